@@ -1,0 +1,19 @@
+// ARTICLE: one whole article into the status text.
+#include "nntp.h"
+
+bool CNNTP::Article(int number) {
+  if (!m_connected) return false;
+  SendCommand("ARTICLE " + std::to_string(number) + "\r\n");
+  m_status.clear();
+  std::string statusLine = ReadLine('\n');
+  if (!IsSuccess(statusLine)) {
+    m_status = statusLine;
+    return false;
+  }
+  // Every line is stored with CR LF, the closing "." line included; a cut
+  // article keeps the lines that arrived whole.
+  return ReadBlock([this](const std::string& line) {
+    m_status.append(line);
+    m_status.append(m_crlf);
+  });
+}

@@ -1,0 +1,32 @@
+// The group list: LIST and its records.
+#include "nntp.h"
+
+bool CNNTP::ClearGroups() {
+  for (CGroup* group : m_groups) delete group;
+  m_groups.clear();
+  return true;
+}
+
+bool CNNTP::List() {
+  if (!m_connected) return false;
+  SendCommand("LIST\r\n");
+  // The old list goes before anything is read, so a failed LIST leaves none.
+  ClearGroups();
+
+  std::string statusLine;
+  ReceiveLine('\n', statusLine);
+  m_status = statusLine + m_crlf;
+  if (!IsSuccess(statusLine)) return false;
+
+  bool complete = ReadBlock([this](const std::string& line) {
+    if (line == "." || line.compare(0, 3, "215") == 0) return;
+    m_groups.push_back(new CGroup(line));
+  });
+  if (!complete) {
+    // A list cut off by the server is not the server's list: drop the part.
+    ClearGroups();
+    return false;
+  }
+  m_listTime = static_cast<std::int32_t>(std::time(nullptr));
+  return true;
+}

@@ -1,0 +1,111 @@
+// The news client: one connection to one NNTP server, the status text that
+// every console command prints, the selected group and the group list.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "../platform/platform.h"
+
+class CNNTP {
+ public:
+  // One newsgroup: a name and a range of article numbers. As the current
+  // group, an empty name with both numbers -1 means that none is selected.
+  class CGroup {
+   public:
+    CGroup();
+    // An entry of the group list, built from one line of a LIST response.
+    explicit CGroup(std::string line);
+
+    std::string GetName() const { return m_name; }
+    int GetFirst() const { return m_first; }
+    int GetLast() const { return m_last; }
+    bool SetName(std::string name);
+    bool SetFirst(int first);
+    bool SetLast(int last);
+
+    // Sets all three members from a LIST line: name, first and last number,
+    // separated by runs of spaces (only spaces); a missing number is 0.
+    bool Parse(std::string line);
+
+   private:
+    std::string m_name;
+    std::int32_t m_first;
+    std::int32_t m_last;
+  };
+
+  CNNTP();
+  CNNTP(const CNNTP&) = delete;
+  CNNTP& operator=(const CNNTP&) = delete;
+  ~CNNTP();
+
+  // Connection (connection.cpp).
+  bool Logon(std::string host, unsigned short port);
+  bool Quit();
+
+  // The group list (group_list.cpp).
+  bool List();
+  bool ClearGroups();
+
+  // Selecting a group (group_select.cpp).
+  bool Group(std::string name);
+
+  // One article's subject, and one whole article (title.cpp, article.cpp).
+  bool Title(int number);
+  bool Article(int number);
+
+  CGroup* const* GroupsBegin() const { return m_groups.data(); }
+  CGroup* const* GroupsEnd() const { return m_groups.data() + m_groups.size(); }
+  std::int32_t GetListTime() const { return m_listTime; }
+  std::string GetStatus() const { return m_status; }
+  // The status text without a copy, for printing a large article.
+  const std::string& Status() const { return m_status; }
+  CGroup GetCurrentGroup() const { return m_currentGroup; }
+
+ private:
+  // Sends the whole request in one send; the result is not examined, a lost
+  // request shows itself in the reply read next.
+  void SendCommand(const std::string& request);
+
+  // Receives one byte at a time up to the stop byte (not kept) or until a
+  // receive does not deliver one byte; then drops one trailing CR.
+  std::string ReadLine(char stop);
+  // The same into |line|; true when the stop byte arrived, false when the
+  // line ended because a receive failed or the server closed.
+  bool ReceiveLine(char stop, std::string& line);
+
+  // Reads the lines of a multi-line block up to and including its "." line,
+  // handing each trimmed line to onLine. A line ends only at LF. False, at
+  // once, when the connection fails before the "." line.
+  template <typename OnLine>
+  bool ReadBlock(OnLine onLine) {
+    std::string line;
+    for (;;) {
+      if (!ReceiveLine('\n', line)) return false;
+      onLine(line);
+      if (line == ".") return true;
+    }
+  }
+
+  // A reply succeeds when its status line begins with "2".
+  static bool IsSuccess(const std::string& statusLine) {
+    return !statusLine.empty() && statusLine[0] == '2';
+  }
+
+  void ResetCurrentGroup();
+  void CloseSocket();
+
+  std::uint32_t m_serverIp;
+  std::int32_t m_listTime;
+  std::uint16_t m_port;
+  std::string m_crlf;
+  std::string m_status;
+  CGroup m_currentGroup;
+  bool m_connected;
+  sockaddr_in m_serverAddr;
+  sockaddr_in m_localAddr;
+  SOCKET m_socket;
+  std::vector<CGroup*> m_groups;
+};

@@ -1,0 +1,35 @@
+// STAT and HEAD: the subject of one article.
+#include "nntp.h"
+
+namespace {
+
+const char kSubject[] = "Subject:";
+constexpr std::size_t kSubjectLength = sizeof kSubject - 1;
+
+}  // namespace
+
+bool CNNTP::Title(int number) {
+  if (!m_connected) return false;
+  SendCommand("STAT " + std::to_string(number) + "\r\n");
+  m_status.clear();
+  std::string statusLine = ReadLine('\n');
+  if (!IsSuccess(statusLine)) {
+    m_status = statusLine;
+    return false;
+  }
+
+  SendCommand("HEAD\r\n");
+  // A refused HEAD has no block after its status line; reading one would
+  // swallow the replies to the next requests. A header cut off by the server
+  // gives no subject at all.
+  bool complete = ReceiveLine('\n', statusLine);
+  if (complete && !IsSuccess(statusLine)) {
+    m_status = statusLine;
+    return false;
+  }
+  complete = complete && ReadBlock([this](const std::string& line) {
+    if (line.compare(0, kSubjectLength, kSubject) == 0) m_status = line.substr(kSubjectLength);
+  });
+  if (!complete) m_status.clear();
+  return complete;
+}

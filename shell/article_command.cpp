@@ -1,0 +1,13 @@
+// article.
+#include "../nntp/number.h"
+#include "commands.h"
+#include "globals.h"
+#include "output.h"
+
+void RunArticle(const std::string& number) {
+  g_nntp.Article(ToNumber(number));
+  // The console gets the stored CR LF line ends as they are; the log gets
+  // the text without any CR, so that each line end is stored once as CR LF.
+  PrintConsoleLine(g_nntp.Status());
+  g_log.WriteLineWithoutCR(g_nntp.Status());
+}

@@ -1,0 +1,17 @@
+// The command interpreter: one command line at a time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct CommandLine {
+  std::string word;
+  std::string argument;
+};
+
+// Splits at the first space: the word before it, the rest after it with its
+// leading spaces removed (inner and trailing spaces stay).
+CommandLine SplitCommandLine(std::string_view line);
+
+// Runs one command line; an empty line does nothing.
+void ExecuteCommand(std::string line);

@@ -1,0 +1,62 @@
+#include "log.h"
+
+#include "commands.h"
+#include "globals.h"
+#include "messages.h"
+#include "output.h"
+
+bool CTranscriptLog::Open(const std::string& path) {
+  Close();
+  m_failed = false;
+  m_file = std::fopen(path.c_str(), "wb");
+  return m_file != nullptr;
+}
+
+void CTranscriptLog::Close() {
+  if (m_file != nullptr) std::fclose(m_file);
+  m_file = nullptr;
+}
+
+void CTranscriptLog::Write(std::string_view bytes) {
+  if (m_failed || bytes.empty()) return;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) m_failed = true;
+}
+
+void CTranscriptLog::WriteConvertingLineFeeds(std::string_view text) {
+  for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
+    Write(text.substr(0, lf));
+    Write("\r\n");
+    text.remove_prefix(lf + 1);
+  }
+  Write(text);
+}
+
+void CTranscriptLog::EndLine() {
+  Write("\r\n");
+  if (!m_failed && std::fflush(m_file) != 0) m_failed = true;
+}
+
+void CTranscriptLog::WriteLine(std::string_view text) {
+  if (!IsWritable()) return;
+  WriteConvertingLineFeeds(text);
+  EndLine();
+}
+
+void CTranscriptLog::WriteLineWithoutCR(std::string_view text) {
+  if (!IsWritable()) return;
+  for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos;) {
+    WriteConvertingLineFeeds(text.substr(0, cr));
+    text.remove_prefix(cr + 1);
+  }
+  WriteConvertingLineFeeds(text);
+  EndLine();
+}
+
+void RunLog(const std::string& path) {
+  // The old log is closed even when the new file then cannot be opened.
+  if (!g_log.Open(path)) return;
+  std::string confirmation = messages::kLogFilePrefix;
+  confirmation += path;
+  confirmation += messages::kLogStartedSuffix;
+  PrintConsoleLine(confirmation);
+}

@@ -1,0 +1,37 @@
+// The transcript log: a DOS text file that receives a copy of what the
+// console shows.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+class CTranscriptLog {
+ public:
+  CTranscriptLog() = default;
+  CTranscriptLog(const CTranscriptLog&) = delete;
+  CTranscriptLog& operator=(const CTranscriptLog&) = delete;
+  ~CTranscriptLog() { Close(); }
+
+  // Creates or empties the file; a successful open starts in good state.
+  bool Open(const std::string& path);
+  void Close();
+
+  bool IsOpen() const { return m_file != nullptr; }
+  // Open and in good state: the one condition for writing anything.
+  bool IsWritable() const { return m_file != nullptr && !m_failed; }
+
+  // Writes text and an end of line, each LF stored as CR LF, and flushes.
+  // A failed write puts the log into its error state for good.
+  void WriteLine(std::string_view text);
+  // The same, with every CR of text left out.
+  void WriteLineWithoutCR(std::string_view text);
+
+ private:
+  void Write(std::string_view bytes);
+  void WriteConvertingLineFeeds(std::string_view text);
+  void EndLine();
+
+  std::FILE* m_file = nullptr;
+  bool m_failed = false;
+};

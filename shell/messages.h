@@ -1,0 +1,20 @@
+// The program's own texts. The Japanese ones are Shift_JIS bytes.
+#pragma once
+
+#include <cstddef>
+
+namespace messages {
+
+inline constexpr char kBanner[] = "Tessavar 02";
+inline constexpr char kBreak[] = "break";
+inline constexpr char kGroupsSuffix[] = "groups";
+
+extern const char kInvalidCommand[];
+extern const char kLogFilePrefix[];
+extern const char kLogStartedSuffix[];
+
+extern const char kHelpHeader[];
+constexpr std::size_t kHelpLineCount = 13;
+extern const char* const kHelpLines[kHelpLineCount];
+
+}  // namespace messages

@@ -1,0 +1,33 @@
+#include "output.h"
+
+#include "globals.h"
+
+namespace {
+
+std::FILE* g_console = nullptr;
+
+std::FILE* Console() { return g_console != nullptr ? g_console : stdout; }
+
+void WriteConsole(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), Console());
+}
+
+}  // namespace
+
+void SetConsoleOutput(std::FILE* stream) { g_console = stream; }
+
+void PrintConsoleLine(std::string_view line) {
+  WriteConsole(line);
+  std::fputc('\n', Console());
+  std::fflush(Console());
+}
+
+void PrintLine(std::string_view line) {
+  PrintConsoleLine(line);
+  g_log.WriteLine(line);
+}
+
+void PrintPrompt(std::string_view prompt) {
+  WriteConsole(prompt);
+  std::fflush(Console());
+}

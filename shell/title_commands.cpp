@@ -1,0 +1,50 @@
+// title, titles and searchtitle.
+#include <cstdint>
+
+#include "../nntp/number.h"
+#include "commands.h"
+#include "escape_key.h"
+#include "globals.h"
+#include "messages.h"
+#include "output.h"
+
+namespace {
+
+// Walks the article numbers from..last of the current group, printing
+// "number subject" for each subject that |wanted| accepts, and polls Esc after
+// every article. The walk is done in 64 bits so that a last number of
+// 2147483647 ends it instead of wrapping around.
+template <typename Wanted>
+void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
+  for (std::int64_t n = from; n <= last; ++n) {
+    int number = static_cast<int>(n);
+    if (g_nntp.Title(number) && wanted(g_nntp.Status())) {
+      PrintLine(std::to_string(number) + ' ' + g_nntp.Status());
+    }
+    if (EscapeKeyDown()) {
+      PrintLine(messages::kBreak);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void RunTitle(const std::string& number) {
+  g_nntp.Title(ToNumber(number));
+  PrintLine(g_nntp.Status());
+}
+
+void RunTitles(const std::string& start) {
+  CNNTP::CGroup group = g_nntp.GetCurrentGroup();
+  std::int64_t from = start.empty() ? -1 : ToNumber(start);
+  if (from < group.GetFirst()) from = group.GetFirst();
+  ListTitles(from, group.GetLast(), [](const std::string&) { return true; });
+}
+
+void RunSearchTitle(const std::string& keyword) {
+  CNNTP::CGroup group = g_nntp.GetCurrentGroup();
+  ListTitles(group.GetFirst(), group.GetLast(), [&keyword](const std::string& subject) {
+    return subject.find(keyword) != std::string::npos;
+  });
+}
