@@ -1,0 +1,157 @@
+"""Shared pieces of the end-to-end tests: a scripted NNTP server on port 119
+that records every byte it receives, and a runner for the real binary."""
+
+import os
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+BINARY = os.environ.get("TESSAVAR_BINARY", "")
+
+CLOSE = object()  # in a reply list: close the connection instead of replying
+
+
+def sjis(text: str) -> bytes:
+    """The Shift_JIS bytes of a Japanese text, as the program prints it."""
+    return text.encode("cp932")
+
+
+class Session:
+    """One accepted connection: what the server sent and received."""
+
+    def __init__(self):
+        self.received = bytearray()
+        self.done = threading.Event()
+
+
+class ScriptedServer:
+    """Plays a greeting, then one reply per request line, on one connection
+    per entry of `sessions`. A reply is bytes, CLOSE, or a list of bytes sent
+    with a pause between them that may end with CLOSE. When the replies of a session are used up,
+    the server reads until the client closes."""
+
+    def __init__(self, *sessions, host="127.0.0.1", port=119):
+        self._scripts = list(sessions)
+        self.sessions = []
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._listener.bind((host, port))
+        self._listener.listen(8)
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        for script in self._scripts:
+            try:
+                conn, _ = self._listener.accept()
+            except OSError:
+                return
+            session = Session()
+            self.sessions.append(session)
+            with conn:
+                self._play(conn, list(script), session)
+            session.done.set()
+
+    @staticmethod
+    def _send(conn, reply) -> bool:
+        """Sends one reply; False when it ends with CLOSE."""
+        if not isinstance(reply, list):
+            conn.sendall(reply)
+            return True
+        for part in reply:
+            if part is CLOSE:
+                return False
+            conn.sendall(part)
+            time.sleep(0.05)
+        return True
+
+    def _play(self, conn, script, session):
+        try:
+            greeting = script.pop(0) if script else CLOSE
+            if greeting is CLOSE:
+                return
+            if not self._send(conn, greeting):
+                return
+            pending = b""
+            for reply in script:
+                while b"\n" not in pending:
+                    data = conn.recv(65536)
+                    if not data:
+                        return
+                    session.received += data
+                    pending += data
+                pending = pending.split(b"\n", 1)[1]
+                if reply is CLOSE or not self._send(conn, reply):
+                    return
+            while True:
+                data = conn.recv(65536)
+                if not data:
+                    return
+                session.received += data
+        except OSError:
+            return
+
+    def received(self, index=0) -> bytes:
+        """Every byte of connection `index`, once that connection has ended."""
+        deadline = time.time() + 10
+        while len(self.sessions) <= index and time.time() < deadline:
+            time.sleep(0.01)
+        self.sessions[index].done.wait(10)
+        return bytes(self.sessions[index].received)
+
+    def close(self):
+        self._listener.close()
+
+
+class Result:
+    def __init__(self, stdout: bytes, returncode: int, workdir: str):
+        self.stdout = stdout
+        self.returncode = returncode
+        self.workdir = workdir
+
+    def file(self, name) -> bytes:
+        with open(os.path.join(self.workdir, name), "rb") as f:
+            return f.read()
+
+
+class TessavarTestCase(unittest.TestCase):
+    """Runs the binary in a fresh working folder, fed `stdin` bytes."""
+
+    def setUp(self):
+        self._tmp = tempfile.TemporaryDirectory()
+        self.workdir = self._tmp.name
+        self.servers = []
+
+    def tearDown(self):
+        for server in self.servers:
+            server.close()
+        self._tmp.cleanup()
+
+    def serve(self, *sessions, **kwargs) -> ScriptedServer:
+        server = ScriptedServer(*sessions, **kwargs)
+        self.servers.append(server)
+        return server
+
+    def write(self, name, data: bytes) -> str:
+        path = os.path.join(self.workdir, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def run_tessavar(self, stdin: bytes, *args, timeout=30) -> Result:
+        proc = subprocess.run(
+            [BINARY, *args],
+            input=stdin,
+            stdout=subprocess.PIPE,
+            cwd=self.workdir,
+            timeout=timeout,
+        )
+        self.assertEqual(proc.returncode, 0)
+        return Result(proc.stdout, proc.returncode, self.workdir)
+
+    def assertConsole(self, result: Result, expected: bytes):
+        """The whole console output, banner included, byte for byte."""
+        self.assertEqual(result.stdout, b"Tessavar 02\n" + expected)
