@@ -20,8 +20,9 @@ std::int32_t ToNumber(std::string_view text) {
 
   // Accumulated as a magnitude; once past the limit, the rest of the digits
   // only confirm the saturation.
-  const std::int64_t limit = negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
-                                      : std::numeric_limits<std::int32_t>::max();
+  const std::int64_t limit =
+      negative ? -static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::min())
+               : std::numeric_limits<std::int32_t>::max();
   std::int64_t magnitude = 0;
   for (; i < text.size() && IsDigit(text[i]); ++i) {
     magnitude = magnitude * 10 + (text[i] - '0');

@@ -28,8 +28,9 @@ bool CNNTP::Title(int number) {
     return false;
   }
   complete = complete && ReadBlock([this](const std::string& line) {
-    if (line.compare(0, kSubjectLength, kSubject) == 0) m_status = line.substr(kSubjectLength);
-  });
+               if (line.compare(0, kSubjectLength, kSubject) == 0)
+                 m_status = line.substr(kSubjectLength);
+             });
   if (!complete) m_status.clear();
   return complete;
 }

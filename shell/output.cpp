@@ -8,9 +8,7 @@ std::FILE* g_console = nullptr;
 
 std::FILE* Console() { return g_console != nullptr ? g_console : stdout; }
 
-void WriteConsole(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), Console());
-}
+void WriteConsole(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), Console()); }
 
 }  // namespace
 

@@ -59,7 +59,8 @@ ssize_t ReceiveRetrying(SOCKET s, void* buf, std::size_t len, int flags) {
 int RecvWithRefill(SOCKET s, char* buf, int len, int flags) {
   if (len <= 0) return 0;
 #ifdef TESSAVAR_NO_READAHEAD
-  return static_cast<int>(ReceiveRetrying(s, static_cast<void*>(buf), static_cast<std::size_t>(len), flags));
+  return static_cast<int>(
+      ReceiveRetrying(s, static_cast<void*>(buf), static_cast<std::size_t>(len), flags));
 #else
   SocketBuffer& buffer = BufferOf(s);
   Select(s, buffer);
@@ -68,10 +69,12 @@ int RecvWithRefill(SOCKET s, char* buf, int len, int flags) {
     // Flagged receives (peeks and the like) go to the system directly; with
     // bytes still buffered they would see the stream out of order.
     if (w.next != w.end) return SOCKET_ERROR;
-    return static_cast<int>(ReceiveRetrying(s, static_cast<void*>(buf), static_cast<std::size_t>(len), flags));
+    return static_cast<int>(
+        ReceiveRetrying(s, static_cast<void*>(buf), static_cast<std::size_t>(len), flags));
   }
   if (w.next == w.end) {
-    ssize_t n = ReceiveRetrying(s, static_cast<void*>(buffer.storage.data()), buffer.storage.size(), 0);
+    ssize_t n =
+        ReceiveRetrying(s, static_cast<void*>(buffer.storage.data()), buffer.storage.size(), 0);
     if (n <= 0) return static_cast<int>(n);
     w.next = buffer.storage.data();
     w.end = w.next + n;

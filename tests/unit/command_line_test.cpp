@@ -1,0 +1,32 @@
+#include <gtest/gtest.h>
+
+#include "shell/interpreter.h"
+
+namespace {
+
+struct SplitCase {
+  const char* line;
+  const char* word;
+  const char* argument;
+};
+
+TEST(SplitCommandLine, SplitsAtTheFirstSpaceOnly) {
+  const SplitCase cases[] = {
+      {"list", "list", ""},
+      {"list   ", "list", ""},
+      {"logon    news.example", "logon", "news.example"},
+      {"search a b  ", "search", "a b  "},
+      {" list", "", "list"},
+      {"   ", "", ""},
+      {"logon\t1.2.3.4", "logon\t1.2.3.4", ""},
+      {"group \x81\x40x", "group", "\x81\x40x"},
+      {"script my file.txt", "script", "my file.txt"},
+  };
+  for (const SplitCase& c : cases) {
+    CommandLine parts = SplitCommandLine(c.line);
+    EXPECT_EQ(parts.word, c.word) << c.line;
+    EXPECT_EQ(parts.argument, c.argument) << c.line;
+  }
+}
+
+}  // namespace

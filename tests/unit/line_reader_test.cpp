@@ -1,0 +1,62 @@
+#include "shell/line_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::pair<std::string, LineEnd>>;
+
+// Every line of |text| with the way it ended, up to the end of the input.
+Lines ReadAll(const std::string& text, bool skipLongRest = false) {
+  std::FILE* file = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  CLineReader reader(file);
+  Lines lines;
+  std::string line;
+  for (;;) {
+    LineEnd end = reader.ReadLine(line);
+    lines.emplace_back(line, end);
+    if (end == LineEnd::kTooLong && skipLongRest) reader.SkipRestOfLine();
+    if (end == LineEnd::kEndOfInput || end == LineEnd::kReadError) break;
+  }
+  std::fclose(file);
+  return lines;
+}
+
+constexpr LineEnd LF = LineEnd::kLineFeed;
+constexpr LineEnd END = LineEnd::kEndOfInput;
+constexpr LineEnd LONG = LineEnd::kTooLong;
+
+TEST(LineReader, ReadsDosText) {
+  EXPECT_EQ(ReadAll("a\r\nb\nc"), (Lines{{"a", LF}, {"b", LF}, {"c", END}}));
+  EXPECT_EQ(ReadAll("a\n"), (Lines{{"a", LF}, {"", END}}));
+  EXPECT_EQ(ReadAll("x\ry\r\r\n\r\n"), (Lines{{"xy", LF}, {"", LF}, {"", END}}));
+  EXPECT_EQ(ReadAll("a\nb\x1a"
+                    "c\nd\n"),
+            (Lines{{"a", LF}, {"b", END}}));
+  EXPECT_EQ(ReadAll("\x1a"
+                    "help\n"),
+            (Lines{{"", END}}));
+  EXPECT_EQ(ReadAll(std::string("ab\0cd\nef\n", 9)), (Lines{{"ab", LF}, {"ef", LF}, {"", END}}));
+}
+
+TEST(LineReader, LimitsLinesTo511Bytes) {
+  const std::string exact(511, 'x');
+  EXPECT_EQ(ReadAll(exact + "\nz\n"), (Lines{{exact, LF}, {"z", LF}, {"", END}}));
+  EXPECT_EQ(ReadAll(exact + "\r\nz"), (Lines{{exact, LF}, {"z", END}}));
+  EXPECT_EQ(ReadAll(exact), (Lines{{exact, END}}));
+  // Without skipping, the rest follows as the next read; with it, it is gone.
+  EXPECT_EQ(ReadAll(exact + "yy\nz\n"), (Lines{{exact, LONG}, {"yy", LF}, {"z", LF}, {"", END}}));
+  EXPECT_EQ(ReadAll(exact + "yy\nz\n", true), (Lines{{exact, LONG}, {"z", LF}, {"", END}}));
+  // Bytes after a NUL still count toward the limit, as in a C buffer.
+  std::string withNul = "ab" + std::string(1, '\0') + std::string(508, 'q') + "rest\n";
+  EXPECT_EQ(ReadAll(withNul, true), (Lines{{"ab", LONG}, {"", END}}));
+}
+
+}  // namespace

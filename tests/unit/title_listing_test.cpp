@@ -1,0 +1,145 @@
+// The title listings through the interpreter, with the console captured and
+// the Esc key held down at a chosen poll.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "scripted_server.h"
+#include "shell/escape_key.h"
+#include "shell/globals.h"
+#include "shell/interpreter.h"
+#include "shell/output.h"
+
+namespace {
+
+int g_polls = 0;
+int g_escapeAtPoll = 0;  // 0: never
+
+bool ScriptedEscape() {
+  ++g_polls;
+  // Past 20 polls a listing has run away: stop it so the test fails, not hangs.
+  return g_polls == g_escapeAtPoll || g_polls > 20;
+}
+
+std::string Header(int n, const std::string& subject) {
+  return "221 " + std::to_string(n) + " <" + std::to_string(n) +
+         "@x>\r\nFrom: a\r\nSubject: " + subject + "\r\n.\r\n";
+}
+
+class TitleListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_console = std::tmpfile();
+    SetConsoleOutput(m_console);
+    SetEscapeKeyPoll(ScriptedEscape);
+    g_polls = 0;
+    g_escapeAtPoll = 0;
+  }
+  void TearDown() override {
+    ExecuteCommand("quit");
+    SetEscapeKeyPoll(nullptr);
+    SetConsoleOutput(nullptr);
+    std::fclose(m_console);
+  }
+
+  // Connects g_nntp to a server that plays |replies| after the greeting.
+  ScriptedServer& Serve(std::vector<std::string> replies) {
+    replies.insert(replies.begin(), "200 ready\r\n");
+    replies.push_back("205 bye.\r\n");
+    m_server = std::make_unique<ScriptedServer>(std::move(replies));
+    EXPECT_TRUE(g_nntp.Logon("127.0.0.1", m_server->Port()));
+    return *m_server;
+  }
+
+  std::string Console() {
+    std::fflush(m_console);
+    std::rewind(m_console);
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, m_console)) > 0;) text.append(buf, n);
+    return text;
+  }
+
+  std::FILE* m_console = nullptr;
+  std::unique_ptr<ScriptedServer> m_server;
+};
+
+TEST_F(TitleListing, EscapeAtTheSecondPollPrintsThatArticleThenBreak) {
+  ScriptedServer& server = Serve(
+      {"211 3 10 12 g\r\n", "223 10\r\n", Header(10, "one"), "223 11\r\n", Header(11, "two")});
+  ExecuteCommand("group g");
+  g_escapeAtPoll = 2;
+  ExecuteCommand("titles");
+  ExecuteCommand("quit");
+  EXPECT_EQ(Console(), "211 3 10 12 g\n10  one\n11  two\nbreak\n205 bye\n");
+  EXPECT_EQ(g_polls, 2);
+  EXPECT_EQ(server.Received(), "GROUP g\r\nSTAT 10\r\nHEAD\r\nSTAT 11\r\nHEAD\r\nQUIT\r\n");
+}
+
+TEST_F(TitleListing, RefusedNumbersArePassedOverAndPolledToo) {
+  ScriptedServer& server = Serve({"211 3 1 3 g\r\n", "423 no\r\n", "223 2\r\n", "423 gone\r\n",
+                                  "223 3\r\n", Header(3, "three")});
+  ExecuteCommand("group g");
+  ExecuteCommand("titles");
+  ExecuteCommand("quit");
+  EXPECT_EQ(Console(), "211 3 1 3 g\n3  three\n205 bye\n");
+  EXPECT_EQ(g_polls, 3);
+  EXPECT_EQ(server.Received(), "GROUP g\r\nSTAT 1\r\nSTAT 2\r\nHEAD\r\nSTAT 3\r\nHEAD\r\nQUIT\r\n");
+}
+
+TEST_F(TitleListing, StartNumberRules) {
+  const struct {
+    const char* command;
+    int stats;
+    const char* requests;
+  } cases[] = {
+      {"titles 2", 1, "STAT 2\r\n"},
+      {"titles -5", 2, "STAT 1\r\nSTAT 2\r\n"},
+      {"titles 3", 0, ""},
+      {"titles abc", 2, "STAT 1\r\nSTAT 2\r\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> replies{"211 2 1 2 g\r\n"};
+    replies.insert(replies.end(), static_cast<std::size_t>(c.stats), "423 no\r\n");
+    ScriptedServer& server = Serve(replies);
+    ExecuteCommand("group g");
+    ExecuteCommand(c.command);
+    ExecuteCommand("quit");
+    EXPECT_EQ(server.Received(), std::string("GROUP g\r\n") + c.requests + "QUIT\r\n") << c.command;
+  }
+}
+
+TEST_F(TitleListing, WithoutAGroupOneNumberIsTried) {
+  ScriptedServer& server = Serve({"412 no group selected\r\n"});
+  ExecuteCommand("titles");
+  ExecuteCommand("quit");
+  EXPECT_EQ(server.Received(), "STAT -1\r\nQUIT\r\n");
+  EXPECT_EQ(Console(), "205 bye\n");
+}
+
+TEST_F(TitleListing, EndsAtTheLargestArticleNumber) {
+  ScriptedServer& server = Serve({"211 2 2147483646 2147483647 g\r\n", "223 a\r\n", Header(1, "a"),
+                                  "223 b\r\n", Header(2, "b")});
+  ExecuteCommand("group g");
+  ExecuteCommand("titles");
+  ExecuteCommand("quit");
+  EXPECT_EQ(g_polls, 2);
+  EXPECT_EQ(Console(), "211 2 2147483646 2147483647 g\n2147483646  a\n2147483647  b\n205 bye\n");
+  (void)server;
+}
+
+TEST_F(TitleListing, SearchTitleMatchesBytesCaseSensitively) {
+  ScriptedServer& server =
+      Serve({"211 3 1 3 g\r\n", "223 1\r\n", Header(1, "Re: weekly meeting"), "223 2\r\n",
+             Header(2, "re-run"), "223 3\r\n", Header(3, "meeting weekly")});
+  ExecuteCommand("group g");
+  ExecuteCommand("searchtitle weekly meeting");
+  ExecuteCommand("quit");
+  EXPECT_EQ(Console(), "211 3 1 3 g\n1  Re: weekly meeting\n205 bye\n");
+  EXPECT_EQ(g_polls, 3);
+  (void)server;
+}
+
+}  // namespace
