@@ -10,6 +10,8 @@ import time
 import unittest
 
 BINARY = os.environ.get("TESSAVAR_BINARY", "")
+# Wine's loader, to run a Windows build of the binary through it.
+WINE = os.environ.get("TESSAVAR_WINE", "")
 
 CLOSE = object()  # in a reply list: close the connection instead of replying
 
@@ -143,14 +145,22 @@ class TessavarTestCase(unittest.TestCase):
 
     def run_tessavar(self, stdin: bytes, *args, timeout=30) -> Result:
         proc = subprocess.run(
-            [BINARY, *args],
+            [WINE, BINARY, *args] if WINE else [BINARY, *args],
             input=stdin,
             stdout=subprocess.PIPE,
             cwd=self.workdir,
             timeout=timeout,
         )
         self.assertEqual(proc.returncode, 0)
-        return Result(proc.stdout, proc.returncode, self.workdir)
+        stdout = proc.stdout
+        if WINE:
+            # The Windows console is written in text mode: every LF the
+            # program writes arrives as CR LF, a CR before it included. Undo
+            # exactly that, and nothing else, so that expectations hold for
+            # both builds.
+            stdout = stdout.replace(b"\r\n", b"\n")
+            self.assertEqual(stdout.replace(b"\n", b"\r\n"), proc.stdout, "an LF without the console's CR")
+        return Result(stdout, proc.returncode, self.workdir)
 
     def assertConsole(self, result: Result, expected: bytes):
         """The whole console output, banner included, byte for byte."""

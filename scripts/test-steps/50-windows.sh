@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Cross-builds tessavar.exe with mingw-w64 and runs the end-to-end suite
+# against it under Wine, with a throwaway Wine prefix and no display.
+# An argument picks test files, as for tests/e2e/run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+jobs=$(nproc 2>/dev/null || echo 2)
+started=$SECONDS
+
+cmake -S . -B build/windows --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+  -DBUILD_TESTING=OFF -DTESSAVAR_WERROR=ON >/dev/null
+cmake --build build/windows -j "$jobs"
+exe=build/windows/tessavar.exe
+
+# The Windows calls come from Windows itself, and the C++ runtime is linked
+# in: the program imports from system DLLs only.
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '
+  /DLL Name:/ { dll = toupper($3); print dll; next }
+  /^[[:space:]]*$/ { dll = ""; next }
+  dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print dll ":" $3 }')
+for wanted in USER32.DLL:GetAsyncKeyState USER32.DLL:wsprintfA WSOCK32.DLL:WSAStartup \
+  WSOCK32.DLL:WSACleanup WSOCK32.DLL:connect WSOCK32.DLL:send WSOCK32.DLL:recv; do
+  grep -qx "$wanted" <<<"$imports" || { echo "$exe does not import $wanted" >&2; exit 1; }
+done
+if grep -v -x -E 'KERNEL32\.DLL|MSVCRT\.DLL|USER32\.DLL|WSOCK32\.DLL|WS2_32\.DLL' <<<"$imports" | grep -v ':'; then
+  echo "$exe needs DLLs beyond the system's (listed above)" >&2
+  exit 1
+fi
+
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+# The prefix, Wine's server socket (under TMPDIR) and the tests' own
+# temporary folders all live in one folder, removed at the end.
+scratch=$(mktemp -d)
+export TMPDIR=$scratch
+export WINEPREFIX=$scratch/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  "$wineserver" -w 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Creating the prefix takes a while; do it before the first test, and wait
+# until its wineserver has ended, so that the one the tests start runs in
+# their network namespace, where their sockets must be.
+if ! timeout 300 unshare -rn "$wine" wineboot --init >"$scratch/wineboot.log" 2>&1 ||
+  ! timeout 60 "$wineserver" -w; then
+  cat "$scratch/wineboot.log" >&2
+  echo "could not create the Wine prefix" >&2
+  exit 1
+fi
+echo "Wine prefix ready after $((SECONDS - started)) s"
+
+TESSAVAR_WINE=$wine tests/e2e/run "$exe" "$@"
+echo "Windows build and suite under Wine: $((SECONDS - started)) s"
