@@ -1,0 +1,89 @@
+"""list and search: the group list as the console and the log show it."""
+
+from harness import CLOSE, TessavarTestCase, sjis
+from test_shell import HELP
+
+LOG_STARTED = sjis("ログファイル:t.log記録開始") + b"\n"
+
+GREETING = b"200 news ready\r\n"
+BYE = b"205 bye.\r\n"
+LIST_REPLY = (
+    b"215 Newsgroups follow\r\n"
+    b"comp.lang.c 3000 1 y\r\n"
+    b"fj.news   20   10   n\n"
+    b"tab.group\t5 7 9 y\r\n"
+    b" leading.space 1 2 y\r\n"
+    b"215.group 9 9 y\r\n"
+    b"..\r\n"
+    b"bare\r\n"
+    b".\r\n"
+)
+LISTED = (
+    b"215 Newsgroups follow\r\n\n"
+    b"comp.lang.c 3000 1\n"
+    b"fj.news 20 10\n"
+    b"tab.group\t5 7 9\n"
+    b" 0 1\n"
+    b".. 0 0\n"
+    b"bare 0 0\n"
+    b"6groups\n"
+)
+
+
+class List(TessavarTestCase):
+    def test_entries_and_count_on_console_and_in_the_log(self):
+        server = self.serve([GREETING, LIST_REPLY, BYE])
+        result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\nlist\n")
+        self.assertConsole(result, b">" + LOG_STARTED + b">200 news ready\n>" + LISTED + b">")
+        # The status text's own CR LF reaches the log as CR CR LF.
+        log = LISTED.replace(b"\n", b"\r\n")
+        self.assertEqual(result.file("t.log"), b">logon 127.0.0.1\r\n200 news ready\r\n>list\r\n" + log)
+        self.assertEqual(server.received(), b"LIST\r\nQUIT\r\n")
+
+    def test_empty_block_second_list_and_refusal(self):
+        self.serve([GREETING, b"215 list\r\n.\r\n", b"215 list\r\nx 1 2 y\r\n.\r\n", b"503 no list\r\n", BYE])
+        result = self.run_tessavar(b"logon 127.0.0.1\nlist\nlist\nlist\n")
+        self.assertConsole(
+            result,
+            b">200 news ready\n>215 list\r\n\n0groups\n>215 list\r\n\nx 1 2\n1groups\n>503 no list\r\n\n>",
+        )
+
+    def test_list_cut_off_in_the_middle_prints_only_the_status(self):
+        self.serve([GREETING, [b"215 list\r\na 1 2 y\r\nb 3", CLOSE]])
+        result = self.run_tessavar(b"logon 127.0.0.1\nlist\nsearch a\nhelp x\n")
+        # The part that arrived is not kept; search then fetches again from the
+        # dead connection and finds nothing; the next command still runs.
+        self.assertConsole(result, b">200 news ready\n>215 list\r\n\n>0groups\n>" + HELP + b">")
+
+
+class Search(TessavarTestCase):
+    def test_matches_are_byte_for_byte_and_case_sensitive(self):
+        server = self.serve([GREETING, LIST_REPLY, BYE])
+        cases = [
+            (b"search news", b"fj.news 20 10\n1groups\n"),
+            (b"search NEWS", b"0groups\n"),
+            (b"search .", b"comp.lang.c 3000 1\nfj.news 20 10\ntab.group\t5 7 9\n.. 0 0\n4groups\n"),
+            (b"search \t5", b"tab.group\t5 7 9\n1groups\n"),
+            (b"search lang c", b"0groups\n"),
+            (b"search news ", b"0groups\n"),
+            (b"search 215", b"0groups\n"),
+        ]
+        stdin = b"logon 127.0.0.1\n" + b"".join(c + b"\n" for c, _ in cases)
+        result = self.run_tessavar(stdin)
+        self.assertConsole(result, b">200 news ready\n>" + b">".join(out for _, out in cases) + b">")
+        # One LIST for the first search, none after it.
+        self.assertEqual(server.received(), b"LIST\r\nQUIT\r\n")
+
+    def test_fetches_until_a_list_is_complete_and_keeps_it_across_servers(self):
+        first = [GREETING, b"480 later\r\n", b"215 ok\r\nalt.test 2 1 y\r\n.\r\n", BYE]
+        second = [b"200 other server\r\n", BYE]
+        server = self.serve(first, second)
+        stdin = b"search alt\nlogon 127.0.0.1\nsearch alt\nsearch alt\nsearch alt\nquit\nsearch alt\nlogon 127.0.0.1\nsearch t\n"
+        result = self.run_tessavar(stdin)
+        self.assertConsole(
+            result,
+            b">0groups\n>200 news ready\n>0groups\n>alt.test 2 1\n1groups\n>alt.test 2 1\n1groups\n"
+            b">205 bye\n>alt.test 2 1\n1groups\n>200 other server\n>alt.test 2 1\n1groups\n>",
+        )
+        self.assertEqual(server.received(0), b"LIST\r\nLIST\r\nQUIT\r\n")
+        self.assertEqual(server.received(1), b"QUIT\r\n")
