@@ -31,7 +31,8 @@ class Session:
 
 class ScriptedServer:
     """Plays a greeting, then one reply per request line, on one connection
-    per entry of `sessions`. A reply is bytes, CLOSE, or a list of bytes sent
+    per entry of `sessions`; an entry is a list of replies or a function (see
+    _respond). A reply is bytes, CLOSE, or a list of bytes sent
     with a pause between them that may end with CLOSE. When the replies of a session are used up,
     the server reads until the client closes."""
 
@@ -54,7 +55,10 @@ class ScriptedServer:
             session = Session()
             self.sessions.append(session)
             with conn:
-                self._play(conn, list(script), session)
+                if callable(script):
+                    self._respond(conn, script, session)
+                else:
+                    self._play(conn, list(script), session)
             session.done.set()
 
     @staticmethod
@@ -93,6 +97,24 @@ class ScriptedServer:
                 if not data:
                     return
                 session.received += data
+        except OSError:
+            return
+
+    def _respond(self, conn, respond, session):
+        """A session played by a function: respond(None) gives the greeting,
+        respond(request line) the reply to each request."""
+        try:
+            reply = respond(None)
+            pending = b""
+            while reply is not CLOSE and self._send(conn, reply):
+                while b"\n" not in pending:
+                    data = conn.recv(65536)
+                    if not data:
+                        return
+                    session.received += data
+                    pending += data
+                request, pending = pending.split(b"\n", 1)
+                reply = respond(request + b"\n")
         except OSError:
             return
 
