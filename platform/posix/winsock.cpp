@@ -27,9 +27,14 @@ struct SocketBuffer {
   ReadAheadBuffer window;
 };
 
-std::unordered_map<SOCKET, std::unique_ptr<SocketBuffer>>& Buffers() {
-  static std::unordered_map<SOCKET, std::unique_ptr<SocketBuffer>> buffers;
-  return buffers;
+using BufferTable = std::unordered_map<SOCKET, std::unique_ptr<SocketBuffer>>;
+
+// Never destroyed: sockets are still read while static objects are being
+// destroyed at exit (the client's last QUIT), after a local static would be
+// gone.
+BufferTable& Buffers() {
+  static BufferTable* const buffers = new BufferTable;
+  return *buffers;
 }
 
 SocketBuffer& BufferOf(SOCKET s) {
