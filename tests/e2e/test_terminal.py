@@ -5,8 +5,9 @@ import os
 import shlex
 import subprocess
 import time
+import unittest
 
-from harness import BINARY, TessavarTestCase
+from harness import BINARY, WINE, TessavarTestCase
 
 GREETING = b"200 news ready\r\n"
 ARTICLES = 200
@@ -18,6 +19,7 @@ def tmux(*args, check=True) -> str:
     return proc.stdout
 
 
+@unittest.skipIf(WINE, "the Windows build asks Windows for the key state, which a terminal does not feed")
 class EscapeKey(TessavarTestCase):
     def tearDown(self):
         tmux("kill-server", check=False)
