@@ -50,8 +50,8 @@ trap cleanup EXIT
 # Creating the prefix takes a while; do it before the first test, and wait
 # until its wineserver has ended, so that the one the tests start runs in
 # their network namespace, where their sockets must be.
-if ! timeout 300 unshare -rn "$wine" wineboot --init >"$scratch/wineboot.log" 2>&1 ||
-  ! timeout 60 "$wineserver" -w; then
+if ! timeout 300 unshare -rn "$wine" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1 ||
+  ! timeout 60 "$wineserver" -w </dev/null; then
   cat "$scratch/wineboot.log" >&2
   echo "could not create the Wine prefix" >&2
   exit 1
