@@ -12,6 +12,10 @@ cmake -S . -B build/windows --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mi
   -DBUILD_TESTING=OFF -DTESSAVAR_WERROR=ON >/dev/null
 cmake --build build/windows -j "$jobs"
 exe=build/windows/tessavar.exe
+# The tests' helper that holds Esc down for the Windows build.
+press_escape=build/windows/press_escape.exe
+x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -o "$press_escape" \
+  tests/e2e/windows/press_escape.cpp
 
 # The Windows calls come from Windows itself, and the C++ runtime is linked
 # in: the program imports from system DLLs only.
@@ -58,5 +62,5 @@ if ! timeout 300 unshare -rn "$wine" wineboot --init </dev/null >"$scratch/wineb
 fi
 echo "Wine prefix ready after $((SECONDS - started)) s"
 
-TESSAVAR_WINE=$wine tests/e2e/run "$exe" "$@"
+TESSAVAR_WINE=$wine TESSAVAR_PRESS_ESCAPE=$(realpath "$press_escape") tests/e2e/run "$exe" "$@"
 echo "Windows build and suite under Wine: $((SECONDS - started)) s"

@@ -1,0 +1,76 @@
+"""The Esc key of the Windows build under Wine: a helper program holds the key
+down through Windows' input queue while a title listing runs. (The Linux
+build's Esc is tested in a real terminal by test_terminal.py.)"""
+
+import os
+import select
+import subprocess
+import unittest
+
+from harness import WINE, TessavarTestCase
+
+# tests/e2e/windows/press_escape.cpp, built for Windows.
+PRESS_ESCAPE = os.environ.get("TESSAVAR_PRESS_ESCAPE", "")
+
+GREETING = b"200 news ready\r\n"
+
+
+class HeldKey:
+    """The Esc key held down by the helper until release()."""
+
+    def __init__(self):
+        self._proc = subprocess.Popen([WINE, PRESS_ESCAPE], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        ready, _, _ = select.select([self._proc.stdout], [], [], 30)
+        # The helper's own console output is in text mode too.
+        if not ready or self._proc.stdout.readline() != b"down\r\n":
+            self.kill()
+            raise AssertionError("the helper did not hold the Esc key down")
+
+    def release(self) -> int:
+        self._proc.stdin.close()
+        return self._proc.wait(timeout=30)
+
+    def kill(self):
+        if self._proc.poll() is None:
+            self._proc.kill()
+            self._proc.wait(timeout=30)
+
+
+@unittest.skipUnless(WINE and PRESS_ESCAPE, "for the Windows build, under Wine with the key helper")
+class WindowsEscapeKey(TessavarTestCase):
+    def test_a_held_escape_ends_the_listing_after_that_article_and_a_released_one_not(self):
+        held = []
+        self.addCleanup(lambda: [key.kill() for key in held])
+
+        def respond(request):
+            if request is None:
+                return GREETING
+            word, _, argument = request.strip().partition(b" ")
+            if word == b"GROUP":
+                return b"211 10 1 10 g\r\n"
+            if word == b"STAT":
+                number = int(argument)
+                if number == 3:
+                    held.append(HeldKey())
+                if number == 9:
+                    # The next listing starts with the key up again.
+                    self.assertEqual(held[0].release(), 0)
+                return b"223 %d <m> ok\r\n" % number
+            if word == b"HEAD":
+                return b"221 0 <m>\r\nSubject: s\r\n.\r\n"
+            return b"205 bye.\r\n"
+
+        server = self.serve(respond)
+        result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\ngroup g\ntitles\ntitles 9\n")
+        shown = b"1  s\n2  s\n3  s\nbreak\ng>9  s\n10  s\n"
+        self.assertConsole(
+            result,
+            b">" + "ログファイル:t.log記録開始\n".encode("cp932") + b">200 news ready\n>211 10 1 10 g\ng>" + shown + b"g>",
+        )
+        self.assertEqual(
+            result.file("t.log"),
+            (b">logon 127.0.0.1\n200 news ready\n>group g\n211 10 1 10 g\ng>titles\n" + shown.replace(b"g>9", b"g>titles 9\n9"))
+            .replace(b"\n", b"\r\n"),
+        )
+        articles = b"".join(b"STAT %d\r\nHEAD\r\n" % n for n in (1, 2, 3, 9, 10))
+        self.assertEqual(server.received(), b"GROUP g\r\n" + articles + b"QUIT\r\n")
