@@ -4,7 +4,7 @@ import os
 import subprocess
 
 import harness
-from harness import CLOSE, TessavarTestCase, sjis
+from harness import CLOSE, WINE, TessavarTestCase, sjis
 from test_shell import HELP, INVALID
 
 GREETING = b"200 news ready\r\n"
@@ -120,9 +120,11 @@ class Log(TessavarTestCase):
     def test_a_name_with_spaces_is_used_whole(self):
         result = self.run_tessavar(b"log   my log.txt  \nfoo\n")
         self.assertConsole(result, b">" + started(b"my log.txt  ") + b">" + INVALID + b">")
-        self.assertEqual(result.file("my log.txt  "), b">foo\r\n" + dos(INVALID))
+        # Windows drops the trailing spaces of a file name.
+        stored, other = ("my log.txt", "my log.txt  ") if WINE else ("my log.txt  ", "my log.txt")
+        self.assertEqual(result.file(stored), b">foo\r\n" + dos(INVALID))
         self.assertNoFile("my")
-        self.assertNoFile("my log.txt")
+        self.assertNoFile(other)
 
     def test_write_error_stops_the_log_and_nothing_else(self):
         # Every write to /dev/full fails; the next `log` starts a good log.
