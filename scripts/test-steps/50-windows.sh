@@ -32,8 +32,10 @@ if grep -v -x -E 'KERNEL32\.DLL|MSVCRT\.DLL|USER32\.DLL|WSOCK32\.DLL|WS2_32\.DLL
   exit 1
 fi
 
+# Debian's wine64 package puts the loader and the server here.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+[ -x "$wine" ] && [ -x "$wineserver" ] || { echo "Wine is missing: scripts/install-test-deps installs it" >&2; exit 1; }
 # The prefix, Wine's server socket (under TMPDIR) and the tests' own
 # temporary folders all live in one folder, removed at the end.
 scratch=$(mktemp -d)
@@ -45,8 +47,8 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
-  "$wineserver" -k 2>/dev/null || true
-  "$wineserver" -w 2>/dev/null || true
+  timeout 60 "$wineserver" -k </dev/null 2>/dev/null || true
+  timeout 60 "$wineserver" -w </dev/null 2>/dev/null || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -62,5 +64,5 @@ if ! timeout 300 unshare -rn "$wine" wineboot --init </dev/null >"$scratch/wineb
 fi
 echo "Wine prefix ready after $((SECONDS - started)) s"
 
-TESSAVAR_WINE=$wine TESSAVAR_PRESS_ESCAPE=$(realpath "$press_escape") tests/e2e/run "$exe" "$@"
+TESSAVAR_WINE=$wine TESSAVAR_PRESS_ESCAPE=$(realpath "$press_escape") timeout 1200 tests/e2e/run "$exe" "$@"
 echo "Windows build and suite under Wine: $((SECONDS - started)) s"
