@@ -34,15 +34,26 @@ void CNNTP::SendCommand(const std::string& request) {
 
 bool CNNTP::ReceiveLine(char stop, std::string& line) {
   line.clear();
+  // Still one receive per byte; the bytes gather in a local run first and
+  // join the line a run at a time, which keeps the per-byte work to the
+  // receive itself.
+  const SOCKET s = m_socket;
+  char run[256];
+  std::size_t used = 0;
   bool complete = false;
   char byte;
-  while (recv(m_socket, &byte, 1, 0) == 1) {
+  while (recv(s, &byte, 1, 0) == 1) {
     if (byte == stop) {
       complete = true;
       break;
     }
-    line.push_back(byte);
+    run[used++] = byte;
+    if (used == sizeof run) {
+      line.append(run, used);
+      used = 0;
+    }
   }
+  line.append(run, used);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return complete;
 }
