@@ -44,11 +44,30 @@ void CTranscriptLog::WriteLine(std::string_view text) {
 
 void CTranscriptLog::WriteLineWithoutCR(std::string_view text) {
   if (!IsWritable()) return;
-  for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos;) {
-    WriteConvertingLineFeeds(text.substr(0, cr));
-    text.remove_prefix(cr + 1);
+  // The text can be a whole article: it is converted a block at a time (CR
+  // left out, LF stored as CR LF) and each block goes to the stream in one
+  // call, instead of two calls for every line.
+  constexpr std::size_t kBlockBytes = 64 * 1024;
+  std::string block;
+  block.reserve(kBlockBytes + 1024);
+  auto appendWithoutCR = [&block](std::string_view part) {
+    for (std::size_t cr; (cr = part.find('\r')) != std::string_view::npos;) {
+      block.append(part.substr(0, cr));
+      part.remove_prefix(cr + 1);
+    }
+    block.append(part);
+  };
+  for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
+    appendWithoutCR(text.substr(0, lf));
+    block.append("\r\n");
+    text.remove_prefix(lf + 1);
+    if (block.size() >= kBlockBytes) {
+      Write(block);
+      block.clear();
+    }
   }
-  WriteConvertingLineFeeds(text);
+  appendWithoutCR(text);
+  Write(block);
   EndLine();
 }
 
