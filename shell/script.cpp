@@ -11,6 +11,7 @@
 namespace {
 
 int g_scriptDepth = 0;
+long g_nestedLines = 0;  // lines run by nested scripts since the outermost one started
 
 class ScriptFile {
  public:
@@ -25,16 +26,31 @@ class ScriptFile {
   }
   std::FILE* get() const { return m_file; }
 
+  // The script is the file as it was when it was opened: bytes added later
+  // are not run. Otherwise a script that runs the open transcript log feeds
+  // itself for ever, each line it runs echoed to the end of the file it
+  // reads. Streams without a length (pipes, terminals) are read to their end.
+  void NoteLength() {
+    if (std::fseek(m_file, 0, SEEK_END) == 0) m_length = std::ftell(m_file);
+    if (std::fseek(m_file, 0, SEEK_SET) != 0) m_length = -1;
+  }
+  bool AtLengthWhenOpened() const { return m_length >= 0 && std::ftell(m_file) >= m_length; }
+
  private:
   std::FILE* m_file;
+  long m_length = -1;
 };
 
 }  // namespace
 
 void RunScript(const std::string& path) {
   if (g_scriptDepth >= kMaxScriptDepth) return;
+  if (g_scriptDepth == 0) g_nestedLines = 0;
+  if (g_nestedLines >= kMaxNestedScriptLines) return;
   ScriptFile script(path);
   if (script.get() == nullptr) return;
+  const bool nested = g_scriptDepth > 1;
+  script.NoteLength();
 
   // The script goes on while its lines end with LF; the last line of a file
   // without one, and the first 511 bytes of an over-long line, still run.
@@ -44,7 +60,8 @@ void RunScript(const std::string& path) {
   do {
     end = reader.ReadLine(line);
     if (line.empty()) continue;
+    if (nested && g_nestedLines++ >= kMaxNestedScriptLines) break;
     PrintLine(line);
     ExecuteCommand(line);
-  } while (end == LineEnd::kLineFeed);
+  } while (end == LineEnd::kLineFeed && !script.AtLengthWhenOpened());
 }
