@@ -26,8 +26,17 @@ bool CNNTP::CGroup::SetLast(int last) {
 
 bool CNNTP::CGroup::Parse(std::string line) {
   std::string_view rest(line);
-  m_name = std::string(TakeField(rest));
+  std::string_view name = TakeField(rest);
   m_first = ToNumber(TakeField(rest));
   m_last = ToNumber(TakeField(rest));
+  // The name is the start of the line. A short one is copied into the
+  // string itself; a longer one keeps the line's storage, cut to the name,
+  // which spares an allocation and a copy for every entry of a long list.
+  if (name.size() <= std::string().capacity()) {
+    m_name.assign(name.data(), name.size());
+  } else {
+    line.resize(name.size());
+    m_name = std::move(line);
+  }
   return true;
 }
