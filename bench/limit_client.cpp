@@ -101,18 +101,27 @@ void PrintLine(std::string& scratch, std::string_view line) {
   WriteAll(1, scratch);
 }
 
-// The number as atol reads it, saturated to 32 bits, in decimal.
-void AppendNumber(std::string& out, std::string_view text) {
+// The number as atol reads it, saturated to 32 bits, written in decimal at
+// |out|; returns the end of what was written.
+char* PutNumber(char* out, std::string_view text) {
   std::size_t i = 0;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::int64_t magnitude = 0;
-  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  std::uint64_t magnitude = 0;
+  const std::uint64_t limit = negative ? 2147483648ull : 2147483647ull;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    magnitude = magnitude * 10 + (text[i] - '0');
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
     if (magnitude > limit) magnitude = limit;
   }
-  out += std::to_string(negative ? -magnitude : magnitude);
+  if (negative && magnitude != 0) *out++ = '-';
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n > 0) *out++ = digits[--n];
+  return out;
 }
 
 std::string_view Field(std::string_view& rest) {
@@ -154,17 +163,22 @@ List FetchList(Connection& c) {
   return list;
 }
 
+// "name first last" and the end of line, in one write.
 void PrintEntry(std::string& out, std::string_view entry) {
   std::string_view rest = entry;
-  std::size_t name = rest.find(' ');
-  out.assign(rest.substr(0, name));
-  rest.remove_prefix(name == std::string_view::npos ? rest.size() : name);
-  out += ' ';
-  AppendNumber(out, Field(rest));
-  out += ' ';
-  AppendNumber(out, Field(rest));
-  out += '\n';
-  WriteAll(1, out);
+  std::size_t space = rest.find(' ');
+  std::string_view name = rest.substr(0, space);
+  rest.remove_prefix(name.size());
+  if (out.size() < name.size() + 32) out.resize(name.size() + 64);
+  char* p = out.data();
+  std::memcpy(p, name.data(), name.size());
+  p += name.size();
+  *p++ = ' ';
+  p = PutNumber(p, Field(rest));
+  *p++ = ' ';
+  p = PutNumber(p, Field(rest));
+  *p++ = '\n';
+  WriteAll(1, std::string_view(out.data(), static_cast<std::size_t>(p - out.data())));
 }
 
 std::string_view Entry(const List& list, std::size_t i) {
