@@ -99,7 +99,6 @@ SHELL = {
     "scripts": shell_seed(1, b"script A\nscript missing\n", GREETING + GROUP + stat(1) + head(1) + BYE,
                           b"group misc.test\r\nscript B\r\ntitle 1\r\n\r\n#comment\r\n",
                           b"help\nexit\nhelp\n\x1aquit\n"),
-    "script-self": shell_seed(0, b"script A\n", b"", b"help\nscript A\n"),
     "long-lines": shell_seed(0, b"search " + b"x" * 600 + b"\nhelp\n", b"", b"title " + b"9" * 520 + b"\nhelp\n"),
     "nul-and-cr": shell_seed(0, b"he\x00lp\r\nhelp\r\r\n\x1ahelp\n"),
     "titles-range": shell_seed(1 | (5 << 2), b"group x\ntitles -5\ntitles 2147483647\n",

@@ -45,6 +45,7 @@ std::string g_folder;
 unsigned short g_serverPort = 0;
 bool g_serverReachable = false;
 int g_polls = 0;
+int g_opens = 0;
 int g_escapeAtPoll = 64;
 
 bool FuzzedEscape() { return ++g_polls >= g_escapeAtPoll; }
@@ -65,6 +66,15 @@ int __real_connect(int fd, const sockaddr* addr, socklen_t len);
 
 std::FILE* __wrap_fopen(const char* path, const char* mode) {
   if (!g_sandboxed) return __real_fopen(path, mode);
+#ifdef TESSAVAR_FUZZ_OPEN_LIMIT
+  // While fuzzing, the files stop opening after a while, as on a system out
+  // of handles: a script that runs itself then costs a few hundred runs
+  // instead of the full nested-line budget, which the replays still check.
+  if (++g_opens > TESSAVAR_FUZZ_OPEN_LIMIT) {
+    errno = EMFILE;
+    return nullptr;
+  }
+#endif
   return __real_fopen(SandboxPath(path).c_str(), mode);
 }
 
@@ -139,7 +149,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char pattern[] = "/tmp/tessavar-fuzz-shell-XXXXXX";
   if (mkdtemp(pattern) == nullptr) std::abort();
   g_folder = pattern;
-  std::FILE* console = __real_fopen("/dev/null", "wb");
+  // The console swallows everything without a system call per flushed line.
+  cookie_io_functions_t sink{};
+  sink.write = [](void*, const char*, std::size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
+  std::FILE* console = fopencookie(nullptr, "wb", sink);
   if (console == nullptr) std::abort();
   SetConsoleOutput(console);
   SetEscapeKeyPoll(FuzzedEscape);
@@ -162,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(g_folder + "/B", parts[3]);
   std::remove((g_folder + "/other").c_str());
   g_polls = 0;
+  g_opens = 0;
   g_escapeAtPoll = (flags >> 2) != 0 ? (flags >> 2) : 64;
   g_serverPort = server.Port();
   g_serverReachable = (flags & 3) != 0;
