@@ -146,8 +146,9 @@ void RunTypedLines(const std::string& commands) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char pattern[] = "/tmp/tessavar-fuzz-shell-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::abort();
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tessavar-fuzz-shell-XXXXXX";
+  if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   g_folder = pattern;
   // The console swallows everything without a system call per flushed line.
   cookie_io_functions_t sink{};

@@ -30,6 +30,10 @@ ctest --test-dir build/fuzz --output-on-failure -L fuzz
 
 findings=build/fuzz/findings
 mkdir -p "$findings"
+# The shell target's private folders; one killed by a finding leaves its own.
+export TMPDIR=$root/build/fuzz/tmp
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 for target in server shell; do
   corpus=build/fuzz/corpus/$target
   rm -rf "$corpus"
