@@ -20,6 +20,8 @@ class CTranscriptLog {
   bool IsOpen() const { return m_file != nullptr; }
   // Open and in good state: the one condition for writing anything.
   bool IsWritable() const { return m_file != nullptr && !m_failed; }
+  // The open file, or nullptr.
+  std::FILE* Stream() const { return m_file; }
 
   // Writes text and an end of line, each LF stored as CR LF, and flushes.
   // A failed write puts the log into its error state for good.

@@ -4,9 +4,17 @@
 #include <string>
 
 #include "commands.h"
+#include "globals.h"
 #include "interpreter.h"
 #include "line_reader.h"
 #include "output.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -27,9 +35,10 @@ class ScriptFile {
   std::FILE* get() const { return m_file; }
 
   // The script is the file as it was when it was opened: bytes added later
-  // are not run. Otherwise a script that runs the open transcript log feeds
-  // itself for ever, each line it runs echoed to the end of the file it
-  // reads. Streams without a length (pipes, terminals) are read to their end.
+  // are not run, so that a file that grows while it runs (a `log` command in
+  // the script naming the script itself, another program appending to it)
+  // cannot feed it for ever. Streams without a length (pipes, terminals) are
+  // read to their end.
   void NoteLength() {
     if (std::fseek(m_file, 0, SEEK_END) == 0) m_length = std::ftell(m_file);
     if (std::fseek(m_file, 0, SEEK_SET) != 0) m_length = -1;
@@ -41,6 +50,22 @@ class ScriptFile {
   long m_length = -1;
 };
 
+// Whether two open streams are one file, whatever the names they were
+// opened by.
+bool SameFile(std::FILE* a, std::FILE* b) {
+#ifdef _WIN32
+  BY_HANDLE_FILE_INFORMATION x, y;
+  HANDLE ha = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(a)));
+  HANDLE hb = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(b)));
+  return GetFileInformationByHandle(ha, &x) && GetFileInformationByHandle(hb, &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+#else
+  struct stat x, y;
+  return fstat(fileno(a), &x) == 0 && fstat(fileno(b), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+#endif
+}
+
 }  // namespace
 
 void RunScript(const std::string& path) {
@@ -49,6 +74,10 @@ void RunScript(const std::string& path) {
   if (g_nestedLines >= kMaxNestedScriptLines) return;
   ScriptFile script(path);
   if (script.get() == nullptr) return;
+  // The transcript log is no script: each line run from it would be echoed
+  // to its end, so that it never ends. It is treated like a file that
+  // cannot be opened.
+  if (g_log.IsOpen() && SameFile(script.get(), g_log.Stream())) return;
   const bool nested = g_scriptDepth > 1;
   script.NoteLength();
 

@@ -7,6 +7,5 @@ constexpr int kMaxScriptDepth = 64;
 // How many lines the scripts that one script runs, and the scripts they run,
 // may run together. Once they are used up, the nested scripts stop and a
 // `script` line runs nothing; the outermost script goes on with its own lines.
-// Without it a script that runs itself twice would run 2^64 times, and one
-// that runs the transcript log it writes would grow it without end.
+// Without it a script that runs itself twice would run 2^64 times.
 constexpr long kMaxNestedScriptLines = 100000;

@@ -60,15 +60,26 @@ class ScriptBounds : public ::testing::Test {
   std::FILE* m_console = nullptr;
 };
 
-TEST_F(ScriptBounds, AScriptOfTheOpenLogRunsTheLinesItHadWhenItStarted) {
+TEST_F(ScriptBounds, TheOpenLogIsNoScript) {
   ExecuteCommand("log " + Path("t.log"));
   // The log now holds one line, the invalid-command message.
   ExecuteCommand("foo");
+  // By its name, and by another name for the same file.
   ExecuteCommand("script " + Path("t.log"));
-  // That line is shown, run and rejected; its echo and the rejection, added
-  // to the log meanwhile, do not run.
-  EXPECT_EQ(CountLines(messages::kInvalidCommand), 3u);
+  ExecuteCommand("script " + m_folder + "/./t.log");
+  EXPECT_EQ(CountLines(messages::kInvalidCommand), 1u);
   ExecuteCommand("help");
+  EXPECT_EQ(CountLines(messages::kHelpLines[12]), 1u);
+}
+
+TEST_F(ScriptBounds, AScriptRunsItsFileAsItWasWhenItStarted) {
+  // The script makes itself the log: its own lines, echoed to the file it
+  // reads, and the help text would otherwise run after them.
+  const std::string path = Path("s");
+  Write("s", "log " + path + "\nhelp\nfoo\n");
+  ExecuteCommand("script " + path);
+  g_log.Close();
+  EXPECT_EQ(CountLines("foo"), 1u);
   EXPECT_EQ(CountLines(messages::kHelpLines[12]), 1u);
 }
 
