@@ -31,6 +31,16 @@ bool EndsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
+// libFuzzer's timer signal can interrupt the system's connect, which then
+// fails with "Connect Error!" although the loopback server is there; that
+// one failure is the harness's, so such a logon is tried again.
+bool LogonToLoopback(CNNTP& nntp, unsigned short port) {
+  for (int attempt = 0;; ++attempt) {
+    bool connected = nntp.Logon("127.0.0.1", port);
+    if (connected || nntp.GetStatus() != "Connect Error!" || attempt == 3) return connected;
+  }
+}
+
 std::size_t GroupCount(const CNNTP& nntp) {
   return static_cast<std::size_t>(nntp.GroupsEnd() - nntp.GroupsBegin());
 }
@@ -70,7 +80,7 @@ void RunOperation(CNNTP& nntp, std::uint8_t code, bool& connected, unsigned shor
       connected = false;
       return;
     case 5: {
-      result = nntp.Logon("127.0.0.1", port);
+      result = LogonToLoopback(nntp, port);
       if (connected) {
         CHECK(!result);
       } else if (result) {
@@ -111,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzed.Start({stream});
   {
     CNNTP nntp;
-    bool connected = nntp.Logon("127.0.0.1", fuzzed.Port());
+    bool connected = LogonToLoopback(nntp, fuzzed.Port());
     if (connected) {
       CHECK(nntp.GetStatus()[0] == '2');
     } else {
@@ -123,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Whatever the first server did, the next connection works.
     wellBehaved.Start({"200 ready\r\n211 3 1 3 misc.test\r\n205 bye.\r\n"});
-    if (!nntp.Logon("127.0.0.1", wellBehaved.Port())) {
+    if (!LogonToLoopback(nntp, wellBehaved.Port())) {
       std::fprintf(stderr, "logon after the fuzzed session: %s (%s)\n", nntp.GetStatus().c_str(),
                    std::strerror(errno));
       std::abort();
