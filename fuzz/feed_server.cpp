@@ -68,8 +68,9 @@ void FeedServer::Serve() {
   for (;;) {
     // Connections waiting in the backlog are served before a stop, so that
     // no client is left waiting for a greeting that never comes.
+    // However long the client takes before it connects: Stop ends the wait.
     pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    if (::poll(fds, 2, kIdleMilliseconds) <= 0) return;
+    if (::poll(fds, 2, -1) <= 0) return;
     if ((fds[0].revents & POLLIN) == 0) return;
     int conn = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (conn < 0) continue;
