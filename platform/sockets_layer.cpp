@@ -1,19 +1,6 @@
-#include <cstdio>
-
 #include "platform.h"
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
-
 namespace platform {
-
-void UseBinaryStandardInput() {
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);
-#endif
-}
 
 void SocketsLayer::Start() {
   WSADATA data;

@@ -3,18 +3,12 @@
 #include <cstdio>
 #include <string>
 
+#include "../platform/platform.h"
 #include "commands.h"
 #include "globals.h"
 #include "interpreter.h"
 #include "line_reader.h"
 #include "output.h"
-
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 namespace {
 
@@ -50,22 +44,6 @@ class ScriptFile {
   long m_length = -1;
 };
 
-// Whether two open streams are one file, whatever the names they were
-// opened by.
-bool SameFile(std::FILE* a, std::FILE* b) {
-#ifdef _WIN32
-  BY_HANDLE_FILE_INFORMATION x, y;
-  HANDLE ha = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(a)));
-  HANDLE hb = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(b)));
-  return GetFileInformationByHandle(ha, &x) && GetFileInformationByHandle(hb, &y) &&
-         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
-         x.nFileIndexLow == y.nFileIndexLow;
-#else
-  struct stat x, y;
-  return fstat(fileno(a), &x) == 0 && fstat(fileno(b), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-#endif
-}
-
 }  // namespace
 
 void RunScript(const std::string& path) {
@@ -77,7 +55,7 @@ void RunScript(const std::string& path) {
   // The transcript log is no script: each line run from it would be echoed
   // to its end, so that it never ends. It is treated like a file that
   // cannot be opened.
-  if (g_log.IsOpen() && SameFile(script.get(), g_log.Stream())) return;
+  if (g_log.IsOpen() && platform::SameOpenFile(script.get(), g_log.Stream())) return;
   const bool nested = g_scriptDepth > 1;
   script.NoteLength();
 
