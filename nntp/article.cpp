@@ -3,13 +3,7 @@
 
 bool CNNTP::Article(int number) {
   if (!m_connected) return false;
-  SendCommand("ARTICLE " + std::to_string(number) + "\r\n");
-  m_status.clear();
-  std::string statusLine = ReadLine('\n');
-  if (!IsSuccess(statusLine)) {
-    m_status = statusLine;
-    return false;
-  }
+  if (!RequestArticle("ARTICLE " + std::to_string(number) + "\r\n")) return false;
   // Every line is stored with CR LF, the closing "." line included; a cut
   // article keeps the lines that arrived whole.
   return ReadBlock([this](const std::string& line) {

@@ -64,6 +64,15 @@ std::string CNNTP::ReadLine(char stop) {
   return line;
 }
 
+bool CNNTP::RequestArticle(const std::string& request) {
+  SendCommand(request);
+  m_status.clear();
+  std::string statusLine = ReadLine('\n');
+  if (IsSuccess(statusLine)) return true;
+  m_status = statusLine;
+  return false;
+}
+
 void CNNTP::ResetCurrentGroup() {
   m_currentGroup.SetName("");
   m_currentGroup.SetFirst(-1);

@@ -94,6 +94,11 @@ class CNNTP {
     return !statusLine.empty() && statusLine[0] == '2';
   }
 
+  // Sends a request about one article and reads its status line. A refusal
+  // becomes the status text and gives false; on success the status text is
+  // left empty for the operation to fill.
+  bool RequestArticle(const std::string& request);
+
   void ResetCurrentGroup();
   void CloseSocket();
 

@@ -10,18 +10,13 @@ constexpr std::size_t kSubjectLength = sizeof kSubject - 1;
 
 bool CNNTP::Title(int number) {
   if (!m_connected) return false;
-  SendCommand("STAT " + std::to_string(number) + "\r\n");
-  m_status.clear();
-  std::string statusLine = ReadLine('\n');
-  if (!IsSuccess(statusLine)) {
-    m_status = statusLine;
-    return false;
-  }
+  if (!RequestArticle("STAT " + std::to_string(number) + "\r\n")) return false;
 
   SendCommand("HEAD\r\n");
   // A refused HEAD has no block after its status line; reading one would
   // swallow the replies to the next requests. A header cut off by the server
   // gives no subject at all.
+  std::string statusLine;
   bool complete = ReceiveLine('\n', statusLine);
   if (complete && !IsSuccess(statusLine)) {
     m_status = statusLine;

@@ -14,6 +14,7 @@ BINARY = os.environ.get("TESSAVAR_BINARY", "")
 WINE = os.environ.get("TESSAVAR_WINE", "")
 
 CLOSE = object()  # in a reply list: close the connection instead of replying
+READ_TO_END = object()  # no more replies: read what the client sends until it closes
 
 
 def sjis(text: str) -> bytes:
@@ -31,10 +32,10 @@ class Session:
 
 class ScriptedServer:
     """Plays a greeting, then one reply per request line, on one connection
-    per entry of `sessions`; an entry is a list of replies or a function (see
-    _respond). A reply is bytes, CLOSE, or a list of bytes sent
-    with a pause between them that may end with CLOSE. When the replies of a session are used up,
-    the server reads until the client closes."""
+    per entry of `sessions`. An entry is a list of replies or a function (see
+    _respond). A reply is bytes, CLOSE, or a list of bytes sent with a pause
+    between them that may end with CLOSE. When the replies of a list are used
+    up, the server reads until the client closes."""
 
     def __init__(self, *sessions, host="127.0.0.1", port=119):
         self._scripts = list(sessions)
@@ -55,10 +56,8 @@ class ScriptedServer:
             session = Session()
             self.sessions.append(session)
             with conn:
-                if callable(script):
-                    self._respond(conn, script, session)
-                else:
-                    self._play(conn, list(script), session)
+                respond = script if callable(script) else self._in_order(script)
+                self._respond(conn, respond, session)
             session.done.set()
 
     @staticmethod
@@ -74,39 +73,20 @@ class ScriptedServer:
             time.sleep(0.05)
         return True
 
-    def _play(self, conn, script, session):
-        try:
-            greeting = script.pop(0) if script else CLOSE
-            if greeting is CLOSE:
-                return
-            if not self._send(conn, greeting):
-                return
-            pending = b""
-            for reply in script:
-                while b"\n" not in pending:
-                    data = conn.recv(65536)
-                    if not data:
-                        return
-                    session.received += data
-                    pending += data
-                pending = pending.split(b"\n", 1)[1]
-                if reply is CLOSE or not self._send(conn, reply):
-                    return
-            while True:
-                data = conn.recv(65536)
-                if not data:
-                    return
-                session.received += data
-        except OSError:
-            return
+    @staticmethod
+    def _in_order(script):
+        """A list of replies as a function: the next one for each request,
+        then READ_TO_END."""
+        replies = iter(script)
+        return lambda request: next(replies, READ_TO_END)
 
     def _respond(self, conn, respond, session):
-        """A session played by a function: respond(None) gives the greeting,
-        respond(request line) the reply to each request."""
+        """Plays one session: respond(None) gives the greeting, respond(request
+        line) the reply to each request."""
         try:
             reply = respond(None)
             pending = b""
-            while reply is not CLOSE and self._send(conn, reply):
+            while reply is not CLOSE and reply is not READ_TO_END and self._send(conn, reply):
                 while b"\n" not in pending:
                     data = conn.recv(65536)
                     if not data:
@@ -115,6 +95,11 @@ class ScriptedServer:
                     pending += data
                 request, pending = pending.split(b"\n", 1)
                 reply = respond(request + b"\n")
+            while reply is READ_TO_END:
+                data = conn.recv(65536)
+                if not data:
+                    return
+                session.received += data
         except OSError:
             return
 
