@@ -1,5 +1,7 @@
 #include "feed_server.h"
 
+#include "tests/support/loopback_listener.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -23,17 +25,8 @@ constexpr int kIdleMilliseconds = 10000;
 }  // namespace
 
 FeedServer::FeedServer() {
-  m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-      ::listen(m_listener, 8) != 0 ||
-      ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    Fail("feed server: listen on loopback");
-  }
-  m_port = ntohs(addr.sin_port);
+  m_listener = ListenOnLoopback(m_port, 8);
+  if (m_listener < 0) Fail("feed server: listen on loopback");
   if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) Fail("feed server: pipe");
 }
 

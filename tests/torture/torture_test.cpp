@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "shell/escape_key.h"
+#include "tests/support/loopback_listener.h"
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "shell/output.h"
@@ -50,16 +51,8 @@ class FaultyServer {
                bool closeAtEnd)
       : m_replies(std::move(replies)), m_faultFrom(faultFrom), m_offset(offset), m_fault(fault),
         m_closeAtEnd(closeAtEnd) {
-    m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-        ::listen(m_listener, 1) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      throw std::runtime_error("cannot listen on loopback");
-    }
-    m_port = ntohs(addr.sin_port);
+    m_listener = ListenOnLoopback(m_port, 1);
+    if (m_listener < 0) throw std::runtime_error("cannot listen on loopback");
     m_thread = std::thread([this] { Serve(); });
   }
   ~FaultyServer() {

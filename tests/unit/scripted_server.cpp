@@ -9,23 +9,11 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "tests/support/loopback_listener.h"
+
 const char ScriptedServer::kClose[] = "<close>";
 
 namespace {
-
-int ListenOnLoopback(unsigned short& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, 4) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-    throw std::runtime_error("cannot listen on loopback");
-  }
-  port = ntohs(addr.sin_port);
-  return fd;
-}
 
 // Waits at most ten seconds for data, so that a broken test cannot hang.
 ssize_t ReceiveSome(int fd, char* buf, std::size_t size) {
@@ -37,7 +25,8 @@ ssize_t ReceiveSome(int fd, char* buf, std::size_t size) {
 }  // namespace
 
 ScriptedServer::ScriptedServer(std::vector<std::string> replies) : m_replies(std::move(replies)) {
-  m_listener = ListenOnLoopback(m_port);
+  m_listener = ListenOnLoopback(m_port, 4);
+  if (m_listener < 0) throw std::runtime_error("cannot listen on loopback");
   m_thread = std::thread([this] { Serve(); });
 }
 
@@ -97,7 +86,7 @@ void ScriptedServer::Serve() {
 
 unsigned short UnusedPort() {
   unsigned short port = 0;
-  int fd = ListenOnLoopback(port);
+  int fd = ListenOnLoopback(port, 1);
   ::close(fd);
   return port;
 }
