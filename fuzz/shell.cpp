@@ -2,8 +2,8 @@
 // with no server or with a server that answers from the input.
 //
 // Input: one flag byte, then up to four parts separated by a line "%%":
-//   commands     read as the prompt reads typed lines, each run through
-//                ExecuteCommand, until the lines end or an `exit` has run;
+//   commands     the typed lines of a session, read by the prompt loop
+//                until they end or an `exit` has run;
 //   server       the bytes every connection receives, whatever is asked;
 //   script A     the contents of the file that a path ending in "A" names;
 //   script B     the same for a path ending in "B".
@@ -27,16 +27,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "feed_server.h"
 #include "shell/escape_key.h"
 #include "shell/globals.h"
-#include "shell/interpreter.h"
-#include "shell/line_reader.h"
 #include "shell/output.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -122,24 +120,14 @@ void WriteFile(const std::string& path, const std::string& contents) {
   std::fclose(f);
 }
 
-// The prompt loop of the program, without the prompt: lines as the console
-// reader delivers them, the rest of an over-long line thrown away.
+// The typed lines through the program's own prompt loop.
 void RunTypedLines(const std::string& commands) {
   std::FILE* input = fmemopen(const_cast<char*>(commands.data()), commands.size(), "rb");
   if (input == nullptr) {
     if (commands.empty()) return;
     std::abort();
   }
-  CLineReader reader(input);
-  std::string typed;
-  while (!g_exitFlag) {
-    LineEnd end = reader.ReadLine(typed);
-    if (end != LineEnd::kLineFeed && end != LineEnd::kTooLong) g_exitFlag = true;
-    if (typed.empty() && g_exitFlag) break;
-    if (end == LineEnd::kTooLong) reader.SkipRestOfLine();
-    g_log.WriteLine(g_nntp.GetCurrentGroup().GetName() + ">" + typed);
-    ExecuteCommand(typed);
-  }
+  RunSession(input, nullptr);
   std::fclose(input);
 }
 
@@ -147,12 +135,15 @@ void RunTypedLines(const std::string& commands) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tessavar-fuzz-shell-XXXXXX";
+  std::string pattern =
+      std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tessavar-fuzz-shell-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   g_folder = pattern;
   // The console swallows everything without a system call per flushed line.
   cookie_io_functions_t sink{};
-  sink.write = [](void*, const char*, std::size_t size) -> ssize_t { return static_cast<ssize_t>(size); };
+  sink.write = [](void*, const char*, std::size_t size) -> ssize_t {
+    return static_cast<ssize_t>(size);
+  };
   std::FILE* console = fopencookie(nullptr, "wb", sink);
   if (console == nullptr) std::abort();
   SetConsoleOutput(console);
@@ -180,17 +171,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_escapeAtPoll = (flags >> 2) != 0 ? (flags >> 2) : 64;
   g_serverPort = server.Port();
   g_serverReachable = (flags & 3) != 0;
-  g_exitFlag = false;
 
   server.Start({parts[1]});
   g_sandboxed = true;
   if (flags & 1) g_nntp.Logon("127.0.0.1", server.Port());
   RunTypedLines(parts[0]);
   // As at the end of the program: the log closed, the client quit. A fresh
-  // client for the next input, so that no input depends on the ones before.
-  g_log.Close();
-  g_nntp.~CNNTP();
-  new (&g_nntp) CNNTP();
+  // session for the next input, so that no input depends on the ones before.
+  StartFreshSession();
   g_sandboxed = false;
   server.Stop();
   return 0;

@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -32,6 +31,7 @@
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "shell/output.h"
+#include "shell/session.h"
 
 namespace {
 
@@ -301,16 +301,10 @@ class Torture : public ::testing::Test {
     SetEscapeKeyPoll(RunawayEscape);
   }
   void TearDown() override {
-    FreshClient();
+    StartFreshSession();
     SetEscapeKeyPoll(nullptr);
     SetConsoleOutput(nullptr);
     std::fclose(m_console);
-  }
-
-  // A client as after start-up: no list fetched, nothing selected, no status.
-  static void FreshClient() {
-    g_nntp.~CNNTP();
-    new (&g_nntp) CNNTP();
   }
 
   // Runs one command line; returns what it printed.
@@ -333,7 +327,7 @@ class Torture : public ::testing::Test {
   // answers it.
   void RunWhole(const Operation& op, const std::string& context) {
     // A list read completely before the close is not fetched again.
-    if (op.listsOnce) FreshClient();
+    if (op.listsOnce) StartFreshSession();
     std::vector<std::string> replies = {kGreeting};
     replies.insert(replies.end(), op.setupReplies.begin(), op.setupReplies.end());
     replies.insert(replies.end(), op.replies.begin(), op.replies.end());
@@ -352,7 +346,7 @@ class Torture : public ::testing::Test {
     for (std::size_t k = 0; k <= total; ++k) {
       const std::string context = std::string(op.name) + (fault == Fault::kClose ? ", closed" : ", paused") +
                                   " after " + std::to_string(k) + " of " + std::to_string(total) + " bytes";
-      FreshClient();
+      StartFreshSession();
       std::vector<std::string> replies = {kGreeting};
       replies.insert(replies.end(), op.setupReplies.begin(), op.setupReplies.end());
       const std::size_t faultFrom = replies.size();
@@ -406,7 +400,7 @@ TEST_F(Torture, LogonClosedOrPausedAtEveryOffset) {
     for (std::size_t k = 0; k <= kGreeting.size(); ++k) {
       const std::string context = std::string(fault == Fault::kClose ? "closed" : "paused") + " after " +
                                   std::to_string(k) + " bytes of the greeting";
-      FreshClient();
+      StartFreshSession();
       {
         FaultyServer server({kGreeting, kGroupReply, kBye}, 0, k, fault, false);
         const bool whole = fault == Fault::kPause || k == kGreeting.size();

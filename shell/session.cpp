@@ -1,0 +1,66 @@
+#include "session.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "globals.h"
+#include "interpreter.h"
+#include "line_reader.h"
+#include "output.h"
+
+namespace {
+
+constexpr std::size_t kLineBufferSize = kMaxLineBytes + 1;
+const char kScriptCommand[] = "script ";
+
+// Runs the script named on the command line through the interpreter, as the
+// line "script PATH". A path too long for the line buffer is refused, not
+// shortened (a shortened path names another file): the start-up line is
+// shown as for a script that cannot be opened, and nothing runs.
+void RunStartupScript(const char* path) {
+  if (std::strlen(kScriptCommand) + std::strlen(path) >= kLineBufferSize) {
+    PrintConsoleLine(std::string(">") + kScriptCommand + path);
+    return;
+  }
+  char line[kLineBufferSize];
+  wsprintfA(line, "script %s", path);
+  PrintConsoleLine(std::string(">") + line);
+  ExecuteCommand(line);
+}
+
+std::string Prompt() { return g_nntp.GetCurrentGroup().GetName() + ">"; }
+
+}  // namespace
+
+void RunSession(std::FILE* input, const char* startupScript) {
+  if (startupScript != nullptr) {
+    RunStartupScript(startupScript);
+    if (g_exitFlag) return;
+  }
+  CLineReader reader(input);
+  std::string typed;
+  while (!g_exitFlag) {
+    std::string prompt = Prompt();
+    PrintPrompt(prompt);
+    LineEnd end = reader.ReadLine(typed);
+    // Input that has ended is an `exit`, after its last unterminated line.
+    if (end != LineEnd::kLineFeed && end != LineEnd::kTooLong) g_exitFlag = true;
+    if (typed.empty() && g_exitFlag) break;
+    // The rest of an over-long line is thrown away, never run on its own.
+    if (end == LineEnd::kTooLong) reader.SkipRestOfLine();
+    g_log.WriteLine(prompt + typed);
+    ExecuteCommand(typed);
+  }
+}
+
+void StartFreshSession() {
+  g_log.Close();
+  // The client is replaced in place, so that it stays the one global between
+  // the sockets layer and the log: its destructor quits an open connection
+  // and frees the group list, its constructor starts it as at program start.
+  std::destroy_at(&g_nntp);
+  ::new (static_cast<void*>(&g_nntp)) CNNTP();
+  g_exitFlag = false;
+}

@@ -1,0 +1,15 @@
+// A session of the program: the prompt loop over one input, and the start of
+// a fresh session for those that run many in one process.
+#pragma once
+
+#include <cstdio>
+
+// Runs the prompt loop: first the start-up script, when |startupScript| names
+// one, then prompt, read a line from |input|, log it, run it, until `exit`
+// has run or the input has ended.
+void RunSession(std::FILE* input, const char* startupScript);
+
+// Puts the shell back as it is at program start: the log closed, a new client
+// (an open connection is quit, as at the end of the program), the exit flag
+// clear.
+void StartFreshSession();
