@@ -59,9 +59,8 @@ class CNNTP {
   CGroup* const* GroupsBegin() const { return m_groups.data(); }
   CGroup* const* GroupsEnd() const { return m_groups.data() + m_groups.size(); }
   std::int32_t GetListTime() const { return m_listTime; }
-  std::string GetStatus() const { return m_status; }
-  // The status text without a copy, for printing a large article.
-  const std::string& Status() const { return m_status; }
+  // Without a copy: the status text can be a whole article.
+  const std::string& GetStatus() const { return m_status; }
   CGroup GetCurrentGroup() const { return m_currentGroup; }
 
  private:
