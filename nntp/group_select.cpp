@@ -8,9 +8,10 @@
 bool CNNTP::Group(std::string name) {
   if (!m_connected) return false;
   SendCommand("GROUP " + name + "\r\n");
+  ReadStatusLine(m_status);
+
   // "211 count first last name": the code and the count are skipped; the
   // numbers are taken whatever the code, 0 where a field is missing.
-  ReadStatusLine(m_status);
   std::string_view rest(m_status);
   SkipSpaces(rest);
   TakeField(rest);
