@@ -38,11 +38,15 @@ set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
 set(CPACK_NSIS_PACKAGE_NAME Tessavar)
 set(CPACK_NSIS_DISPLAY_NAME Tessavar)
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+set(CPACK_NSIS_INSTALLED_ICON_NAME tessavar.exe)
 # The Start-menu entry opens a console with the reader: cmd.exe sets code
 # page 932 (already so on a Japanese Windows), goes to the user's own folder,
 # where log and script files belong (Program Files is not writable), and
 # stays open once the reader has ended.
 set(CPACK_NSIS_CREATE_ICONS_EXTRA
   [[  CreateShortCut "$SMPROGRAMS\$STARTMENU_FOLDER\Tessavar.lnk" "$SYSDIR\cmd.exe" '/k "chcp 932 >nul & cd /d "%USERPROFILE%" & "$INSTDIR\tessavar.exe""' "$INSTDIR\tessavar.exe"]])
-set(CPACK_NSIS_DELETE_ICONS_EXTRA [[  Delete "$SMPROGRAMS\$MUI_TEMP\Tessavar.lnk"]])
+# The uninstaller removes the vendor's registry key once it holds nothing,
+# after the key of the installation itself.
+set(CPACK_NSIS_DELETE_ICONS_EXTRA [[  Delete "$SMPROGRAMS\$MUI_TEMP\Tessavar.lnk"
+  DeleteRegKey /ifempty SHCTX "Software\Tessavar"]])
 include(CPack)
