@@ -19,7 +19,7 @@ rm -f "$build"/tessavar-*-win64.zip "$build"/tessavar-*-win64.exe
 zip=$(ls "$build"/tessavar-*-win64.zip)
 installer=$(ls "$build"/tessavar-*-win64.exe)
 run_shortcut=$build/run_shortcut.exe
-x86_64-w64-mingw32-g++ -std=c++17 -municode -Wall -Wextra -Werror -O2 -static -o "$run_shortcut" \
+x86_64-w64-mingw32-g++ -std=c++17 -municode -Wall -Wextra -Wpedantic -Werror -O2 -static -o "$run_shortcut" \
   tests/package/windows/run_shortcut.cpp -lole32 -luuid
 
 # Debian's wine64 package puts the loader and the server here.

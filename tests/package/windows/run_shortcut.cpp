@@ -6,9 +6,9 @@
 //                            folder, one a line, in UTF-8
 //   run_shortcut run LINK    runs the target with the arguments, waits, and
 //                            exits with its exit code
-#include <windows.h>
 #include <shlobj.h>
 #include <shobjidl.h>
+#include <windows.h>
 
 #include <cwchar>
 #include <string>
@@ -27,7 +27,8 @@ bool ReadLink(const wchar_t* path, Link& link) {
                               reinterpret_cast<void**>(&shell_link))))
     return false;
   IPersistFile* file = nullptr;
-  bool ok = SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)));
+  bool ok =
+      SUCCEEDED(shell_link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)));
   if (ok) {
     ok = SUCCEEDED(file->Load(path, STGM_READ));
     file->Release();
@@ -56,7 +57,8 @@ void WriteUtf8Line(const std::wstring& text) {
   bytes.resize(static_cast<size_t>(size));
   bytes += '\n';
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(), static_cast<DWORD>(bytes.size()),
+            &written, nullptr);
 }
 
 int Run(const Link& link) {

@@ -75,7 +75,12 @@ class Zip(unittest.TestCase):
                 sorted(archive.namelist()),
                 [folder + "/LICENSE.txt", folder + "/readme.txt", folder + "/tessavar.exe"],
             )
-            self.assertEqual(archive.read(folder + "/readme.txt"), windows_text("docs/readme-ja.txt"))
+            readme = archive.read(folder + "/readme.txt")
+            self.assertEqual(readme, windows_text("docs/readme-ja.txt"))
+            # Notepad takes a text that reads as UTF-8 for UTF-8; this one
+            # must not, or it would show the Shift_JIS bytes as mojibake.
+            with self.assertRaises(UnicodeDecodeError):
+                readme.decode("utf-8")
             self.assertEqual(archive.read(folder + "/LICENSE.txt"), windows_text("LICENSE"))
             self.assertEqual(archive.read(folder + "/tessavar.exe")[:2], b"MZ")
 
@@ -185,7 +190,7 @@ class InstallerUnderWine(harness.TessavarTestCase):
         # and ends too.
         server = self.serve([GREETING, LIST_REPLY, BYE])
         opened = self.wine(RUN_SHORTCUT, "run", SHORTCUT, stdin=b"logon 127.0.0.1\nlist\n")
-        self.assertEqual(opened.returncode, 0)
+        self.assertEqual((opened.returncode, opened.stderr), (0, b""))
         reader = (b"Tessavar 02\n>200 news ready\n>" + LISTED + b">").replace(b"\n", b"\r\n")
         self.assertEqual(opened.stdout, reader + b"\r\n" + profile + b">")
         self.assertEqual(server.received(), b"LIST\r\nQUIT\r\n")
