@@ -114,9 +114,12 @@ class InstallerUnderWine(harness.TessavarTestCase):
         self.settle()
         files_before, registry_before = self.snapshot()
 
-        installed = self.wine(INSTALLER, "/S")
-        self.settle()
-        self.assertEqual(installed.returncode, 0, installed.stderr)
+        # Installed twice, as an update goes over an installation: what
+        # follows must find one installation that one uninstall removes.
+        for _ in range(2):
+            installed = self.wine(INSTALLER, "/S")
+            self.settle()
+            self.assertEqual(installed.returncode, 0, installed.stderr)
         self.check_installed_files()
         uninstall_string = self.check_registry()
         self.check_installed_reader_against_server()
@@ -160,7 +163,8 @@ class InstallerUnderWine(harness.TessavarTestCase):
         self.assertEqual(query.returncode, 0, UNINSTALL_KEY)
         values = registry_values(query.stdout)
         self.assertEqual(values["DisplayName"], ("REG_SZ", "Tessavar"))
-        self.assertEqual(values["DisplayVersion"], ("REG_SZ", "0.2"))
+        version = re.fullmatch(r"tessavar-(.+)-win64\.exe", os.path.basename(INSTALLER)).group(1)
+        self.assertEqual(values["DisplayVersion"], ("REG_SZ", version))
         self.assertEqual(values["DisplayIcon"], ("REG_SZ", INSTALLED_EXE))
         self.assertEqual(values["UninstallString"], ("REG_SZ", '"' + INSTALL_DIR + '\\Uninstall.exe"'))
         where = registry_values(self.wine("reg", "query", VENDOR_KEY + "\\Tessavar").stdout)
