@@ -140,7 +140,7 @@ class InstallerUnderWine(harness.TessavarTestCase):
         files_after, registry_after = self.snapshot()
         self.assertEqual(files_before - files_after, set())
         for path in files_after - files_before:
-            self.assertRegex(path, UNINSTALLER_COPY)
+            self.assertTrue(UNINSTALLER_COPY.fullmatch(path), path + " is left")
             self.assertEqual(os.listdir(os.path.join(unix_path("C:\\"), path)), [], path)
         self.assertEqual(registry_after, registry_before)
 
