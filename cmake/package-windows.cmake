@@ -6,11 +6,22 @@
 # page, which Notepad opens as such on every version and which `type` shows
 # in the reader's own code page 932 console, and CR LF line ends, which
 # Notepad before Windows 10 needs.
+set(TESSAVAR_PACKAGE_FILES ${CMAKE_CURRENT_BINARY_DIR}/package-windows)
+file(MAKE_DIRECTORY ${TESSAVAR_PACKAGE_FILES})
+
+# The program goes in stripped once, here: strip stamps the time into the PE
+# header, and stripped by CPack for each package the ZIP and the installer
+# would carry different bytes.
+add_custom_command(OUTPUT ${TESSAVAR_PACKAGE_FILES}/tessavar.exe
+  COMMAND ${CMAKE_STRIP} -o ${TESSAVAR_PACKAGE_FILES}/tessavar.exe $<TARGET_FILE:tessavar>
+  DEPENDS tessavar VERBATIM)
+add_custom_target(tessavar_windows_exe ALL DEPENDS ${TESSAVAR_PACKAGE_FILES}/tessavar.exe)
+install(PROGRAMS ${TESSAVAR_PACKAGE_FILES}/tessavar.exe DESTINATION .)
+
 find_program(TESSAVAR_ICONV iconv REQUIRED)
 function(tessavar_windows_text source name)
-  set(text ${CMAKE_CURRENT_BINARY_DIR}/package-windows/${name})
+  set(text ${TESSAVAR_PACKAGE_FILES}/${name})
   add_custom_command(OUTPUT ${text}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/package-windows
     COMMAND ${TESSAVAR_ICONV} -f UTF-8 -t CP932 ${CMAKE_CURRENT_SOURCE_DIR}/${source} | sed -e "s/$/\\r/" > ${text}
     DEPENDS ${source} VERBATIM)
   add_custom_target(tessavar_windows_${name} ALL DEPENDS ${text})
@@ -26,7 +37,6 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console newsreader (NNTP client) with a J
 set(CPACK_SYSTEM_NAME win64)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY Tessavar)
 set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Tessavar)
-set(CPACK_STRIP_FILES ON)
 # The values below hold NSIS code; written as they are, not re-escaped.
 set(CPACK_VERBATIM_VARIABLES ON)
 
