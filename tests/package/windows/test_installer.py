@@ -36,7 +36,7 @@ VENDOR_KEY = "HKLM\\Software\\Tessavar"
 # The one thing an uninstall may leave: NSIS uninstallers run from a copy in
 # the user's temporary folder, which Windows deletes when it next starts;
 # Wine's restart deletes the file but keeps its (empty) folder.
-UNINSTALLER_COPY = re.compile(r"users/[^/]+/Temp/~nsu[0-9]*\.tmp")
+UNINSTALLER_COPY = re.compile(r"users/[^/]+/Temp/~nsu[0-9A-Za-z]*\.tmp")
 
 
 def windows_text(source: str) -> bytes:
