@@ -54,6 +54,7 @@ if ! timeout 300 unshare -rn "$wine" wineboot --init </dev/null >"$build/wineboo
   echo "could not create the Wine prefix" >&2
   exit 1
 fi
+echo "Packages built and Wine prefix ready after $((SECONDS - started)) s"
 
 TESSAVAR_WINE=$wine TESSAVAR_WINESERVER=$wineserver TESSAVAR_ZIP=$(realpath "$zip") \
   TESSAVAR_INSTALLER=$(realpath "$installer") TESSAVAR_RUN_SHORTCUT=$(realpath "$run_shortcut") \
