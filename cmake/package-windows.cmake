@@ -18,7 +18,10 @@ add_custom_command(OUTPUT ${TESSAVAR_PACKAGE_FILES}/tessavar.exe
 add_custom_target(tessavar_windows_exe ALL DEPENDS ${TESSAVAR_PACKAGE_FILES}/tessavar.exe)
 install(PROGRAMS ${TESSAVAR_PACKAGE_FILES}/tessavar.exe DESTINATION .)
 
-find_program(TESSAVAR_ICONV iconv REQUIRED)
+find_program(TESSAVAR_ICONV iconv)
+if(NOT TESSAVAR_ICONV)
+  message(FATAL_ERROR "iconv is needed for the texts of the Windows packages")
+endif()
 function(tessavar_windows_text source name)
   set(text ${TESSAVAR_PACKAGE_FILES}/${name})
   add_custom_command(OUTPUT ${text}
