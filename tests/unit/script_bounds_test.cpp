@@ -9,8 +9,8 @@
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "shell/messages.h"
-#include "shell/output.h"
 #include "shell/script.h"
+#include "tests/support/console_capture.h"
 
 namespace {
 
@@ -20,13 +20,9 @@ class ScriptBounds : public ::testing::Test {
     char folder[] = "/tmp/tessavar-script-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     m_folder = folder;
-    m_console = std::tmpfile();
-    SetConsoleOutput(m_console);
   }
   void TearDown() override {
     g_log.Close();
-    SetConsoleOutput(nullptr);
-    std::fclose(m_console);
     std::remove(Path("s").c_str());
     std::remove(Path("t.log").c_str());
     std::remove(m_folder.c_str());
@@ -43,21 +39,18 @@ class ScriptBounds : public ::testing::Test {
 
   // How often |line| followed by LF appears on the console.
   std::size_t CountLines(const std::string& line) {
-    std::fflush(m_console);
-    std::rewind(m_console);
-    std::string text;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, m_console)) > 0;) text.append(buf, n);
+    const std::string text = m_console.Text();
     std::size_t count = 0;
     const std::string wanted = line + "\n";
-    for (std::size_t at = 0; (at = text.find(wanted, at)) != std::string::npos; at += wanted.size()) {
+    for (std::size_t at = 0; (at = text.find(wanted, at)) != std::string::npos;
+         at += wanted.size()) {
       if (at == 0 || text[at - 1] == '\n') ++count;
     }
     return count;
   }
 
   std::string m_folder;
-  std::FILE* m_console = nullptr;
+  ConsoleCapture m_console;
 };
 
 TEST_F(ScriptBounds, TheOpenLogIsNoScript) {

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "scripted_server.h"
 #include "shell/globals.h"
 #include "shell/line_reader.h"
 #include "shell/messages.h"
-#include "shell/output.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/scripted_server.h"
 
 namespace {
 
@@ -20,17 +20,12 @@ const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
 class Session : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_console = std::tmpfile();
-    ASSERT_NE(m_console, nullptr);
-    SetConsoleOutput(m_console);
     char folder[] = "/tmp/tessavar-session-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     m_folder = folder;
   }
   void TearDown() override {
     StartFreshSession();
-    SetConsoleOutput(nullptr);
-    std::fclose(m_console);
     for (const char* name : {"/s", "/t.log"}) std::remove((m_folder + name).c_str());
     std::remove(m_folder.c_str());
   }
@@ -58,13 +53,12 @@ class Session : public ::testing::Test {
     std::FILE* input = std::tmpfile();
     std::fwrite(typed.data(), 1, typed.size(), input);
     std::rewind(input);
-    const long start = std::ftell(m_console);
     RunSession(input, startupScript);
     std::fclose(input);
-    return ReadAll(m_console).substr(static_cast<std::size_t>(start));
+    return m_console.New();
   }
 
-  std::FILE* m_console = nullptr;
+  ConsoleCapture m_console;
   std::string m_folder;
 };
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "scripted_server.h"
 #include "shell/escape_key.h"
 #include "shell/globals.h"
 #include "shell/interpreter.h"
-#include "shell/output.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/scripted_server.h"
 
 namespace {
 
@@ -31,8 +31,6 @@ std::string Header(int n, const std::string& subject) {
 class TitleListing : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_console = std::tmpfile();
-    SetConsoleOutput(m_console);
     SetEscapeKeyPoll(ScriptedEscape);
     g_polls = 0;
     g_escapeAtPoll = 0;
@@ -40,12 +38,10 @@ class TitleListing : public ::testing::Test {
   void TearDown() override {
     ExecuteCommand("quit");
     SetEscapeKeyPoll(nullptr);
-    SetConsoleOutput(nullptr);
-    std::fclose(m_console);
   }
 
   // Connects g_nntp to a server that plays |replies| after the greeting.
-  ScriptedServer& Serve(std::vector<std::string> replies) {
+  ScriptedServer& Serve(std::vector<Reply> replies) {
     replies.insert(replies.begin(), "200 ready\r\n");
     replies.push_back("205 bye.\r\n");
     m_server = std::make_unique<ScriptedServer>(std::move(replies));
@@ -53,16 +49,9 @@ class TitleListing : public ::testing::Test {
     return *m_server;
   }
 
-  std::string Console() {
-    std::fflush(m_console);
-    std::rewind(m_console);
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, m_console)) > 0;) text.append(buf, n);
-    return text;
-  }
+  std::string Console() { return m_console.Text(); }
 
-  std::FILE* m_console = nullptr;
+  ConsoleCapture m_console;
   std::unique_ptr<ScriptedServer> m_server;
 };
 
@@ -101,7 +90,7 @@ TEST_F(TitleListing, StartNumberRules) {
       {"titles abc", 2, "STAT 1\r\nSTAT 2\r\n"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> replies{"211 2 1 2 g\r\n"};
+    std::vector<Reply> replies{"211 2 1 2 g\r\n"};
     replies.insert(replies.end(), static_cast<std::size_t>(c.stats), "423 no\r\n");
     ScriptedServer& server = Serve(replies);
     ExecuteCommand("group g");
