@@ -66,8 +66,10 @@ std::FILE* __wrap_fopen(const char* path, const char* mode) {
   if (!g_sandboxed) return __real_fopen(path, mode);
 #ifdef TESSAVAR_FUZZ_OPEN_LIMIT
   // While fuzzing, the files stop opening after a while, as on a system out
-  // of handles: a script that runs itself then costs a few hundred runs
-  // instead of the full nested-line budget, which the replays still check.
+  // of handles. Scripts that run each other on every line (A runs B on each
+  // of its lines, B the third file on each of its own) would otherwise cost
+  // the product of their line counts; this keeps an input to a few hundred
+  // script runs. The replays run without the limit.
   if (++g_opens > TESSAVAR_FUZZ_OPEN_LIMIT) {
     errno = EMFILE;
     return nullptr;

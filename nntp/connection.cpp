@@ -64,13 +64,16 @@ std::string CNNTP::ReadLine(char stop) {
   return line;
 }
 
+bool CNNTP::ReadStatusLine(std::string& statusLine) {
+  ReceiveLine('\n', statusLine);
+  return !statusLine.empty() && statusLine[0] == '2';
+}
+
 bool CNNTP::RequestArticle(const std::string& request) {
   SendCommand(request);
+  if (!ReadStatusLine(m_status)) return false;
   m_status.clear();
-  std::string statusLine = ReadLine('\n');
-  if (IsSuccess(statusLine)) return true;
-  m_status = statusLine;
-  return false;
+  return true;
 }
 
 void CNNTP::ResetCurrentGroup() {
@@ -117,9 +120,7 @@ bool CNNTP::Logon(std::string host, unsigned short port) {
     return false;
   }
 
-  std::string greeting = ReadLine('\n');
-  if (IsSuccess(greeting)) {
-    m_status = greeting;
+  if (ReadStatusLine(m_status)) {
     m_connected = true;
   } else {
     m_status = kLogonError;

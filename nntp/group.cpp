@@ -29,14 +29,6 @@ bool CNNTP::CGroup::Parse(std::string line) {
   std::string_view name = TakeField(rest);
   m_first = ToNumber(TakeField(rest));
   m_last = ToNumber(TakeField(rest));
-  // The name is the start of the line. A short one is copied into the
-  // string itself; a longer one keeps the line's storage, cut to the name,
-  // which spares an allocation and a copy for every entry of a long list.
-  if (name.size() <= std::string().capacity()) {
-    m_name.assign(name.data(), name.size());
-  } else {
-    line.resize(name.size());
-    m_name = std::move(line);
-  }
+  m_name.assign(name.data(), name.size());
   return true;
 }

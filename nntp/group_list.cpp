@@ -13,10 +13,9 @@ bool CNNTP::List() {
   // The old list goes before anything is read, so a failed LIST leaves none.
   ClearGroups();
 
-  std::string statusLine;
-  ReceiveLine('\n', statusLine);
-  m_status = statusLine + m_crlf;
-  if (!IsSuccess(statusLine)) return false;
+  const bool accepted = ReadStatusLine(m_status);
+  m_status += m_crlf;
+  if (!accepted) return false;
 
   bool complete = ReadBlock([this](const std::string& line) {
     if (line == "." || line.compare(0, 3, "215") == 0) return;

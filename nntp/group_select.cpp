@@ -8,7 +8,7 @@
 bool CNNTP::Group(std::string name) {
   if (!m_connected) return false;
   SendCommand("GROUP " + name + "\r\n");
-  m_status = ReadLine('\n');
+  ReadStatusLine(m_status);
 
   // "211 count first last name": the code and the count are skipped; the
   // numbers are taken whatever the code, 0 where a field is missing.

@@ -59,9 +59,8 @@ class CNNTP {
   CGroup* const* GroupsBegin() const { return m_groups.data(); }
   CGroup* const* GroupsEnd() const { return m_groups.data() + m_groups.size(); }
   std::int32_t GetListTime() const { return m_listTime; }
-  std::string GetStatus() const { return m_status; }
-  // The status text without a copy, for printing a large article.
-  const std::string& Status() const { return m_status; }
+  // Without a copy: the status text can be a whole article.
+  const std::string& GetStatus() const { return m_status; }
   CGroup GetCurrentGroup() const { return m_currentGroup; }
 
  private:
@@ -89,10 +88,11 @@ class CNNTP {
     }
   }
 
-  // A reply succeeds when its status line begins with "2".
-  static bool IsSuccess(const std::string& statusLine) {
-    return !statusLine.empty() && statusLine[0] == '2';
-  }
+  // Reads the status line of a reply (the greeting is one too) into
+  // |statusLine|, as a block line is read; true when it begins with "2", the
+  // one test of success for every reply. A line cut off by the server is
+  // judged by the bytes that came.
+  bool ReadStatusLine(std::string& statusLine);
 
   // Sends a request about one article and reads its status line. A refusal
   // becomes the status text and gives false; on success the status text is

@@ -12,20 +12,13 @@ bool CNNTP::Title(int number) {
   if (!m_connected) return false;
   if (!RequestArticle("STAT " + std::to_string(number) + "\r\n")) return false;
 
-  SendCommand("HEAD\r\n");
   // A refused HEAD has no block after its status line; reading one would
   // swallow the replies to the next requests. A header cut off by the server
   // gives no subject at all.
-  std::string statusLine;
-  bool complete = ReceiveLine('\n', statusLine);
-  if (complete && !IsSuccess(statusLine)) {
-    m_status = statusLine;
-    return false;
-  }
-  complete = complete && ReadBlock([this](const std::string& line) {
-               if (line.compare(0, kSubjectLength, kSubject) == 0)
-                 m_status = line.substr(kSubjectLength);
-             });
+  if (!RequestArticle("HEAD\r\n")) return false;
+  const bool complete = ReadBlock([this](const std::string& line) {
+    if (line.compare(0, kSubjectLength, kSubject) == 0) m_status.assign(line, kSubjectLength);
+  });
   if (!complete) m_status.clear();
   return complete;
 }

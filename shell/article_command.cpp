@@ -8,6 +8,6 @@ void RunArticle(const std::string& number) {
   g_nntp.Article(ToNumber(number));
   // The console gets the stored CR LF line ends as they are; the log gets
   // the text without any CR, so that each line end is stored once as CR LF.
-  PrintConsoleLine(g_nntp.Status());
-  g_log.WriteLineWithoutCR(g_nntp.Status());
+  PrintConsoleLine(g_nntp.GetStatus());
+  g_log.WriteLineWithoutCR(g_nntp.GetStatus());
 }

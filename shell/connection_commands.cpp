@@ -11,10 +11,10 @@ constexpr unsigned short kNntpPort = 119;
 
 void RunLogon(const std::string& host) {
   g_nntp.Logon(host, kNntpPort);
-  PrintLine(g_nntp.Status());
+  PrintLine(g_nntp.GetStatus());
 }
 
 void RunQuit(const std::string&) {
   g_nntp.Quit();
-  PrintLine(g_nntp.Status());
+  PrintLine(g_nntp.GetStatus());
 }

@@ -24,7 +24,7 @@ void PrintGroupCount(std::size_t count) {
 
 void RunList(const std::string&) {
   bool listed = g_nntp.List();
-  PrintLine(g_nntp.Status());
+  PrintLine(g_nntp.GetStatus());
   if (!listed) return;
   std::string line;
   for (auto entry = g_nntp.GroupsBegin(); entry != g_nntp.GroupsEnd(); ++entry) {
@@ -49,5 +49,5 @@ void RunSearch(const std::string& keyword) {
 
 void RunGroup(const std::string& name) {
   g_nntp.Group(name);
-  PrintLine(g_nntp.Status());
+  PrintLine(g_nntp.GetStatus());
 }

@@ -18,8 +18,8 @@ template <typename Wanted>
 void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
   for (std::int64_t n = from; n <= last; ++n) {
     int number = static_cast<int>(n);
-    if (g_nntp.Title(number) && wanted(g_nntp.Status())) {
-      PrintLine(std::to_string(number) + ' ' + g_nntp.Status());
+    if (g_nntp.Title(number) && wanted(g_nntp.GetStatus())) {
+      PrintLine(std::to_string(number) + ' ' + g_nntp.GetStatus());
     }
     if (EscapeKeyDown()) {
       PrintLine(messages::kBreak);
@@ -32,7 +32,7 @@ void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
 
 void RunTitle(const std::string& number) {
   g_nntp.Title(ToNumber(number));
-  PrintLine(g_nntp.Status());
+  PrintLine(g_nntp.GetStatus());
 }
 
 void RunTitles(const std::string& start) {

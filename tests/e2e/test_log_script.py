@@ -239,22 +239,29 @@ class Script(TessavarTestCase):
         self.assertEqual(result.file("a.log"), b">script s.txt\r\nhelp x\r\n" + dos(HELP) + b"log b.log\r\n")
         self.assertEqual(result.file("b.log"), b"bar\r\n" + dos(INVALID) + b">foo\r\n" + dos(INVALID))
 
-    def test_a_script_that_runs_itself_ends_at_the_depth_bound(self):
+    def test_a_script_that_runs_itself_runs_its_own_lines_once(self):
         self.write("a.txt", b"x\nscript b.txt\ny\n")
         self.write("b.txt", b"z\nscript a.txt\n")
         cases = [
-            # The deepest level's `script` runs nothing, as for a missing file;
-            # then every level finishes its remaining lines.
-            (b"foo\nscript s.txt\nbar\n",
-             (b"foo\n" + INVALID + b"script s.txt\n") * MAX_SCRIPT_DEPTH + (b"bar\n" + INVALID) * MAX_SCRIPT_DEPTH),
+            # The inner `script` of a file that is already running runs
+            # nothing, as for a missing file; the script goes on.
+            (b"foo\nscript s.txt\nscript ./s.txt\nbar\n",
+             b"foo\n" + INVALID + b"script s.txt\nscript ./s.txt\nbar\n" + INVALID),
             (b"script a.txt\n",
-             b"script a.txt\n"
-             + (b"x\n" + INVALID + b"script b.txt\nz\n" + INVALID + b"script a.txt\n") * (MAX_SCRIPT_DEPTH // 2 - 1)
-             + b"x\n" + INVALID + b"script b.txt\n" + (b"y\n" + INVALID) * (MAX_SCRIPT_DEPTH // 2)),
+             b"script a.txt\nx\n" + INVALID + b"script b.txt\nz\n" + INVALID + b"script a.txt\ny\n" + INVALID),
         ]
         for content, output in cases:
             with self.subTest(content=content):
                 self.assertConsole(self.run_script(content, b"help\n"), b">" + output + b">" + HELP + b">")
+
+    def test_a_chain_of_distinct_scripts_ends_at_the_depth_bound(self):
+        # Script i runs script i+1, then the invalid line "done"; the deepest
+        # `script` runs nothing, then every level finishes its line.
+        for i in range(MAX_SCRIPT_DEPTH + 1):
+            self.write(f"{i}.txt", f"script {i + 1}.txt\ndone\n".encode())
+        output = b"".join(f"script {i}.txt\n".encode() for i in range(1, MAX_SCRIPT_DEPTH + 1))
+        output += (b"done\n" + INVALID) * MAX_SCRIPT_DEPTH
+        self.assertConsole(self.run_tessavar(b"script 0.txt\nhelp\n"), b">" + output + b">" + HELP + b">")
 
 
 class StartupScript(TessavarTestCase):
@@ -280,12 +287,11 @@ class StartupScript(TessavarTestCase):
         self.assertConsole(result, b">script s.txt\nlog t.log\n" + log_started(b"t.log") + b"foo\n" + INVALID + b"exit\nhelp\n" + HELP)
         self.assertEqual(result.file("t.log"), b"foo\r\n" + dos(INVALID) + b"exit\r\nhelp\r\n" + dos(HELP))
 
-    def test_start_up_script_running_itself_ends_at_the_depth_bound(self):
+    def test_start_up_script_running_itself_runs_its_lines_once(self):
         self.write("s.txt", b"script s.txt\nfoo\n")
         result = self.run_tessavar(b"help\n", "s.txt")
-        output = b"script s.txt\n" * MAX_SCRIPT_DEPTH + (b"foo\n" + INVALID) * MAX_SCRIPT_DEPTH
-        # The start-up script is the first of the levels.
-        self.assertConsole(result, b">script s.txt\n" + output + b">" + HELP + b">")
+        # The start-up script is the running script that the inner one repeats.
+        self.assertConsole(result, b">script s.txt\nscript s.txt\nfoo\n" + INVALID + b">" + HELP + b">")
 
     def test_a_path_too_long_for_the_line_is_refused(self):
         # "script " and a path of up to 504 bytes fill the 511 bytes of a line.

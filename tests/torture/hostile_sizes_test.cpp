@@ -182,7 +182,7 @@ void CheckProportional(const Scenario& s, std::size_t scale) {
 }
 
 const char* StatusSizeIs(std::size_t size) {
-  return g_nntp.Status().size() == size ? nullptr : "wrong status size";
+  return g_nntp.GetStatus().size() == size ? nullptr : "wrong status size";
 }
 
 TEST(HostileSizes, AReplyLineOfManyMegabytes) {

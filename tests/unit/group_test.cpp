@@ -36,4 +36,19 @@ TEST(CGroup, ParsesListLines) {
   }
 }
 
+TEST(CGroup, KeepsNamesOfEveryLengthWhole) {
+  // Around the length that a string holds without storage of its own, and far
+  // beyond it; with the numbers after the name, and as the whole line.
+  for (std::size_t length : {15u, 16u, 17u, 300u}) {
+    std::string name(length, 'n');
+    name.front() = 'a';
+    name.back() = 'z';
+    CNNTP::CGroup listed{name + " 42 7 y"};
+    EXPECT_EQ(listed.GetName(), name) << length;
+    EXPECT_EQ(listed.GetFirst(), 42) << length;
+    EXPECT_EQ(listed.GetLast(), 7) << length;
+    EXPECT_EQ(CNNTP::CGroup{name}.GetName(), name) << length;
+  }
+}
+
 }  // namespace

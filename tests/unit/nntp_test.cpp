@@ -218,6 +218,12 @@ TEST(Title, RefusalsAndCutsEndTheExchange) {
   Connected cut({"223 1 <a> ok\r\n", "221 1 <a>\r\nSubject: partial\r\nFrom: x"}, Then::kClose);
   EXPECT_FALSE(cut.nntp.Title(1));
   EXPECT_EQ(cut.nntp.GetStatus(), "");
+
+  // A HEAD status line cut off is judged by the bytes that came, as any
+  // status line is.
+  Connected cutStatus({"223 1 <a> ok\r\n", "42"}, Then::kClose);
+  EXPECT_FALSE(cutStatus.nntp.Title(1));
+  EXPECT_EQ(cutStatus.nntp.GetStatus(), "42");
 }
 
 TEST(Article, StoresEveryLineWithCrLfAsReceived) {

@@ -1,10 +1,11 @@
-// Scripts that would run for ever: one that runs the transcript log it is
-// writing, and one that runs itself twice at every level. Both end, and the
-// next command runs.
+// Scripts that would run for ever end: one that runs the transcript log it
+// is writing, one that grows while it runs, one that runs itself, a chain of
+// scripts deeper than the bound; and long scripts run every line.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "shell/globals.h"
 #include "shell/interpreter.h"
@@ -23,7 +24,7 @@ class ScriptBounds : public ::testing::Test {
   }
   void TearDown() override {
     g_log.Close();
-    std::remove(Path("s").c_str());
+    for (const std::string& name : m_written) std::remove(Path(name).c_str());
     std::remove(Path("t.log").c_str());
     std::remove(m_folder.c_str());
   }
@@ -31,15 +32,18 @@ class ScriptBounds : public ::testing::Test {
   std::string Path(const std::string& name) const { return m_folder + "/" + name; }
 
   void Write(const std::string& name, const std::string& text) {
+    m_written.push_back(name);
     std::FILE* f = std::fopen(Path(name).c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
 
+  std::string Console() { return m_console.Text(); }
+
   // How often |line| followed by LF appears on the console.
   std::size_t CountLines(const std::string& line) {
-    const std::string text = m_console.Text();
+    const std::string text = Console();
     std::size_t count = 0;
     const std::string wanted = line + "\n";
     for (std::size_t at = 0; (at = text.find(wanted, at)) != std::string::npos;
@@ -50,8 +54,11 @@ class ScriptBounds : public ::testing::Test {
   }
 
   std::string m_folder;
+  std::vector<std::string> m_written;
   ConsoleCapture m_console;
 };
+
+const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
 
 TEST_F(ScriptBounds, TheOpenLogIsNoScript) {
   ExecuteCommand("log " + Path("t.log"));
@@ -76,17 +83,45 @@ TEST_F(ScriptBounds, AScriptRunsItsFileAsItWasWhenItStarted) {
   EXPECT_EQ(CountLines(messages::kHelpLines[12]), 1u);
 }
 
-TEST_F(ScriptBounds, AScriptThatRunsItselfTwiceEndsAfterTheNestedLineBudget) {
-  const std::string line = "script " + Path("s");
-  Write("s", line + "\n" + line + "\n");
-  ExecuteCommand(line);
-  // The outermost script shows its own two lines; the nested ones together
-  // show no more than the budget.
-  const std::size_t shown = CountLines(line);
-  EXPECT_GE(shown, 2u + static_cast<std::size_t>(kMaxScriptDepth) - 1);
-  EXPECT_LE(shown, 2u + static_cast<std::size_t>(kMaxNestedScriptLines));
-  ExecuteCommand("help");
-  EXPECT_EQ(CountLines(messages::kHelpLines[12]), 1u);
+TEST_F(ScriptBounds, AScriptRunsItsOwnLinesOnceWhateverRunsItAgain) {
+  // Directly, also by another name for the same file, and through a second
+  // file: the inner `script` of a file already running runs nothing.
+  Write("a",
+        "x\nscript " + Path("a") + "\nscript " + m_folder + "/./a\nscript " + Path("b") + "\ny\n");
+  Write("b", "z\nscript " + Path("a") + "\nw\n");
+  ExecuteCommand("script " + Path("a"));
+  ExecuteCommand("next");
+  EXPECT_EQ(Console(), "x\n" + kInvalid + "script " + Path("a") + "\nscript " + m_folder +
+                           "/./a\nscript " + Path("b") + "\nz\n" + kInvalid + "script " +
+                           Path("a") + "\nw\n" + kInvalid + "y\n" + kInvalid + kInvalid);
+}
+
+TEST_F(ScriptBounds, AChainOfDistinctScriptsEndsAtTheDepthBound) {
+  // Script i runs script i+1, then says "done i"; the chain is longer than
+  // the bound, and its deepest `script` runs nothing.
+  const int files = kMaxScriptDepth + 2;
+  for (int i = 0; i < files; ++i) {
+    Write(std::to_string(i),
+          "script " + Path(std::to_string(i + 1)) + "\ndone" + std::to_string(i) + "\n");
+  }
+  ExecuteCommand("script " + Path("0"));
+  EXPECT_EQ(CountLines(messages::kInvalidCommand), static_cast<std::size_t>(kMaxScriptDepth));
+  EXPECT_EQ(CountLines("done" + std::to_string(kMaxScriptDepth - 1)), 1u);
+  EXPECT_EQ(CountLines("done" + std::to_string(kMaxScriptDepth)), 0u);
+  EXPECT_EQ(CountLines("script " + Path(std::to_string(kMaxScriptDepth))), 1u);
+  EXPECT_EQ(CountLines("script " + Path(std::to_string(kMaxScriptDepth + 1))), 0u);
+}
+
+TEST_F(ScriptBounds, NestedScriptsOfDistinctFilesRunEveryLine) {
+  constexpr int kLinesEach = 60000;
+  std::string lines;
+  for (int i = 0; i < kLinesEach; ++i) lines += "x" + std::to_string(i) + "\n";
+  Write("a", lines);
+  Write("b", lines);  // the same text, but another file
+  Write("master", "script " + Path("a") + "\nscript " + Path("b") + "\n");
+  ExecuteCommand("script " + Path("master"));
+  EXPECT_EQ(CountLines(messages::kInvalidCommand), 2u * kLinesEach);
+  EXPECT_EQ(CountLines("x" + std::to_string(kLinesEach - 1)), 2u);
 }
 
 }  // namespace

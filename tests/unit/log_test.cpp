@@ -1,0 +1,91 @@
+// The CR-free copy of a whole article in the transcript log, which the log
+// converts a block at a time: the bytes must be those of a line at a time.
+#include "shell/log.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class TranscriptLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char path[] = "/tmp/tessavar-log-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    m_path = path;
+    ASSERT_TRUE(m_log.Open(m_path));
+  }
+  void TearDown() override {
+    m_log.Close();
+    std::remove(m_path.c_str());
+  }
+
+  std::string Written() {
+    m_log.Close();
+    std::FILE* f = std::fopen(m_path.c_str(), "rb");
+    std::string text;
+    char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    return text;
+  }
+
+  CTranscriptLog m_log;
+  std::string m_path;
+};
+
+// The log's form of |text| written without CR: every CR left out, every LF
+// stored as CR LF, one CR LF at the end.
+std::string WithoutCR(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += "\r\n";
+    else if (c != '\r')
+      out += c;
+  }
+  return out + "\r\n";
+}
+
+// An article as the client stores it: lines of 70 bytes and CR LF, a CR
+// inside some, then a last line that brings the CR-free form (CR LF counted
+// as LF plus the CR it becomes) to exactly |size| bytes.
+std::string Article(std::size_t size) {
+  std::string text;
+  std::size_t converted = 0;
+  for (int n = 0; converted + 72 + 10 <= size; ++n) {
+    std::string line(70, static_cast<char>('a' + n % 26));
+    if (n % 7 == 0) line[35] = '\r';
+    text += line + "\r\n";
+    converted += (n % 7 == 0 ? 69 : 70) + 2;
+  }
+  text += std::string(size - converted - 2, 'z') + "\r\n";
+  return text;
+}
+
+TEST_F(TranscriptLog, AnArticleOfAnyLengthIsStoredOnceWithoutCR) {
+  constexpr std::size_t kBlock = 64 * 1024;
+  for (std::size_t size : {kBlock - 1, kBlock, kBlock + 1, 5 * kBlock + 333}) {
+    ASSERT_TRUE(m_log.Open(m_path));
+    const std::string article = Article(size);
+    ASSERT_EQ(WithoutCR(article).size(), size + 2);
+    m_log.WriteLineWithoutCR(article);
+    EXPECT_TRUE(m_log.IsWritable());
+    const std::string written = Written();
+    EXPECT_EQ(written.size(), size + 2) << size;
+    EXPECT_TRUE(written == WithoutCR(article)) << size;
+  }
+  // One line longer than a block, and text that does not end with LF.
+  const std::string longLine = std::string(3 * kBlock + 5, 'q') + "\r\nend";
+  ASSERT_TRUE(m_log.Open(m_path));
+  m_log.WriteLineWithoutCR(longLine);
+  EXPECT_TRUE(Written() == WithoutCR(longLine));
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// Console lines of every length: a line of ordinary length goes out joined
+// with its end in one write, a longer one as it is; both must show exactly the
+// line and its end.
+#include "shell/output.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/console_capture.h"
+
+namespace {
+
+TEST(ConsoleOutput, LinesAroundTheJoinedLengthArePrintedWhole) {
+  ConsoleCapture console;
+  std::string expected;
+  for (std::size_t length : {0u, 1022u, 1023u, 1024u, 1025u, 70000u}) {
+    std::string line(length, 'x');
+    if (length > 0) line.back() = 'z';
+    PrintConsoleLine(line);
+    expected += line + "\n";
+  }
+  const std::string shown = console.Text();
+  EXPECT_TRUE(shown == expected);
+  EXPECT_EQ(shown.size(), expected.size());
+}
+
+}  // namespace
