@@ -37,6 +37,7 @@
 #include "shell/session.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
 #include "tests/torture/exchange.h"
 
 namespace {
@@ -178,10 +179,6 @@ int __wrap_fflush(std::FILE* stream) {
 
 namespace {
 
-int g_polls = 0;
-// A listing that runs away is stopped, so that the test fails instead of hanging.
-bool RunawayEscape() { return ++g_polls > 1000; }
-
 const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
 
 // Console lines as the log stores them.
@@ -195,27 +192,29 @@ std::string Started(const std::string& name) {
   return std::string(messages::kLogFilePrefix) + name + messages::kLogStartedSuffix + "\n";
 }
 
-class ClientFaults : public ::testing::Test {
+class ClientFaults : public ExchangeTest {
  protected:
   void SetUp() override {
+    ExchangeTest::SetUp();
     g_clientThread = std::this_thread::get_id();
     g_console = m_console.Stream();
-    SetEscapeKeyPoll(RunawayEscape);
-    char folder[] = "/tmp/tessavar-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    m_folder = folder;
   }
   void TearDown() override {
     Heal();
-    StartFreshSession();
-    SetEscapeKeyPoll(nullptr);
+    ExchangeTest::TearDown();
     g_console = nullptr;
-    for (const char* name : {"a.log", "b.log", "c.log", "s", "t.log"})
-      std::remove(Path(name).c_str());
-    ::rmdir(m_folder.c_str());
   }
 
-  std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+  std::string Path(const std::string& name) const { return m_files.Path(name); }
+
+  // Reading the console flushes it: not a call of the program's.
+  std::string Printed() override {
+    const bool armed = g_faults.armed;
+    Disarm();
+    std::string printed = m_console.New();
+    g_faults.armed = armed;
+    return printed;
+  }
 
   // Fails the |failAt|-th call of |call| from now on (none when 0).
   static void Arm(Call call, int failAt, int error) {
@@ -231,56 +230,6 @@ class ClientFaults : public ::testing::Test {
   static void Disarm() { g_faults.armed = false; }
   // Clears every fault.
   static void Heal() { g_faults = Faults{}; }
-
-  // Runs one command line; returns what it printed.
-  std::string Run(const std::string& line) {
-    g_polls = 0;
-    const bool armed = g_faults.armed;
-    ExecuteCommand(line);
-    Disarm();
-    std::string printed = m_console.New();
-    g_faults.armed = armed;
-    return printed;
-  }
-
-  // The file's bytes; "(none)" when it does not exist.
-  std::string File(const std::string& name) const {
-    std::FILE* f = __real_fopen(Path(name).c_str(), "rb");
-    if (f == nullptr) return "(none)";
-    std::string text;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return text;
-  }
-
-  void WriteFile(const std::string& name, const std::string& text) const {
-    std::FILE* f = __real_fopen(Path(name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    __real_fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-
-  // The whole exchange of |op| on a new connection, without faults: what
-  // follows every failure.
-  void RunWhole(const Operation& op, const std::string& context) {
-    if (op.listsOnce) StartFreshSession();
-    ScriptedServer server(Replies(op, true));
-    ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
-    for (const std::string& c : op.setupCommands) Run(c);
-    EXPECT_EQ(Run(op.command), op.output(Joined(op.replies).size())) << context;
-    if (!op.quits) {
-      EXPECT_EQ(Run("quit"), "205 bye\n") << context;
-    }
-  }
-
-  static std::vector<Reply> Replies(const Operation& op, bool withBye) {
-    std::vector<Reply> replies = {kGreeting};
-    replies.insert(replies.end(), op.setupReplies.begin(), op.setupReplies.end());
-    replies.insert(replies.end(), op.replies.begin(), op.replies.end());
-    if (withBye && !op.quits) replies.push_back(kBye);
-    return replies;
-  }
 
   // Fails |call| of |op|'s command with |error|, at each of its calls in
   // turn, until a run makes fewer calls than the one to fail.
@@ -316,23 +265,7 @@ class ClientFaults : public ::testing::Test {
     }
   }
 
-  // The commands after a broken connection: on the dead connection, the
-  // requests get nothing back; after a quit nothing is connected.
-  void ExpectDeadConnection(const Operation& op, const std::string& printed,
-                            const std::string& context) {
-    if (op.quits) {
-      const std::string status = printed.substr(0, printed.size() - 1);
-      EXPECT_EQ(Run("group misc.test"), status + "\n") << context;
-      EXPECT_EQ(Run("quit"), status + "\n") << context;
-    } else {
-      EXPECT_EQ(Run("group misc.test"), "\n") << context;
-      EXPECT_EQ(g_nntp.GetCurrentGroup().GetName(), "misc.test") << context;
-      EXPECT_EQ(Run("quit"), "\n") << context;
-    }
-  }
-
-  ConsoleCapture m_console;
-  std::string m_folder;
+  TempFolder m_files;
 };
 
 TEST_F(ClientFaults, EverySendAndReceiveOfEveryOperationFailsInTurn) {
@@ -365,22 +298,10 @@ TEST_F(ClientFaults, EveryReceiveOfTheGreetingFailsInTurn) {
           FirstLine(struck ? kGreeting.substr(0, g_faults.delivered) : kGreeting);
       EXPECT_EQ(connected, !greeting.empty()) << context;
       EXPECT_EQ(g_nntp.GetStatus(), connected ? greeting : "Logon Error!") << context;
-      if (!connected) {
-        EXPECT_EQ(Run("group misc.test"), "Logon Error!\n") << context;
-      } else if (struck) {
-        EXPECT_EQ(Run("group misc.test"), "\n") << context;
-        EXPECT_EQ(Run("quit"), "\n") << context;
-      } else {
-        EXPECT_EQ(Run("group misc.test"), "211 3 1 3 misc.test\n") << context;
-        EXPECT_EQ(Run("quit"), "205 bye\n") << context;
-      }
+      ExpectAfterLogon(connected, struck, context);
     }
     Heal();
-    // And the next logon works.
-    ScriptedServer server({kGreeting, kGroupReply, kBye});
-    EXPECT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
-    EXPECT_EQ(Run("group misc.test"), "211 3 1 3 misc.test\n") << context;
-    EXPECT_EQ(Run("quit"), "205 bye\n") << context;
+    ExpectTheNextLogonWorks(context);
     if (::testing::Test::HasFailure() || !struck) return;
   }
 }
@@ -388,7 +309,7 @@ TEST_F(ClientFaults, EveryReceiveOfTheGreetingFailsInTurn) {
 TEST_F(ClientFaults, EveryFileOpenFailsInTurn) {
   // Three opens: the log a.log, the script s, and the log b.log that the
   // script opens.
-  WriteFile("s", "foo\nlog " + Path("b.log") + "\nfoo\n");
+  m_files.Write("s", "foo\nlog " + Path("b.log") + "\nfoo\n");
   const std::string a = Path("a.log"), b = Path("b.log");
   const std::string inScript = "foo\n" + kInvalid + "log " + b + "\n";
   const struct {
@@ -423,8 +344,8 @@ TEST_F(ClientFaults, EveryFileOpenFailsInTurn) {
     Disarm();
     g_log.Close();
     EXPECT_EQ(console, outcomes[n].console) << context;
-    EXPECT_EQ(File("a.log"), outcomes[n].aLog) << context;
-    EXPECT_EQ(File("b.log"), outcomes[n].bLog) << context;
+    EXPECT_EQ(m_files.Read("a.log"), outcomes[n].aLog) << context;
+    EXPECT_EQ(m_files.Read("b.log"), outcomes[n].bLog) << context;
   }
 }
 
@@ -464,8 +385,8 @@ class LoggedSession : public ClientFaults {
     outcome.console += Run("foo");
     outcome.console += Run("quit");
     g_log.Close();
-    outcome.log = File("t.log");
-    outcome.next = File("c.log");
+    outcome.log = m_files.Read("t.log");
+    outcome.next = m_files.Read("c.log");
     return outcome;
   }
 };

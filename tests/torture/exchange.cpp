@@ -1,5 +1,10 @@
 #include "tests/torture/exchange.h"
 
+#include "shell/escape_key.h"
+#include "shell/globals.h"
+#include "shell/interpreter.h"
+#include "shell/session.h"
+
 const std::string kGreeting =
     "200 news.example.org InterNetNews NNRP server INN 2.6.4 ready (posting ok)\r\n";
 const std::string kBye = "205 bye.\r\n";
@@ -172,4 +177,81 @@ std::vector<Operation> Operations() {
                    }});
   }
   return ops;
+}
+
+namespace {
+
+int g_polls = 0;
+// A listing that runs away is stopped, so that the test fails instead of hanging.
+bool RunawayEscape() { return ++g_polls > 1000; }
+
+}  // namespace
+
+void ExchangeTest::SetUp() { SetEscapeKeyPoll(RunawayEscape); }
+
+void ExchangeTest::TearDown() {
+  StartFreshSession();
+  SetEscapeKeyPoll(nullptr);
+}
+
+std::string ExchangeTest::Run(const std::string& line) {
+  g_polls = 0;
+  ExecuteCommand(line);
+  return Printed();
+}
+
+std::vector<Reply> ExchangeTest::Replies(const Operation& op, bool withBye) {
+  std::vector<Reply> replies = {kGreeting};
+  replies.insert(replies.end(), op.setupReplies.begin(), op.setupReplies.end());
+  replies.insert(replies.end(), op.replies.begin(), op.replies.end());
+  if (withBye && !op.quits) replies.push_back(kBye);
+  return replies;
+}
+
+void ExchangeTest::RunWhole(const Operation& op, const std::string& context) {
+  // A list read completely before is not fetched again.
+  if (op.listsOnce) StartFreshSession();
+  ScriptedServer server(Replies(op, true));
+  ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
+  for (const std::string& c : op.setupCommands) Run(c);
+  EXPECT_EQ(Run(op.command), op.output(Joined(op.replies).size())) << context;
+  if (!op.quits) {
+    EXPECT_EQ(Run("quit"), "205 bye\n") << context;
+  }
+}
+
+void ExchangeTest::ExpectDeadConnection(const Operation& op, const std::string& printed,
+                                        const std::string& context) {
+  if (op.quits) {
+    // Not connected any more: both commands refuse and print the quit's
+    // status text again.
+    const std::string status = printed.substr(0, printed.size() - 1);
+    EXPECT_EQ(Run("group misc.test"), status + "\n") << context;
+    EXPECT_EQ(Run("quit"), status + "\n") << context;
+  } else {
+    // The dead connection goes unnoticed: requests still go out, and
+    // nothing comes back.
+    EXPECT_EQ(Run("group misc.test"), "\n") << context;
+    EXPECT_EQ(g_nntp.GetCurrentGroup().GetName(), "misc.test") << context;
+    EXPECT_EQ(Run("quit"), "\n") << context;
+  }
+}
+
+void ExchangeTest::ExpectAfterLogon(bool connected, bool broken, const std::string& context) {
+  if (!connected) {
+    EXPECT_EQ(Run("group misc.test"), "Logon Error!\n") << context;
+  } else if (broken) {
+    EXPECT_EQ(Run("group misc.test"), "\n") << context;
+    EXPECT_EQ(Run("quit"), "\n") << context;
+  } else {
+    EXPECT_EQ(Run("group misc.test"), "211 3 1 3 misc.test\n") << context;
+    EXPECT_EQ(Run("quit"), "205 bye\n") << context;
+  }
+}
+
+void ExchangeTest::ExpectTheNextLogonWorks(const std::string& context) {
+  StartFreshSession();
+  ScriptedServer server({kGreeting, kGroupReply, kBye});
+  EXPECT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
+  ExpectAfterLogon(true, false, context);
 }

@@ -12,11 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/escape_key.h"
 #include "shell/globals.h"
-#include "shell/interpreter.h"
 #include "shell/session.h"
-#include "tests/support/console_capture.h"
 #include "tests/support/scripted_server.h"
 #include "tests/torture/exchange.h"
 
@@ -30,43 +27,8 @@ Script Faulty(std::vector<Reply> replies, std::size_t faultFrom, std::size_t off
   return Script{std::move(replies), fault, before + offset};
 }
 
-int g_polls = 0;
-// A listing that runs away is stopped, so that the test fails instead of hanging.
-bool RunawayEscape() { return ++g_polls > 1000; }
-
-class Torture : public ::testing::Test {
+class Torture : public ExchangeTest {
  protected:
-  void SetUp() override { SetEscapeKeyPoll(RunawayEscape); }
-  void TearDown() override {
-    StartFreshSession();
-    SetEscapeKeyPoll(nullptr);
-  }
-
-  // Runs one command line; returns what it printed.
-  std::string Run(const std::string& line) {
-    g_polls = 0;
-    ExecuteCommand(line);
-    return m_console.New();
-  }
-
-  // The whole exchange of |op| on a new connection, as a well-behaved server
-  // answers it.
-  void RunWhole(const Operation& op, const std::string& context) {
-    // A list read completely before the close is not fetched again.
-    if (op.listsOnce) StartFreshSession();
-    std::vector<Reply> replies = {kGreeting};
-    replies.insert(replies.end(), op.setupReplies.begin(), op.setupReplies.end());
-    replies.insert(replies.end(), op.replies.begin(), op.replies.end());
-    if (!op.quits) replies.push_back(kBye);
-    ScriptedServer server(std::move(replies));
-    ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
-    for (const std::string& c : op.setupCommands) Run(c);
-    EXPECT_EQ(Run(op.command), op.output(Joined(op.replies).size())) << context;
-    if (!op.quits) {
-      EXPECT_EQ(Run("quit"), "205 bye\n") << context;
-    }
-  }
-
   void Torment(const Operation& op, Fault fault) {
     const std::size_t total = Joined(op.replies).size();
     for (std::size_t k = 0; k <= total; ++k) {
@@ -74,13 +36,9 @@ class Torture : public ::testing::Test {
                                   (fault == Fault::kClose ? ", closed" : ", paused") + " after " +
                                   std::to_string(k) + " of " + std::to_string(total) + " bytes";
       StartFreshSession();
-      std::vector<Reply> replies = {kGreeting};
-      replies.insert(replies.end(), op.setupReplies.begin(), op.setupReplies.end());
-      const std::size_t faultFrom = replies.size();
-      replies.insert(replies.end(), op.replies.begin(), op.replies.end());
-      if (fault == Fault::kPause && !op.quits) replies.push_back(kBye);
       {
-        ScriptedServer server(Faulty(std::move(replies), faultFrom, k, fault));
+        const std::size_t faultFrom = 1 + op.setupReplies.size();
+        ScriptedServer server(Faulty(Replies(op, fault == Fault::kPause), faultFrom, k, fault));
         ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
         for (const std::string& c : op.setupCommands) Run(c);
         if (fault == Fault::kPause) {
@@ -92,26 +50,12 @@ class Torture : public ::testing::Test {
         }
         const std::string printed = Run(op.command);
         EXPECT_EQ(printed, op.output(k)) << context;
-        if (op.quits) {
-          // Not connected any more: both commands refuse and print the
-          // quit's status text again.
-          const std::string status = printed.substr(0, printed.size() - 1);
-          EXPECT_EQ(Run("group misc.test"), status + "\n") << context;
-          EXPECT_EQ(Run("quit"), status + "\n") << context;
-        } else {
-          // The dead connection goes unnoticed: requests still go out, and
-          // nothing comes back.
-          EXPECT_EQ(Run("group misc.test"), "\n") << context;
-          EXPECT_EQ(g_nntp.GetCurrentGroup().GetName(), "misc.test") << context;
-          EXPECT_EQ(Run("quit"), "\n") << context;
-        }
+        ExpectDeadConnection(op, printed, context);
       }
       RunWhole(op, context);
       if (::testing::Test::HasFailure()) return;  // one offset's story is enough
     }
   }
-
-  ConsoleCapture m_console;
 };
 
 TEST_F(Torture, EveryOperationClosedAtEveryOffset) {
@@ -136,21 +80,9 @@ TEST_F(Torture, LogonClosedOrPausedAtEveryOffset) {
         const bool connects = !greeting.empty();
         EXPECT_EQ(g_nntp.Logon("127.0.0.1", server.Port()), connects) << context;
         EXPECT_EQ(g_nntp.GetStatus(), connects ? greeting : "Logon Error!") << context;
-        if (!connects) {
-          EXPECT_EQ(Run("group misc.test"), "Logon Error!\n") << context;
-        } else if (fault == Fault::kPause) {
-          EXPECT_EQ(Run("group misc.test"), "211 3 1 3 misc.test\n") << context;
-          EXPECT_EQ(Run("quit"), "205 bye\n") << context;
-        } else {
-          EXPECT_EQ(Run("group misc.test"), "\n") << context;
-          EXPECT_EQ(Run("quit"), "\n") << context;
-        }
+        ExpectAfterLogon(connects, fault == Fault::kClose, context);
       }
-      // And the next logon works.
-      ScriptedServer server({kGreeting, kGroupReply, kBye});
-      EXPECT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
-      EXPECT_EQ(Run("group misc.test"), "211 3 1 3 misc.test\n") << context;
-      EXPECT_EQ(Run("quit"), "205 bye\n") << context;
+      ExpectTheNextLogonWorks(context);
       if (::testing::Test::HasFailure()) return;
     }
   }

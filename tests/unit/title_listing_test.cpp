@@ -1,7 +1,6 @@
 // The title listings through the interpreter, with the console captured and
 // the Esc key held down at a chosen poll.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include "shell/interpreter.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -61,11 +61,8 @@ TEST_F(TitleListing, EscapeAtTheSecondPollPrintsThatArticleThenBreak) {
   ScriptedServer& server = Serve(
       {"211 3 10 12 g\r\n", "223 10\r\n", Header(10, "one"), "223 11\r\n", Header(11, "two")});
   ExecuteCommand("group g");
-  char logPath[] = "/tmp/tessavar-break-XXXXXX";
-  const int fd = mkstemp(logPath);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  ASSERT_TRUE(g_log.Open(logPath));
+  TempFolder files;
+  ASSERT_TRUE(g_log.Open(files.Path("t.log")));
   g_escapeAtPoll = 2;
   ExecuteCommand("titles");
   ExecuteCommand("quit");
@@ -74,13 +71,7 @@ TEST_F(TitleListing, EscapeAtTheSecondPollPrintsThatArticleThenBreak) {
   EXPECT_EQ(g_polls, 2);
   EXPECT_EQ(server.Received(), "GROUP g\r\nSTAT 10\r\nHEAD\r\nSTAT 11\r\nHEAD\r\nQUIT\r\n");
   // The break line is echoed to the log like every line of the listing.
-  std::FILE* log = std::fopen(logPath, "rb");
-  ASSERT_NE(log, nullptr);
-  char logged[256];
-  const std::size_t size = std::fread(logged, 1, sizeof logged, log);
-  std::fclose(log);
-  std::remove(logPath);
-  EXPECT_EQ(std::string(logged, size), "10  one\r\n11  two\r\nbreak\r\n205 bye\r\n");
+  EXPECT_EQ(files.Read("t.log"), "10  one\r\n11  two\r\nbreak\r\n205 bye\r\n");
 }
 
 TEST_F(TitleListing, RefusedNumbersArePassedOverAndPolledToo) {
