@@ -269,16 +269,14 @@ class ClientFaults : public ExchangeTest {
 };
 
 TEST_F(ClientFaults, EverySendAndReceiveOfEveryOperationFailsInTurn) {
+  // A broken connection, then a call interrupted by a signal.
+  const struct {
+    Call call;
+    int error;
+  } faults[] = {
+      {Call::kRecv, ECONNRESET}, {Call::kSend, EPIPE}, {Call::kRecv, EINTR}, {Call::kSend, EINTR}};
   for (const Operation& op : Operations()) {
-    FailEachCall(op, Call::kRecv, ECONNRESET);
-    FailEachCall(op, Call::kSend, EPIPE);
-  }
-}
-
-TEST_F(ClientFaults, AnInterruptedSendOrReceiveIsTriedAgain) {
-  for (const Operation& op : Operations()) {
-    FailEachCall(op, Call::kRecv, EINTR);
-    FailEachCall(op, Call::kSend, EINTR);
+    for (const auto& fault : faults) FailEachCall(op, fault.call, fault.error);
   }
 }
 
@@ -353,7 +351,7 @@ TEST_F(ClientFaults, EveryFileOpenFailsInTurn) {
 // own lines, help, a status line, an article of three of the log's 64 KiB
 // blocks, an invalid command.
 class LoggedSession : public ClientFaults {
- protected:
+ public:
   struct Outcome {
     std::string console;
     std::string log;   // t.log
@@ -361,6 +359,7 @@ class LoggedSession : public ClientFaults {
     bool logWritable;  // at the end of the session
   };
 
+ protected:
   static std::string Article() {
     std::string article = "220 1 <1@x> article\r\nSubject: long\r\n\r\n";
     for (int i = 0; i < 2000; ++i) article += std::string(78, 'a' + i % 26) + "\r\n";
@@ -391,49 +390,37 @@ class LoggedSession : public ClientFaults {
   }
 };
 
-TEST_F(LoggedSession, EveryWriteAndFlushOfTheLogFailsInTurn) {
-  const Outcome whole = Play(Call::kNone, 0);
-  ASSERT_TRUE(whole.logWritable);
-  for (Call call : {Call::kLogWrite, Call::kLogFlush}) {
-    for (int n = 1;; ++n) {
-      const std::string context = std::string(Name(call)) + " " + std::to_string(n) + " fails";
-      const Outcome got = Play(call, n);
-      if (!g_faults.struck) {
-        EXPECT_GT(n, 10) << context << ": the log was written by fewer calls than expected";
-        break;
-      }
-      // The file ends with the bytes taken before the failure and those the
-      // failing write took; nothing after them.
-      EXPECT_FALSE(got.logWritable) << context;
-      EXPECT_EQ(g_faults.logBytes, g_faults.logBytesAtFailure) << context << ": written after";
-      EXPECT_EQ(got.log, whole.log.substr(0, g_faults.logBytes)) << context;
-      EXPECT_EQ(got.console, whole.console) << context;
-      EXPECT_EQ(got.next, whole.next) << context;
-      if (::testing::Test::HasFailure()) return;
-    }
+// The outcome of the whole session less what the failure of |call| takes:
+// for the log, every byte after those it had taken and its writable state;
+// for a console write, the half of that write that was not taken.
+LoggedSession::Outcome LessTheFailure(LoggedSession::Outcome outcome, Call call) {
+  if (call == Call::kLogWrite || call == Call::kLogFlush) {
+    outcome.log.resize(g_faults.logBytesAtFailure);
+    outcome.logWritable = false;
   }
+  if (call == Call::kConsoleWrite) {
+    outcome.console.erase(g_faults.failedWriteAt + g_faults.failedWriteKept,
+                          g_faults.failedWriteSize - g_faults.failedWriteKept);
+  }
+  return outcome;
 }
 
-TEST_F(LoggedSession, EveryWriteAndFlushOfTheConsoleFailsInTurn) {
+TEST_F(LoggedSession, EveryWriteAndFlushOfTheLogAndOfTheConsoleFailsInTurn) {
   const Outcome whole = Play(Call::kNone, 0);
-  for (Call call : {Call::kConsoleWrite, Call::kConsoleFlush}) {
+  ASSERT_TRUE(whole.logWritable);
+  for (Call call : {Call::kLogWrite, Call::kLogFlush, Call::kConsoleWrite, Call::kConsoleFlush}) {
     for (int n = 1;; ++n) {
       const std::string context = std::string(Name(call)) + " " + std::to_string(n) + " fails";
       const Outcome got = Play(call, n);
       if (!g_faults.struck) {
-        EXPECT_GT(n, 10) << context << ": the console was written by fewer calls than expected";
+        EXPECT_GT(n, 10) << context << ": fewer calls than the session makes";
         break;
       }
-      std::string console = whole.console;
-      if (call == Call::kConsoleWrite) {
-        // The failed write's lost half is missing; nothing else.
-        console.erase(g_faults.failedWriteAt + g_faults.failedWriteKept,
-                      g_faults.failedWriteSize - g_faults.failedWriteKept);
-      }
-      EXPECT_EQ(got.console, console) << context;
-      EXPECT_TRUE(got.logWritable) << context;
-      EXPECT_EQ(got.log, whole.log) << context;
-      EXPECT_EQ(got.next, whole.next) << context;
+      const Outcome expected = LessTheFailure(whole, call);
+      EXPECT_EQ(got.console, expected.console) << context;
+      EXPECT_EQ(got.log, expected.log) << context;
+      EXPECT_EQ(got.logWritable, expected.logWritable) << context;
+      EXPECT_EQ(got.next, expected.next) << context;
       if (::testing::Test::HasFailure()) return;
     }
   }
