@@ -41,6 +41,15 @@ int ListenOnLoopback(unsigned short& port, int backlog) {
   return fd;
 }
 
+// poll, tried again when a signal (a fuzzer's timer) interrupts it.
+int Poll(pollfd* fds, nfds_t count, int timeout) {
+  int ready;
+  do {
+    ready = ::poll(fds, count, timeout);
+  } while (ready < 0 && errno == EINTR);
+  return ready;
+}
+
 [[noreturn]] void Fail(const char* what) {
   std::perror(what);
   std::abort();
@@ -158,7 +167,7 @@ void ScriptedServer::Serve() {
     // Connections waiting in the backlog are served before a stop, so that
     // no client is left waiting for a greeting that never comes.
     pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) <= 0 || (fds[0].revents & POLLIN) == 0) break;
+    if (Poll(fds, 2, -1) <= 0 || (fds[0].revents & POLLIN) == 0) break;
     int conn = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (conn < 0) continue;
     // The bytes after a pause go out at once, not after the client's
@@ -214,7 +223,7 @@ bool ScriptedServer::PlayConnection(int conn, std::string& received) {
     }
     pollfd fds[2] = {{conn, static_cast<short>(POLLIN | (due.empty() ? 0 : POLLOUT)), 0},
                      {m_wake[0], POLLIN, 0}};
-    if (::poll(fds, 2, kIdleMilliseconds) <= 0) return close(false);
+    if (Poll(fds, 2, kIdleMilliseconds) <= 0) return close(false);
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
       ssize_t n = ::recv(conn, buf, sizeof buf, 0);
       if (n == 0) return reset();
