@@ -19,9 +19,7 @@
 //   write: the log and everything printed after it are as without the
 //   failure.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -30,12 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "shell/escape_key.h"
 #include "shell/globals.h"
-#include "shell/interpreter.h"
 #include "shell/messages.h"
 #include "shell/session.h"
-#include "tests/support/console_capture.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/torture/exchange.h"
@@ -69,8 +64,7 @@ struct Faults {
   std::size_t delivered = 0;          // bytes recv gave the client
   std::size_t logBytes = 0;           // bytes the log's stream took
   std::size_t logBytesAtFailure = 0;  // of them, those taken up to the failure
-  std::size_t consoleBytes = 0;
-  long consoleStart = 0;  // the console's position when armed
+  long consoleStart = 0;              // the console's position when armed
   // The failed console write: where it began in the console's bytes, how
   // long it was, and how much of it was written.
   std::size_t failedWriteAt = 0;
@@ -147,13 +141,12 @@ std::FILE* __wrap_fopen(const char* path, const char* mode) {
 size_t __wrap_fwrite(const void* data, size_t size, size_t count, std::FILE* stream) {
   const Call call = StreamCall(stream, Call::kLogWrite, Call::kConsoleWrite);
   if (!Counted() || call == Call::kNone) return __real_fwrite(data, size, count, stream);
-  std::size_t& total = call == Call::kLogWrite ? g_faults.logBytes : g_faults.consoleBytes;
   const bool fails = Strikes(call);
   if (fails && call == Call::kConsoleWrite) {
     g_faults.failedWriteAt = static_cast<std::size_t>(std::ftell(stream) - g_faults.consoleStart);
   }
   const std::size_t written = __real_fwrite(data, size, fails ? count / 2 : count, stream);
-  total += size * written;
+  if (call == Call::kLogWrite) g_faults.logBytes += size * written;
   if (fails) {
     g_faults.failedWriteSize = size * count;
     g_faults.failedWriteKept = size * written;
