@@ -143,6 +143,13 @@ class ScriptedServer:
         replies = iter(script)
         return lambda request: next(replies, READ_TO_END)
 
+    @staticmethod
+    def _receive(conn, session) -> bytes:
+        """The client's next bytes, recorded; empty once it has closed."""
+        data = conn.recv(65536)
+        session.received += data
+        return data
+
     def _respond(self, conn, respond, session):
         """Plays one session: respond(None) gives the greeting, respond(request
         line) the reply to each request."""
@@ -151,18 +158,14 @@ class ScriptedServer:
             pending = b""
             while reply is not CLOSE and reply is not READ_TO_END and self._send(conn, reply):
                 while b"\n" not in pending:
-                    data = conn.recv(65536)
+                    data = self._receive(conn, session)
                     if not data:
                         return
-                    session.received += data
                     pending += data
                 request, pending = pending.split(b"\n", 1)
                 reply = respond(request + b"\n")
-            while reply is READ_TO_END:
-                data = conn.recv(65536)
-                if not data:
-                    return
-                session.received += data
+            while reply is READ_TO_END and self._receive(conn, session):
+                pass
         except OSError:
             return
 
