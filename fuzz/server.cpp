@@ -5,26 +5,25 @@
 // it, as one stream. When the stream ends the server shuts its side down, so
 // each operation meets the end of the connection somewhere. Afterwards the
 // client must still quit and log on to a well-behaved server.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "feed_server.h"
 #include "nntp/nntp.h"
+#include "tests/support/scripted_server.h"
 
 namespace {
 
-#define CHECK(condition)                                              \
-  do {                                                                \
-    if (!(condition)) {                                               \
-      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, \
-                   __FILE__, __LINE__);                               \
-      std::abort();                                                   \
-    }                                                                 \
+#define CHECK(condition)                                                                  \
+  do {                                                                                    \
+    if (!(condition)) {                                                                   \
+      std::fprintf(stderr, "check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
+      std::abort();                                                                       \
+    }                                                                                     \
   } while (0)
 
 bool EndsWith(const std::string& text, const std::string& end) {
@@ -109,8 +108,8 @@ void RunOperation(CNNTP& nntp, std::uint8_t code, bool& connected, unsigned shor
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static FeedServer fuzzed;
-  static FeedServer wellBehaved;
+  static ScriptedServer fuzzed;
+  static ScriptedServer wellBehaved;
 
   std::size_t operations = size > 0 ? data[0] % 16 : 0;
   if (operations > size - (size > 0 ? 1 : 0)) operations = size > 0 ? size - 1 : 0;
@@ -118,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t head = (size > 0 ? 1 : 0) + operations;
   std::string stream(reinterpret_cast<const char*>(data) + head, size - head);
 
-  fuzzed.Start({stream});
+  // The whole stream is the greeting: it goes out whatever the client asks.
+  fuzzed.Play(Script{{stream}});
   {
     CNNTP nntp;
     bool connected = LogonToLoopback(nntp, fuzzed.Port());
@@ -127,12 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
       CHECK(nntp.GetStatus() == "Logon Error!");
     }
-    for (std::size_t i = 0; i < operations; ++i) RunOperation(nntp, codes[i], connected, fuzzed.Port());
+    for (std::size_t i = 0; i < operations; ++i)
+      RunOperation(nntp, codes[i], connected, fuzzed.Port());
     CHECK(nntp.Quit() == connected);
     fuzzed.Stop();
 
     // Whatever the first server did, the next connection works.
-    wellBehaved.Start({"200 ready\r\n211 3 1 3 misc.test\r\n205 bye.\r\n"});
+    wellBehaved.Play(Script{{"200 ready\r\n", "211 3 1 3 misc.test\r\n", "205 bye.\r\n"}});
     if (!LogonToLoopback(nntp, wellBehaved.Port())) {
       std::fprintf(stderr, "logon after the fuzzed session: %s (%s)\n", nntp.GetStatus().c_str(),
                    std::strerror(errno));

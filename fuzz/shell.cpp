@@ -30,11 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "feed_server.h"
 #include "shell/escape_key.h"
 #include "shell/globals.h"
 #include "shell/output.h"
 #include "shell/session.h"
+#include "tests/support/scripted_server.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static FeedServer server;
+  static ScriptedServer server;
   if (g_folder.empty()) LLVMFuzzerInitialize(nullptr, nullptr);
   if (size == 0) return 0;
   const std::uint8_t flags = data[0];
@@ -174,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_serverPort = server.Port();
   g_serverReachable = (flags & 3) != 0;
 
-  server.Start({parts[1]});
+  // The server part is the greeting of every connection, whatever is asked.
+  server.Play(Script{{parts[1]}});
   g_sandboxed = true;
   if (flags & 1) g_nntp.Logon("127.0.0.1", server.Port());
   RunTypedLines(parts[0]);

@@ -3,7 +3,8 @@
 # clang under AddressSanitizer and UndefinedBehaviorSanitizer into
 # build/fuzz, replays their saved inputs, runs each for a bounded time from a
 # copy of its seed corpus (FUZZ_SECONDS, 75 by default), then runs the
-# torture test in the same build and the hostile-size test in a plain one
+# torture test and the client-fault test in the same build and the
+# hostile-size test in a plain one
 # (build/fuzz-plain). A crash, a sanitizer report, a leak, an input that runs
 # longer than 10 s or a failed check fails the step; whatever a target found
 # is left in build/fuzz/findings/ to be fixed and kept in
@@ -18,7 +19,8 @@ started=$SECONDS
 cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSAVAR_SANITIZE=ON -DTESSAVAR_FUZZ=ON -DTESSAVAR_WERROR=ON \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_server fuzz_shell replay_server replay_shell torture_tests
+cmake --build build/fuzz -j "$jobs" --target fuzz_server fuzz_shell replay_server replay_shell torture_tests \
+  client_fault_tests
 cmake -S . -B build/fuzz-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAVAR_WERROR=ON >/dev/null
 cmake --build build/fuzz-plain -j "$jobs" --target hostile_sizes_tests
 echo "fuzz builds ready after $((SECONDS - started)) s"
@@ -52,5 +54,6 @@ for target in server shell; do
 done
 
 build/fuzz/tests/torture_tests
+build/fuzz/tests/client_fault_tests
 build/fuzz-plain/tests/hostile_sizes_tests
 echo "fuzzing and fault tests: $((SECONDS - started)) s"

@@ -1,5 +1,6 @@
 """Shared pieces of the end-to-end tests: a scripted NNTP server on port 119
-that records every byte it receives, and a runner for the real binary."""
+that records every byte it receives, a runner for the real binary, and the
+texts that many tests expect."""
 
 import os
 import socket
@@ -20,6 +21,68 @@ READ_TO_END = object()  # no more replies: read what the client sends until it c
 def sjis(text: str) -> bytes:
     """The Shift_JIS bytes of a Japanese text, as the program prints it."""
     return text.encode("cp932")
+
+
+# What the scripted servers of most tests say.
+GREETING = b"200 news ready\r\n"
+BYE = b"205 bye.\r\n"
+
+# What the program prints for an invalid command and for `help`.
+INVALID = sjis("無効なコマンド") + b"\n"
+HELP = b"".join(
+    sjis(line) + b"\n"
+    for line in [
+        "Tessavarコマンド一覧",
+        "",
+        "logon\tアドレス\tNNTPサーバーに接続",
+        "list\tニュースグループリストを表示",
+        "search \tキーワード\tキーワードでニュースグループを検索",
+        "group\tグループ\tニュースグループを選択",
+        "titles\tニュースグループ内記事のタイトル一覧",
+        "titles\t番号\tニュースグループ内記事のタイトル一覧（指定番号以降）",
+        "title\t番号\tニュースグループ内の指定番号記事のタイトル表示",
+        "searchtitle\tキーワード\tキーワードで記事タイトルを検索",
+        "article\t番号\t指定番号の記事を表示",
+        "quit\tサーバーとの接続を切る",
+        "log\tファイル名\tファイル名でログ取得",
+        "script\tファイル名\tスクリプトファイルを実行",
+        "exit\tプログラム終了",
+    ]
+)
+
+
+def log_started(name: bytes) -> bytes:
+    """The console line of a `log` command that opened `name`."""
+    return sjis("ログファイル:") + name + sjis("記録開始") + b"\n"
+
+
+def title_listing(articles: int, subject=lambda number: b"s%d" % number, slow=False, on_stat=None):
+    """A responder (see ScriptedServer) for the title listings of the group g,
+    which holds the articles 1 to `articles`: the greeting, the GROUP reply,
+    STAT and HEAD replies with the subject of the article that STAT selected,
+    and BYE to anything else. With `slow` every STAT and HEAD reply is
+    followed by a pause; `on_stat(number)` runs as each STAT arrives."""
+    selected = {"article": 0}
+
+    def respond(request):
+        if request is None:
+            return GREETING
+        word, _, argument = request.strip().partition(b" ")
+        if word == b"GROUP":
+            return b"211 %d 1 %d g\r\n" % (articles, articles)
+        if word == b"STAT":
+            selected["article"] = int(argument)
+            if on_stat is not None:
+                on_stat(selected["article"])
+            reply = b"223 %d <m> ok\r\n" % selected["article"]
+        elif word == b"HEAD":
+            number = selected["article"]
+            reply = b"221 %d <m>\r\nSubject: %s\r\n.\r\n" % (number, subject(number))
+        else:
+            return BYE
+        return [reply] if slow else reply
+
+    return respond
 
 
 class Session:
@@ -80,6 +143,13 @@ class ScriptedServer:
         replies = iter(script)
         return lambda request: next(replies, READ_TO_END)
 
+    @staticmethod
+    def _receive(conn, session) -> bytes:
+        """The client's next bytes, recorded; empty once it has closed."""
+        data = conn.recv(65536)
+        session.received += data
+        return data
+
     def _respond(self, conn, respond, session):
         """Plays one session: respond(None) gives the greeting, respond(request
         line) the reply to each request."""
@@ -88,18 +158,14 @@ class ScriptedServer:
             pending = b""
             while reply is not CLOSE and reply is not READ_TO_END and self._send(conn, reply):
                 while b"\n" not in pending:
-                    data = conn.recv(65536)
+                    data = self._receive(conn, session)
                     if not data:
                         return
-                    session.received += data
                     pending += data
                 request, pending = pending.split(b"\n", 1)
                 reply = respond(request + b"\n")
-            while reply is READ_TO_END:
-                data = conn.recv(65536)
-                if not data:
-                    return
-                session.received += data
+            while reply is READ_TO_END and self._receive(conn, session):
+                pass
         except OSError:
             return
 

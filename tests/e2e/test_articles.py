@@ -1,11 +1,9 @@
 """group, title, titles, searchtitle and article as the console and the log
 show them."""
 
-from harness import CLOSE, TessavarTestCase, sjis
+from harness import BYE, CLOSE, GREETING, TessavarTestCase, log_started
 
-GREETING = b"200 news ready\r\n"
-BYE = b"205 bye.\r\n"
-LOG_STARTED = sjis("ログファイル:t.log記録開始") + b"\n"
+LOG_STARTED = log_started(b"t.log")
 
 
 def head(subject_lines: bytes) -> bytes:

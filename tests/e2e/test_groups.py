@@ -1,12 +1,8 @@
 """list and search: the group list as the console and the log show it."""
 
-from harness import CLOSE, TessavarTestCase, sjis
-from test_shell import HELP
+from harness import BYE, CLOSE, GREETING, HELP, TessavarTestCase, log_started
 
-LOG_STARTED = sjis("ログファイル:t.log記録開始") + b"\n"
-
-GREETING = b"200 news ready\r\n"
-BYE = b"205 bye.\r\n"
+LOG_STARTED = log_started(b"t.log")
 LIST_REPLY = (
     b"215 Newsgroups follow\r\n"
     b"comp.lang.c 3000 1 y\r\n"

@@ -4,19 +4,10 @@ import os
 import subprocess
 
 import harness
-from harness import CLOSE, WINE, TessavarTestCase, sjis
-from test_shell import HELP, INVALID
-
-GREETING = b"200 news ready\r\n"
-BYE = b"205 bye.\r\n"
+from harness import BYE, CLOSE, GREETING, HELP, INVALID, WINE, TessavarTestCase, log_started
 
 # How deep scripts may nest (kMaxScriptDepth in shell/script.h).
 MAX_SCRIPT_DEPTH = 64
-
-
-def started(name: bytes) -> bytes:
-    """The console line of a `log` command that opened `name`."""
-    return sjis("ログファイル:") + name + sjis("記録開始") + b"\n"
 
 
 def dos(text: bytes) -> bytes:
@@ -39,7 +30,7 @@ class Log(TessavarTestCase):
         result = self.run_tessavar(stdin)
         self.assertConsole(
             result,
-            b">" + started(b"t.log") + b">>" + HELP + b">" + INVALID
+            b">" + log_started(b"t.log") + b">>" + HELP + b">" + INVALID
             + b">200 news ready\n>211 3 1 3 fj.test\nfj.test>fj.test>" + INVALID + b"fj.test>",
         )
         # The line of the `log` command itself and its confirmation are not in
@@ -54,7 +45,7 @@ class Log(TessavarTestCase):
 
     def test_end_of_input_ends_the_log_after_the_last_line(self):
         result = self.run_tessavar(b"log t.log\nfoo\nhelp")
-        self.assertConsole(result, b">" + started(b"t.log") + b">" + INVALID + b">" + HELP)
+        self.assertConsole(result, b">" + log_started(b"t.log") + b">" + INVALID + b">" + HELP)
         self.assertEqual(result.file("t.log"), b">foo\r\n" + dos(INVALID) + b">help\r\n" + dos(HELP))
 
     def test_each_line_is_in_the_file_as_soon_as_it_is_written(self):
@@ -64,7 +55,7 @@ class Log(TessavarTestCase):
         try:
             proc.stdin.write(b"log t.log\nfoo\n")
             proc.stdin.flush()
-            expected = b"Tessavar 02\n>" + started(b"t.log") + b">" + INVALID + b">"
+            expected = b"Tessavar 02\n>" + log_started(b"t.log") + b">" + INVALID + b">"
             raw = shown = b""
             while len(shown) < len(expected):
                 data = os.read(proc.stdout.fileno(), 4096)
@@ -83,19 +74,19 @@ class Log(TessavarTestCase):
 
     def test_over_long_typed_line_is_logged_as_it_runs(self):
         result = self.run_tessavar(b"log t.log\n" + b"x" * 511 + b"help\n")
-        self.assertConsole(result, b">" + started(b"t.log") + b">" + INVALID + b">")
+        self.assertConsole(result, b">" + log_started(b"t.log") + b">" + INVALID + b">")
         self.assertEqual(result.file("t.log"), b">" + b"x" * 511 + b"\r\n" + dos(INVALID))
 
     def test_a_second_log_replaces_the_first(self):
         result = self.run_tessavar(b"log a.log\nhelp x\nlog b.log\nfoo\n")
-        self.assertConsole(result, b">" + started(b"a.log") + b">" + HELP + b">" + started(b"b.log") + b">" + INVALID + b">")
+        self.assertConsole(result, b">" + log_started(b"a.log") + b">" + HELP + b">" + log_started(b"b.log") + b">" + INVALID + b">")
         # The typed `log b.log` is the last line of the old log.
         self.assertEqual(result.file("a.log"), b">help x\r\n" + dos(HELP) + b">log b.log\r\n")
         self.assertEqual(result.file("b.log"), b">foo\r\n" + dos(INVALID))
 
     def test_naming_the_current_log_empties_it(self):
         result = self.run_tessavar(b"log a.log\nhelp\nlog a.log\nfoo\n")
-        self.assertConsole(result, b">" + started(b"a.log") + b">" + HELP + b">" + started(b"a.log") + b">" + INVALID + b">")
+        self.assertConsole(result, b">" + log_started(b"a.log") + b">" + HELP + b">" + log_started(b"a.log") + b">" + INVALID + b">")
         self.assertEqual(result.file("a.log"), b">foo\r\n" + dos(INVALID))
 
     def test_a_log_that_cannot_be_opened_closes_the_old_one_silently(self):
@@ -105,8 +96,8 @@ class Log(TessavarTestCase):
                 result = self.run_tessavar(stdin)
                 self.assertConsole(
                     result,
-                    b">" + started(b"a.log") + b">" + INVALID + b">>" + HELP + b">" + INVALID
-                    + b">" + started(b"b.log") + b">" + INVALID + b">",
+                    b">" + log_started(b"a.log") + b">" + INVALID + b">>" + HELP + b">" + INVALID
+                    + b">" + log_started(b"b.log") + b">" + INVALID + b">",
                 )
                 self.assertEqual(result.file("a.log"), b">foo\r\n" + dos(INVALID) + b">log " + name + b"\r\n")
                 self.assertEqual(result.file("b.log"), b">foo\r\n" + dos(INVALID))
@@ -114,12 +105,12 @@ class Log(TessavarTestCase):
 
     def test_log_without_a_name_keeps_the_log_open(self):
         result = self.run_tessavar(b"log a.log\nlog\nlog    \nfoo\n")
-        self.assertConsole(result, b">" + started(b"a.log") + b">>>" + INVALID + b">")
+        self.assertConsole(result, b">" + log_started(b"a.log") + b">>>" + INVALID + b">")
         self.assertEqual(result.file("a.log"), b">log\r\n>log    \r\n>foo\r\n" + dos(INVALID))
 
     def test_a_name_with_spaces_is_used_whole(self):
         result = self.run_tessavar(b"log   my log.txt  \nfoo\n")
-        self.assertConsole(result, b">" + started(b"my log.txt  ") + b">" + INVALID + b">")
+        self.assertConsole(result, b">" + log_started(b"my log.txt  ") + b">" + INVALID + b">")
         # Windows drops the trailing spaces of a file name.
         stored, other = ("my log.txt", "my log.txt  ") if WINE else ("my log.txt  ", "my log.txt")
         self.assertEqual(result.file(stored), b">foo\r\n" + dos(INVALID))
@@ -132,8 +123,8 @@ class Log(TessavarTestCase):
         result = self.run_tessavar(stdin)
         self.assertConsole(
             result,
-            b">" + started(b"/dev/full") + b">" + HELP + b">" + INVALID + b">" + started(b"/dev/full")
-            + b">" + INVALID + b">" + started(b"b.log") + b">" + HELP + b">",
+            b">" + log_started(b"/dev/full") + b">" + HELP + b">" + INVALID + b">" + log_started(b"/dev/full")
+            + b">" + INVALID + b">" + log_started(b"b.log") + b">" + HELP + b">",
         )
         self.assertEqual(result.file("b.log"), b">help\r\n" + dos(HELP))
 
@@ -148,7 +139,7 @@ class LogText(TessavarTestCase):
         result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\nlist\ngroup g\nquit\n")
         self.assertConsole(
             result,
-            b">" + started(b"t.log") + b">200 a\rb\r\n>215 list\r\n\nx 1 2\n1groups\n>211 2 1 2 g\r\ng>205 bye\r\n\n>",
+            b">" + log_started(b"t.log") + b">200 a\rb\r\n>215 list\r\n\nx 1 2\n1groups\n>211 2 1 2 g\r\ng>205 bye\r\n\n>",
         )
         self.assertEqual(
             result.file("t.log"),
@@ -222,7 +213,7 @@ class Script(TessavarTestCase):
             b"help x\n" + HELP + b"script inner.txt\nbar\n" + INVALID + b"script innermost.txt\nbaz\n" + INVALID
             + b"script missing.txt\nfoo\n" + INVALID
         )
-        self.assertConsole(result, b">" + started(b"t.log") + b">" + shown + b">" + INVALID + b">")
+        self.assertConsole(result, b">" + log_started(b"t.log") + b">" + shown + b">" + INVALID + b">")
         self.assertEqual(result.file("t.log"), b">script outer.txt\r\n" + dos(shown) + b">qux\r\n" + dos(INVALID))
 
     def test_exit_lets_the_rest_of_every_script_run_and_then_ends_the_program(self):
@@ -241,7 +232,7 @@ class Script(TessavarTestCase):
         result = self.run_tessavar(b"log a.log\nscript s.txt\nfoo\n")
         self.assertConsole(
             result,
-            b">" + started(b"a.log") + b">help x\n" + HELP + b"log b.log\n" + started(b"b.log")
+            b">" + log_started(b"a.log") + b">help x\n" + HELP + b"log b.log\n" + log_started(b"b.log")
             + b"bar\n" + INVALID + b">" + INVALID + b">",
         )
         # The echoed `log b.log` line is the last line of the old log.
@@ -293,7 +284,7 @@ class StartupScript(TessavarTestCase):
     def test_exit_in_the_start_up_script_means_no_prompt_at_all(self):
         self.write("s.txt", b"log t.log\nfoo\nexit\nhelp\n")
         result = self.run_tessavar(b"help\n", "s.txt")
-        self.assertConsole(result, b">script s.txt\nlog t.log\n" + started(b"t.log") + b"foo\n" + INVALID + b"exit\nhelp\n" + HELP)
+        self.assertConsole(result, b">script s.txt\nlog t.log\n" + log_started(b"t.log") + b"foo\n" + INVALID + b"exit\nhelp\n" + HELP)
         self.assertEqual(result.file("t.log"), b"foo\r\n" + dos(INVALID) + b"exit\r\nhelp\r\n" + dos(HELP))
 
     def test_start_up_script_running_itself_runs_its_lines_once(self):

@@ -1,32 +1,7 @@
 """Prompt loop, interpreter, logon and quit, driven through standard input."""
 
-import socket
-import time
 
-from harness import CLOSE, TessavarTestCase, sjis
-
-INVALID = sjis("無効なコマンド") + b"\n"
-
-HELP = b"".join(
-    sjis(line) + b"\n"
-    for line in [
-        "Tessavarコマンド一覧",
-        "",
-        "logon\tアドレス\tNNTPサーバーに接続",
-        "list\tニュースグループリストを表示",
-        "search \tキーワード\tキーワードでニュースグループを検索",
-        "group\tグループ\tニュースグループを選択",
-        "titles\tニュースグループ内記事のタイトル一覧",
-        "titles\t番号\tニュースグループ内記事のタイトル一覧（指定番号以降）",
-        "title\t番号\tニュースグループ内の指定番号記事のタイトル表示",
-        "searchtitle\tキーワード\tキーワードで記事タイトルを検索",
-        "article\t番号\t指定番号の記事を表示",
-        "quit\tサーバーとの接続を切る",
-        "log\tファイル名\tファイル名でログ取得",
-        "script\tファイル名\tスクリプトファイルを実行",
-        "exit\tプログラム終了",
-    ]
-)
+from harness import BYE, CLOSE, HELP, INVALID, TessavarTestCase
 
 
 class PromptAndInterpreter(TessavarTestCase):
@@ -80,7 +55,7 @@ class Logon(TessavarTestCase):
         ]
         for greeting, status in cases:
             with self.subTest(greeting=greeting):
-                self.serve([greeting, b"205 bye.\r\n"])
+                self.serve([greeting, BYE])
                 result = self.run_tessavar(b"logon 127.0.0.1\n")
                 self.assertConsole(result, b">" + status + b"\n>")
                 self.servers.pop().close()
@@ -101,18 +76,18 @@ class Logon(TessavarTestCase):
         self.assertConsole(result, b">Connect Error!\n" * 3 + b">")
 
     def test_exit_while_connected_sends_quit(self):
-        server = self.serve([b"200 hello\r\n", b"205 bye.\r\n"])
+        server = self.serve([b"200 hello\r\n", BYE])
         result = self.run_tessavar(b"logon 127.0.0.1\nexit\n")
         self.assertConsole(result, b">200 hello\n>")
         self.assertEqual(server.received(), b"QUIT\r\n")
 
     def test_end_of_input_while_connected_sends_quit(self):
-        server = self.serve([b"200 hello\r\n", b"205 bye.\r\n"])
+        server = self.serve([b"200 hello\r\n", BYE])
         self.run_tessavar(b"logon 127.0.0.1")
         self.assertEqual(server.received(), b"QUIT\r\n")
 
     def test_quit_after_the_server_dropped_the_connection(self):
-        self.serve([b"200 hello\r\n", CLOSE], [b"200 again\r\n", b"205 bye.\r\n"])
+        self.serve([b"200 hello\r\n", CLOSE], [b"200 again\r\n", BYE])
         result = self.run_tessavar(b"logon 127.0.0.1\nlist\nlogon 127.0.0.1\nquit\nlogon 127.0.0.1\n")
         # LIST meets the closed connection; logon is refused while still
         # "connected"; quit reads nothing; then logon works again.

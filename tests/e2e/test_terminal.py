@@ -7,23 +7,28 @@ import subprocess
 import time
 import unittest
 
-from harness import BINARY, WINE, TessavarTestCase
+from harness import BINARY, WINE, TessavarTestCase, title_listing
 
-GREETING = b"200 news ready\r\n"
 ARTICLES = 200
-
-
-def tmux(*args, check=True) -> str:
-    proc = subprocess.run(["tmux", "-L", "tessavar-test", *args], capture_output=True, text=True,
-                          check=check, timeout=10)
-    return proc.stdout
 
 
 @unittest.skipIf(WINE, "the Windows build asks Windows for the key state, which a terminal does not feed")
 class EscapeKey(TessavarTestCase):
+    def setUp(self):
+        super().setUp()
+        # A tmux server of this test's own, on a socket in its working
+        # folder, so that runs side by side never meet.
+        self.socket = os.path.join(self.workdir, "tmux")
+        self.session = "tessavar-%d" % os.getpid()
+
     def tearDown(self):
-        tmux("kill-server", check=False)
+        self.tmux("kill-server", check=False)
         super().tearDown()
+
+    def tmux(self, *args, check=True) -> str:
+        proc = subprocess.run(["tmux", "-S", self.socket, *args], capture_output=True, text=True,
+                              check=check, timeout=10)
+        return proc.stdout
 
     def wait_for(self, path, timeout=20):
         deadline = time.time() + timeout
@@ -32,7 +37,7 @@ class EscapeKey(TessavarTestCase):
         self.assertTrue(os.path.exists(path), f"{path} never appeared")
 
     def screen(self) -> str:
-        return tmux("capture-pane", "-p", "-t", "t")
+        return self.tmux("capture-pane", "-p", "-t", self.session)
 
     def wait_for_screen(self, text, timeout=20) -> str:
         deadline = time.time() + timeout
@@ -46,38 +51,23 @@ class EscapeKey(TessavarTestCase):
     def test_escape_breaks_the_listing_and_leaves_the_terminal_as_it_was(self):
         # Every reply comes after a pause, so the listing is still running
         # when Escape is typed.
-        selected = {"article": 0}
-
-        def respond(request):
-            if request is None:
-                return GREETING
-            word, _, argument = request.strip().partition(b" ")
-            if word == b"GROUP":
-                return b"211 %d 1 %d g\r\n" % (ARTICLES, ARTICLES)
-            if word == b"STAT":
-                selected["article"] = int(argument)
-                return [b"223 %d <m> ok\r\n" % selected["article"]]
-            if word == b"HEAD":
-                return [b"221 %d <m>\r\nSubject: s%d\r\n.\r\n" % (selected["article"], selected["article"])]
-            return b"205 bye.\r\n"
-
-        server = self.serve(respond)
+        server = self.serve(title_listing(ARTICLES, slow=True))
 
         d = self.workdir
         command = (f"stty -g > {d}/before; {shlex.quote(BINARY)}; stty -g > {d}/after; "
                    f"touch {d}/done; sleep 60")
-        tmux("new-session", "-d", "-s", "t", "-x", "100", "-y", "30", "bash", "--norc", "-c", command)
+        self.tmux("new-session", "-d", "-s", self.session, "-x", "100", "-y", "30", "bash", "--norc", "-c", command)
         self.wait_for(f"{d}/before")
-        tmux("send-keys", "-t", "t", "logon 127.0.0.1", "Enter")
-        tmux("send-keys", "-t", "t", "group g", "Enter")
-        tmux("send-keys", "-t", "t", "titles", "Enter")
+        self.tmux("send-keys", "-t", self.session, "logon 127.0.0.1", "Enter")
+        self.tmux("send-keys", "-t", self.session, "group g", "Enter")
+        self.tmux("send-keys", "-t", self.session, "titles", "Enter")
         self.wait_for_screen("2  s2")
-        tmux("send-keys", "-t", "t", "Escape")
+        self.tmux("send-keys", "-t", self.session, "Escape")
         shown = self.wait_for_screen("break")
         self.assertIn("g>", shown.split("break", 1)[1])
 
         # Typing works normally again: the line is echoed and executed.
-        tmux("send-keys", "-t", "t", "exit", "Enter")
+        self.tmux("send-keys", "-t", self.session, "exit", "Enter")
         self.wait_for(f"{d}/done")
         self.assertIn("g>exit", self.screen())
         with open(f"{d}/before") as before, open(f"{d}/after") as after:

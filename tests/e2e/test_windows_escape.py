@@ -7,12 +7,10 @@ import select
 import subprocess
 import unittest
 
-from harness import WINE, TessavarTestCase
+from harness import WINE, TessavarTestCase, log_started, title_listing
 
 # tests/e2e/windows/press_escape.cpp, built for Windows.
 PRESS_ESCAPE = os.environ.get("TESSAVAR_PRESS_ESCAPE", "")
-
-GREETING = b"200 news ready\r\n"
 
 
 class HeldKey:
@@ -42,30 +40,19 @@ class WindowsEscapeKey(TessavarTestCase):
         held = []
         self.addCleanup(lambda: [key.kill() for key in held])
 
-        def respond(request):
-            if request is None:
-                return GREETING
-            word, _, argument = request.strip().partition(b" ")
-            if word == b"GROUP":
-                return b"211 10 1 10 g\r\n"
-            if word == b"STAT":
-                number = int(argument)
-                if number == 3:
-                    held.append(HeldKey())
-                if number == 9:
-                    # The next listing starts with the key up again.
-                    self.assertEqual(held[0].release(), 0)
-                return b"223 %d <m> ok\r\n" % number
-            if word == b"HEAD":
-                return b"221 0 <m>\r\nSubject: s\r\n.\r\n"
-            return b"205 bye.\r\n"
+        def on_stat(number):
+            if number == 3:
+                held.append(HeldKey())
+            if number == 9:
+                # The next listing starts with the key up again.
+                self.assertEqual(held[0].release(), 0)
 
-        server = self.serve(respond)
+        server = self.serve(title_listing(10, subject=lambda number: b"s", on_stat=on_stat))
         result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\ngroup g\ntitles\ntitles 9\n")
         shown = b"1  s\n2  s\n3  s\nbreak\ng>9  s\n10  s\n"
         self.assertConsole(
             result,
-            b">" + "ログファイル:t.log記録開始\n".encode("cp932") + b">200 news ready\n>211 10 1 10 g\ng>" + shown + b"g>",
+            b">" + log_started(b"t.log") + b">200 news ready\n>211 10 1 10 g\ng>" + shown + b"g>",
         )
         self.assertEqual(
             result.file("t.log"),

@@ -9,7 +9,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from harness import TessavarTestCase, sjis  # noqa: E402
+from harness import TessavarTestCase, log_started, sjis  # noqa: E402
 from reference import HOST, Reference  # noqa: E402
 
 LOGON = b"logon " + HOST.encode()
@@ -49,7 +49,7 @@ class Transcript:
     def open_log(self, name: bytes):
         """After the typed or scripted `log` line: the confirmation goes to
         the console only, and the new log starts empty."""
-        self.console += sjis("ログファイル:") + name + sjis("記録開始") + b"\n"
+        self.console += log_started(name)
         self.log = b""
 
     def end(self) -> bytes:

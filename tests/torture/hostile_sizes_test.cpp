@@ -5,15 +5,10 @@
 // grows by a bounded multiple of the bytes received, and the bytes allocated
 // (which quadratic copying would make grow sixteenfold) grow fourfold, not
 // more. The CPU times are printed for the record, never checked.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
@@ -22,11 +17,11 @@
 #include <functional>
 #include <new>
 #include <string>
-#include <thread>
 
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "shell/output.h"
+#include "tests/support/scripted_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TESSAVAR_UNDER_ASAN 1
@@ -58,13 +53,10 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
-// Writes the next bytes of a reply into buf; 0 when the reply has ended.
-using Generator = std::function<std::size_t(char* buf, std::size_t capacity)>;
-
 // Repeats |unit| |count| times between |head| and |tail|, without ever
 // holding more than one buffer of it.
-Generator Repeated(std::string head, std::function<std::string(std::size_t)> unit, std::size_t count,
-                   std::string tail) {
+ReplyGenerator Repeated(std::string head, std::function<std::string(std::size_t)> unit,
+                        std::size_t count, std::string tail) {
   struct State {
     std::string pending;
     std::size_t next = 0;
@@ -88,65 +80,6 @@ Generator Repeated(std::string head, std::function<std::string(std::size_t)> uni
   };
 }
 
-// Serves one connection on loopback: the greeting, then the generated reply
-// to the first request, then "205 bye." to the next.
-class StreamingServer {
- public:
-  explicit StreamingServer(Generator reply) : m_reply(std::move(reply)) {
-    m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(m_listener, 1) != 0 ||
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-      std::abort();
-    }
-    m_port = ntohs(addr.sin_port);
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~StreamingServer() {
-    m_thread.join();
-    ::close(m_listener);
-  }
-  unsigned short Port() const { return m_port; }
-
- private:
-  static bool ReadRequest(int conn) {
-    char c;
-    pollfd p{conn, POLLIN, 0};
-    for (;;) {
-      if (::poll(&p, 1, 60000) <= 0 || ::recv(conn, static_cast<void*>(&c), 1, 0) != 1) return false;
-      if (c == '\n') return true;
-    }
-  }
-  static void SendAll(int conn, const char* data, std::size_t size) {
-    while (size > 0) {
-      ssize_t n = ::send(conn, static_cast<const void*>(data), size, MSG_NOSIGNAL);
-      if (n <= 0) return;
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-  }
-  void Serve() {
-    int conn = ::accept(m_listener, nullptr, nullptr);
-    if (conn < 0) return;
-    static const char kGreeting[] = "200 ready\r\n";
-    SendAll(conn, kGreeting, sizeof kGreeting - 1);
-    if (ReadRequest(conn)) {
-      static char buf[1 << 16];
-      for (std::size_t n; (n = m_reply(buf, sizeof buf)) > 0;) SendAll(conn, buf, n);
-      if (ReadRequest(conn)) SendAll(conn, "205 bye.\r\n", 10);
-    }
-    ::close(conn);
-  }
-
-  Generator m_reply;
-  int m_listener = -1;
-  unsigned short m_port = 0;
-  std::thread m_thread;
-};
-
 struct Measure {
   bool ok = false;
   std::size_t dataBytes = 0;
@@ -167,7 +100,7 @@ long ResidentKb() {
 
 // One scenario in a child process: |command| against a server that answers
 // it with |reply|; |check| says whether the outcome is right.
-Measure RunInChild(const std::string& command, std::size_t dataBytes, Generator reply,
+Measure RunInChild(const std::string& command, std::size_t dataBytes, ReplyGenerator reply,
                    std::function<const char*()> check) {
   int fds[2];
   if (::pipe(fds) != 0) std::abort();
@@ -182,7 +115,8 @@ Measure RunInChild(const std::string& command, std::size_t dataBytes, Generator 
     t_counted = true;
     const std::size_t allocatedBefore = g_allocated.load();
     {
-      StreamingServer server(std::move(reply));
+      // The generated reply answers the command; "205 bye." the quit.
+      ScriptedServer server({"200 ready\r\n", std::move(reply), "205 bye.\r\n"});
       if (g_nntp.Logon("127.0.0.1", server.Port())) {
         ExecuteCommand("log /dev/null");
         ExecuteCommand(command);
@@ -210,7 +144,8 @@ Measure RunInChild(const std::string& command, std::size_t dataBytes, Generator 
   ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (got != static_cast<ssize_t>(sizeof m)) std::snprintf(m.failure, sizeof m.failure, "child died");
+  if (got != static_cast<ssize_t>(sizeof m))
+    std::snprintf(m.failure, sizeof m.failure, "child died");
   return m;
 }
 
@@ -228,18 +163,21 @@ void CheckProportional(const Scenario& s, std::size_t scale) {
   Measure large = s.run(4 * scale);
   ASSERT_TRUE(small.ok) << s.name << ": " << small.failure;
   ASSERT_TRUE(large.ok) << s.name << ": " << large.failure;
-  std::printf("%s: %zu bytes: peak +%ld KB, %zu bytes allocated, %.2f s CPU; "
-              "%zu bytes: peak +%ld KB, %zu bytes allocated, %.2f s CPU\n",
-              s.name, small.dataBytes, small.peakGrowthKb, small.allocated, small.cpuSeconds, large.dataBytes,
-              large.peakGrowthKb, large.allocated, large.cpuSeconds);
+  std::printf(
+      "%s: %zu bytes: peak +%ld KB, %zu bytes allocated, %.2f s CPU; "
+      "%zu bytes: peak +%ld KB, %zu bytes allocated, %.2f s CPU\n",
+      s.name, small.dataBytes, small.peakGrowthKb, small.allocated, small.cpuSeconds,
+      large.dataBytes, large.peakGrowthKb, large.allocated, large.cpuSeconds);
   const double slackKb = 32 * 1024;
   EXPECT_LE(static_cast<double>(large.peakGrowthKb),
             s.bytesPerDataByte * static_cast<double>(large.dataBytes) / 1024 + slackKb)
       << s.name;
   // Four times the data, four times the allocations: 6 leaves room for the
   // doubling of a growing buffer, far from the 16 of quadratic copying.
-  EXPECT_LE(static_cast<double>(large.allocated), 6.0 * static_cast<double>(small.allocated)) << s.name;
-  EXPECT_LE(static_cast<double>(large.peakGrowthKb), 6.0 * static_cast<double>(small.peakGrowthKb) + slackKb)
+  EXPECT_LE(static_cast<double>(large.allocated), 6.0 * static_cast<double>(small.allocated))
+      << s.name;
+  EXPECT_LE(static_cast<double>(large.peakGrowthKb),
+            6.0 * static_cast<double>(small.peakGrowthKb) + slackKb)
       << s.name;
 }
 
@@ -248,11 +186,13 @@ const char* StatusSizeIs(std::size_t size) {
 }
 
 TEST(HostileSizes, AReplyLineOfManyMegabytes) {
-  Scenario s{"GROUP reply line", [](std::size_t megabytes) {
+  Scenario s{"GROUP reply line",
+             [](std::size_t megabytes) {
                const std::size_t size = megabytes << 20;
                return RunInChild("group misc.test", size,
-                                 Repeated("211 ", [](std::size_t) { return std::string(4096, '7'); }, size / 4096,
-                                          "\r\n"),
+                                 Repeated(
+                                     "211 ", [](std::size_t) { return std::string(4096, '7'); },
+                                     size / 4096, "\r\n"),
                                  [size] { return StatusSizeIs(size + 4); });
              },
              3.0};
@@ -260,17 +200,20 @@ TEST(HostileSizes, AReplyLineOfManyMegabytes) {
 }
 
 TEST(HostileSizes, AListOfMillionsOfEntries) {
-  Scenario s{"LIST", [](std::size_t entries) {
+  Scenario s{"LIST",
+             [](std::size_t entries) {
                auto line = [](std::size_t i) {
                  char name[64];
                  std::snprintf(name, sizeof name, "alt.binaries.test.%07zu 123456 1 y\r\n", i);
                  return std::string(name);
                };
-               return RunInChild("list", entries * line(0).size(),
-                                 Repeated("215 list follows\r\n", line, entries, ".\r\n"), [entries] {
-                                   std::size_t n = static_cast<std::size_t>(g_nntp.GroupsEnd() - g_nntp.GroupsBegin());
-                                   return n == entries ? nullptr : "wrong number of entries";
-                                 });
+               return RunInChild(
+                   "list", entries * line(0).size(),
+                   Repeated("215 list follows\r\n", line, entries, ".\r\n"), [entries] {
+                     std::size_t n =
+                         static_cast<std::size_t>(g_nntp.GroupsEnd() - g_nntp.GroupsBegin());
+                     return n == entries ? nullptr : "wrong number of entries";
+                   });
              },
              // A record, its name and its pointer for a line of 39 bytes.
              4.0};
@@ -278,12 +221,14 @@ TEST(HostileSizes, AListOfMillionsOfEntries) {
 }
 
 TEST(HostileSizes, AnArticleOfHundredsOfMegabytes) {
-  Scenario s{"ARTICLE", [](std::size_t megabytes) {
+  Scenario s{"ARTICLE",
+             [](std::size_t megabytes) {
                const std::string line = std::string(78, 'a') + "\r\n";
                const std::size_t lines = (megabytes << 20) / line.size();
                return RunInChild("article 1", lines * line.size(),
-                                 Repeated("220 1 <1@x> article\r\nSubject: big\r\n\r\n",
-                                          [line](std::size_t) { return line; }, lines, ".\r\n"),
+                                 Repeated(
+                                     "220 1 <1@x> article\r\nSubject: big\r\n\r\n",
+                                     [line](std::size_t) { return line; }, lines, ".\r\n"),
                                  [lines] { return StatusSizeIs(lines * 80 + 19); });
              },
              3.0};

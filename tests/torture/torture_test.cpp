@@ -6,354 +6,39 @@
 // subject, a cut status line is the bytes that came); a pause must change
 // nothing at all. After a close, the next commands must still run: on the
 // dead connection, then after quit on a new one.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-// The system calls, not the client's stand-ins: the server side uses them.
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdio>
 #include <functional>
-#include <memory>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "shell/escape_key.h"
-#include "tests/support/loopback_listener.h"
 #include "shell/globals.h"
-#include "shell/interpreter.h"
-#include "shell/output.h"
 #include "shell/session.h"
+#include "tests/support/scripted_server.h"
+#include "tests/torture/exchange.h"
 
 namespace {
 
-enum class Fault { kClose, kPause };
-
-constexpr auto kPause = std::chrono::milliseconds(2);
-constexpr int kIdleMilliseconds = 10000;
-
-// One connection on an ephemeral loopback port: replies[0] is the greeting,
-// replies[i] answers the i-th request line. The fault strikes after |offset|
-// bytes of the replies from index |faultFrom| on. With |closeAtEnd| the
-// server closes after its last reply, as servers do after QUIT; otherwise it
-// reads until the client closes.
-class FaultyServer {
- public:
-  FaultyServer(std::vector<std::string> replies, std::size_t faultFrom, std::size_t offset, Fault fault,
-               bool closeAtEnd)
-      : m_replies(std::move(replies)), m_faultFrom(faultFrom), m_offset(offset), m_fault(fault),
-        m_closeAtEnd(closeAtEnd) {
-    m_listener = ListenOnLoopback(m_port, 1);
-    if (m_listener < 0) throw std::runtime_error("cannot listen on loopback");
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~FaultyServer() {
-    ::shutdown(m_listener, SHUT_RDWR);
-    m_thread.join();
-    ::close(m_listener);
-  }
-  FaultyServer(const FaultyServer&) = delete;
-  FaultyServer& operator=(const FaultyServer&) = delete;
-
-  unsigned short Port() const { return m_port; }
-
- private:
-  static bool Wait(int fd) {
-    pollfd p{fd, POLLIN, 0};
-    return ::poll(&p, 1, kIdleMilliseconds) > 0;
-  }
-
-  void Serve() {
-    if (!Wait(m_listener)) return;
-    int conn = ::accept(m_listener, nullptr, nullptr);
-    if (conn < 0) return;
-    // The bytes after a pause go out at once, not after the client's
-    // delayed acknowledgement.
-    int on = 1;
-    ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    Play(conn);
-    ::close(conn);
-  }
-
-  // False once the connection is closed by the fault.
-  bool Send(int conn, const std::string& bytes, std::size_t& faultLeft, bool faulty) {
-    std::size_t at = 0;
-    if (faulty && faultLeft <= bytes.size()) {
-      ::send(conn, static_cast<const void*>(bytes.data()), faultLeft, MSG_NOSIGNAL);
-      at = faultLeft;
-      faultLeft = std::string::npos;
-      if (m_fault == Fault::kClose) return false;
-      std::this_thread::sleep_for(kPause);
-    } else if (faulty) {
-      faultLeft -= bytes.size();
-    }
-    if (at < bytes.size()) ::send(conn, static_cast<const void*>(bytes.data() + at), bytes.size() - at, MSG_NOSIGNAL);
-    return true;
-  }
-
-  void Play(int conn) {
-    std::string pending;
-    char buf[4096];
-    std::size_t faultLeft = m_offset;
-    for (std::size_t i = 0; i < m_replies.size(); ++i) {
-      if (i > 0) {
-        std::size_t lf;
-        while ((lf = pending.find('\n')) == std::string::npos) {
-          if (!Wait(conn)) return;
-          ssize_t n = ::recv(conn, static_cast<void*>(buf), sizeof buf, 0);
-          if (n <= 0) return;
-          pending.append(buf, static_cast<std::size_t>(n));
-        }
-        pending.erase(0, lf + 1);
-      }
-      if (!Send(conn, m_replies[i], faultLeft, i >= m_faultFrom)) return;
-    }
-    // A close at the very end of the replies.
-    if (m_fault == Fault::kClose && faultLeft == 0) return;
-    if (m_closeAtEnd) return;
-    while (Wait(conn) && ::recv(conn, static_cast<void*>(buf), sizeof buf, 0) > 0) {
-    }
-  }
-
-  std::vector<std::string> m_replies;
-  std::size_t m_faultFrom;
-  std::size_t m_offset;
-  Fault m_fault;
-  bool m_closeAtEnd;
-  int m_listener = -1;
-  unsigned short m_port = 0;
-  std::thread m_thread;
-};
-
-// ---- A realistic exchange ----
-
-const std::string kGreeting = "200 news.example.org InterNetNews NNRP server INN 2.6.4 ready (posting ok)\r\n";
-const std::string kBye = "205 bye.\r\n";
-const std::string kGroupReply = "211 3 1 3 misc.test\r\n";
-const std::string kList =
-    "215 Newsgroups in form \"group high low flags\".\r\n"
-    "comp.lang.c++ 0000012345 0000010000 y\r\n"
-    "comp.os.linux.networking 4242 17 m\r\n"
-    "fj.comp.lang.c 900 1 y\r\n"
-    "misc.test 300 1 y\r\n"
-    ".\r\n";
-const std::string kArticle =
-    "220 1 <1@news.example.org> article\r\n"
-    "Path: news.example.org!not-for-mail\r\n"
-    "From: Taro Yamada <taro@example.jp>\r\n"
-    "Newsgroups: misc.test\r\n"
-    "Subject: Re: meeting\r\n"
-    "\r\n"
-    "See you at ten.\r\n"
-    "..a line that began with a period\r\n"
-    "a CR\rinside\n"
-    ".\r\n";
-const char* const kSubjects[] = {"Re: meeting", "Lunch", "meeting notes"};
-
-std::string Stat(int n) { return "223 " + std::to_string(n) + " <" + std::to_string(n) + "@news.example.org> status\r\n"; }
-std::string Head(int n) {
-  return "221 " + std::to_string(n) + " <" + std::to_string(n) + "@news.example.org> head\r\n" +
-         "Path: news.example.org!not-for-mail\r\n"
-         "From: Taro Yamada <taro@example.jp>\r\n"
-         "Newsgroups: misc.test\r\n"
-         "Subject: " + kSubjects[n - 1] + "\r\n"
-         "Message-ID: <" + std::to_string(n) + "@news.example.org>\r\n"
-         ".\r\n";
+// The script of one connection: |replies|, with |fault| after |offset| bytes
+// of the replies from index |faultFrom| on.
+Script Faulty(std::vector<Reply> replies, std::size_t faultFrom, std::size_t offset, Fault fault) {
+  std::size_t before = 0;
+  for (std::size_t i = 0; i < faultFrom; ++i) before += replies[i].bytes.size();
+  return Script{std::move(replies), fault, before + offset};
 }
 
-// The lines a reader of |text| has completely: up to and including the last
-// LF, each without LF and one CR.
-std::vector<std::string> WholeLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
-    std::string line = text.substr(start, lf - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// A line as a reader ends it when the connection closes: the bytes before
-// the first LF (all of them without one), less one trailing CR.
-std::string FirstLine(const std::string& text) {
-  std::string line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
-
-std::string ListOutput(const std::string& statusLine, const std::vector<std::string>& entries) {
-  std::string out = statusLine + "\r\n\n";
-  for (const std::string& e : entries) out += e + "\n";
-  return out + std::to_string(entries.size()) + "groups\n";
-}
-
-// The titles of articles 1..3 whose exchange ends within |prefix| bytes of
-// the STAT and HEAD replies, as titles (with no keyword) or searchtitle shows them.
-std::string TitlesOutput(std::size_t prefix, const std::string& keyword) {
-  std::string out;
-  std::size_t end = 0;
-  for (int n = 1; n <= 3; ++n) {
-    end += Stat(n).size() + Head(n).size();
-    if (end > prefix) break;
-    std::string subject = std::string(" ") + kSubjects[n - 1];
-    if (subject.find(keyword) != std::string::npos) out += std::to_string(n) + " " + subject + "\n";
-  }
-  return out;
-}
-
-// One server operation driven through the interpreter.
-struct Operation {
-  const char* name;
-  std::vector<std::string> setupReplies;  // answered before the fault region
-  std::vector<std::string> setupCommands;
-  std::vector<std::string> replies;       // the fault region
-  std::string command;
-  bool quits;
-  bool listsOnce;  // fetches only while no list was read completely
-  // The console output of the command when the server closes after |prefix|
-  // bytes of |replies|; prefix == total size is the whole exchange.
-  std::function<std::string(std::size_t prefix)> output;
-};
-
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string all;
-  for (const std::string& p : parts) all += p;
-  return all;
-}
-
-std::vector<std::string> TitleReplies() {
-  std::vector<std::string> replies;
-  for (int n = 1; n <= 3; ++n) {
-    replies.push_back(Stat(n));
-    replies.push_back(Head(n));
-  }
-  return replies;
-}
-
-std::vector<Operation> Operations() {
-  const std::vector<std::string> kEntries = {"comp.lang.c++ 12345 10000", "comp.os.linux.networking 4242 17",
-                                             "fj.comp.lang.c 900 1", "misc.test 300 1"};
-  std::vector<Operation> ops;
-  ops.push_back({"list", {}, {}, {kList}, "list", false, false, [=](std::size_t k) {
-                   std::string got = kList.substr(0, k);
-                   if (k == kList.size()) return ListOutput(FirstLine(kList), kEntries);
-                   // A cut list is no list: the status text alone.
-                   return FirstLine(got) + "\r\n\n";
-                 }});
-  ops.push_back({"search", {}, {}, {kList}, "search comp", false, true, [=](std::size_t k) {
-                   if (k == kList.size()) return kEntries[0] + "\n" + kEntries[1] + "\n" + kEntries[2] + "\n3groups\n";
-                   return std::string("0groups\n");
-                 }});
-  ops.push_back({"group", {}, {}, {kGroupReply}, "group misc.test", false, false,
-                 [=](std::size_t k) { return FirstLine(kGroupReply.substr(0, k)) + "\n"; }});
-  ops.push_back({"title", {}, {}, {Stat(2), Head(2)}, "title 2", false, false, [=](std::size_t k) {
-                   // A cut STAT reply or header gives no subject.
-                   if (k == Stat(2).size() + Head(2).size()) return std::string(" Lunch\n");
-                   return std::string("\n");
-                 }});
-  ops.push_back({"titles", {kGroupReply}, {"group misc.test"}, TitleReplies(), "titles", false, false,
-                 [=](std::size_t k) { return TitlesOutput(k, ""); }});
-  ops.push_back({"searchtitle", {kGroupReply}, {"group misc.test"}, TitleReplies(), "searchtitle meet", false, false,
-                 [=](std::size_t k) { return TitlesOutput(k, "meet"); }});
-  ops.push_back({"article", {kGroupReply}, {"group misc.test"}, {kArticle}, "article 1", false, false, [=](std::size_t k) {
-                   std::string got = kArticle.substr(0, k);
-                   std::size_t lf = got.find('\n');
-                   // A refused status line is the status text; an accepted
-                   // one, cut before its LF, is followed by no line at all.
-                   if (lf == std::string::npos) return (got.empty() || got[0] != '2' ? got : "") + "\n";
-                   // A cut article keeps the lines that arrived whole.
-                   std::string text;
-                   std::vector<std::string> lines = WholeLines(got.substr(lf + 1));
-                   for (const std::string& line : lines) text += line + "\r\n";
-                   return text + "\n";
-                 }});
-  for (const std::string reply : {"205 closing connection - goodbye!\r\n", "205 Bye. See you\r\n"}) {
-    ops.push_back({"quit", {}, {}, {reply}, "quit", true, false, [=](std::size_t k) {
-                     // Read up to the first period or the end of the connection.
-                     std::string got = reply.substr(0, k);
-                     got = got.substr(0, got.find('.'));
-                     if (!got.empty() && got.back() == '\r') got.pop_back();
-                     return got + "\n";
-                   }});
-  }
-  return ops;
-}
-
-int g_polls = 0;
-// A listing that runs away is stopped, so that the test fails instead of hanging.
-bool RunawayEscape() { return ++g_polls > 1000; }
-
-class Torture : public ::testing::Test {
+class Torture : public ExchangeTest {
  protected:
-  void SetUp() override {
-    m_console = std::tmpfile();
-    ASSERT_NE(m_console, nullptr);
-    SetConsoleOutput(m_console);
-    SetEscapeKeyPoll(RunawayEscape);
-  }
-  void TearDown() override {
-    StartFreshSession();
-    SetEscapeKeyPoll(nullptr);
-    SetConsoleOutput(nullptr);
-    std::fclose(m_console);
-  }
-
-  // Runs one command line; returns what it printed.
-  std::string Run(const std::string& line) {
-    std::fflush(m_console);
-    long start = std::ftell(m_console);
-    g_polls = 0;
-    ExecuteCommand(line);
-    std::fflush(m_console);
-    long end = std::ftell(m_console);
-    std::string out(static_cast<std::size_t>(end - start), '\0');
-    std::fseek(m_console, start, SEEK_SET);
-    std::size_t got = std::fread(&out[0], 1, out.size(), m_console);
-    out.resize(got);
-    std::fseek(m_console, 0, SEEK_END);
-    return out;
-  }
-
-  // The whole exchange of |op| on a new connection, as a well-behaved server
-  // answers it.
-  void RunWhole(const Operation& op, const std::string& context) {
-    // A list read completely before the close is not fetched again.
-    if (op.listsOnce) StartFreshSession();
-    std::vector<std::string> replies = {kGreeting};
-    replies.insert(replies.end(), op.setupReplies.begin(), op.setupReplies.end());
-    replies.insert(replies.end(), op.replies.begin(), op.replies.end());
-    if (!op.quits) replies.push_back(kBye);
-    FaultyServer server(replies, replies.size(), 0, Fault::kPause, true);
-    ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
-    for (const std::string& c : op.setupCommands) Run(c);
-    EXPECT_EQ(Run(op.command), op.output(Joined(op.replies).size())) << context;
-    if (!op.quits) {
-      EXPECT_EQ(Run("quit"), "205 bye\n") << context;
-    }
-  }
-
   void Torment(const Operation& op, Fault fault) {
     const std::size_t total = Joined(op.replies).size();
     for (std::size_t k = 0; k <= total; ++k) {
-      const std::string context = std::string(op.name) + (fault == Fault::kClose ? ", closed" : ", paused") +
-                                  " after " + std::to_string(k) + " of " + std::to_string(total) + " bytes";
+      const std::string context = std::string(op.name) +
+                                  (fault == Fault::kClose ? ", closed" : ", paused") + " after " +
+                                  std::to_string(k) + " of " + std::to_string(total) + " bytes";
       StartFreshSession();
-      std::vector<std::string> replies = {kGreeting};
-      replies.insert(replies.end(), op.setupReplies.begin(), op.setupReplies.end());
-      const std::size_t faultFrom = replies.size();
-      replies.insert(replies.end(), op.replies.begin(), op.replies.end());
-      if (fault == Fault::kPause && !op.quits) replies.push_back(kBye);
       {
-        FaultyServer server(replies, faultFrom, k, fault, op.quits);
+        const std::size_t faultFrom = 1 + op.setupReplies.size();
+        ScriptedServer server(Faulty(Replies(op, fault == Fault::kPause), faultFrom, k, fault));
         ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
         for (const std::string& c : op.setupCommands) Run(c);
         if (fault == Fault::kPause) {
@@ -365,26 +50,12 @@ class Torture : public ::testing::Test {
         }
         const std::string printed = Run(op.command);
         EXPECT_EQ(printed, op.output(k)) << context;
-        if (op.quits) {
-          // Not connected any more: both commands refuse and print the
-          // quit's status text again.
-          const std::string status = printed.substr(0, printed.size() - 1);
-          EXPECT_EQ(Run("group misc.test"), status + "\n") << context;
-          EXPECT_EQ(Run("quit"), status + "\n") << context;
-        } else {
-          // The dead connection goes unnoticed: requests still go out, and
-          // nothing comes back.
-          EXPECT_EQ(Run("group misc.test"), "\n") << context;
-          EXPECT_EQ(g_nntp.GetCurrentGroup().GetName(), "misc.test") << context;
-          EXPECT_EQ(Run("quit"), "\n") << context;
-        }
+        ExpectDeadConnection(op, printed, context);
       }
       RunWhole(op, context);
       if (::testing::Test::HasFailure()) return;  // one offset's story is enough
     }
   }
-
-  std::FILE* m_console = nullptr;
 };
 
 TEST_F(Torture, EveryOperationClosedAtEveryOffset) {
@@ -398,32 +69,20 @@ TEST_F(Torture, EveryOperationPausedAtEveryOffset) {
 TEST_F(Torture, LogonClosedOrPausedAtEveryOffset) {
   for (Fault fault : {Fault::kClose, Fault::kPause}) {
     for (std::size_t k = 0; k <= kGreeting.size(); ++k) {
-      const std::string context = std::string(fault == Fault::kClose ? "closed" : "paused") + " after " +
-                                  std::to_string(k) + " bytes of the greeting";
+      const std::string context = std::string(fault == Fault::kClose ? "closed" : "paused") +
+                                  " after " + std::to_string(k) + " bytes of the greeting";
       StartFreshSession();
       {
-        FaultyServer server({kGreeting, kGroupReply, kBye}, 0, k, fault, false);
+        ScriptedServer server(Faulty({kGreeting, kGroupReply, kBye}, 0, k, fault));
         const bool whole = fault == Fault::kPause || k == kGreeting.size();
         const std::string greeting = FirstLine(whole ? kGreeting : kGreeting.substr(0, k));
         // Any greeting that begins with 2 connects, however little of it came.
         const bool connects = !greeting.empty();
         EXPECT_EQ(g_nntp.Logon("127.0.0.1", server.Port()), connects) << context;
         EXPECT_EQ(g_nntp.GetStatus(), connects ? greeting : "Logon Error!") << context;
-        if (!connects) {
-          EXPECT_EQ(Run("group misc.test"), "Logon Error!\n") << context;
-        } else if (fault == Fault::kPause) {
-          EXPECT_EQ(Run("group misc.test"), "211 3 1 3 misc.test\n") << context;
-          EXPECT_EQ(Run("quit"), "205 bye\n") << context;
-        } else {
-          EXPECT_EQ(Run("group misc.test"), "\n") << context;
-          EXPECT_EQ(Run("quit"), "\n") << context;
-        }
+        ExpectAfterLogon(connects, fault == Fault::kClose, context);
       }
-      // And the next logon works.
-      FaultyServer server({kGreeting, kGroupReply, kBye}, 3, 0, Fault::kPause, false);
-      EXPECT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
-      EXPECT_EQ(Run("group misc.test"), "211 3 1 3 misc.test\n") << context;
-      EXPECT_EQ(Run("quit"), "205 bye\n") << context;
+      ExpectTheNextLogonWorks(context);
       if (::testing::Test::HasFailure()) return;
     }
   }

@@ -3,41 +3,26 @@
 #include "shell/log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class TranscriptLog : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char path[] = "/tmp/tessavar-log-XXXXXX";
-    int fd = mkstemp(path);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    m_path = path;
-    ASSERT_TRUE(m_log.Open(m_path));
-  }
-  void TearDown() override {
-    m_log.Close();
-    std::remove(m_path.c_str());
-  }
+  void SetUp() override { ASSERT_TRUE(m_log.Open(m_path)); }
+  void TearDown() override { m_log.Close(); }
 
   std::string Written() {
     m_log.Close();
-    std::FILE* f = std::fopen(m_path.c_str(), "rb");
-    std::string text;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    std::fclose(f);
-    return text;
+    return m_files.Read("t.log");
   }
 
+  TempFolder m_files;
+  const std::string m_path = m_files.Path("t.log");
   CTranscriptLog m_log;
-  std::string m_path;
 };
 
 // The log's form of |text| written without CR: every CR left out, every LF

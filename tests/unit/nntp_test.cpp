@@ -7,17 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "scripted_server.h"
+#include "tests/support/scripted_server.h"
 
 namespace {
 
 const std::string kGreeting = "200 news.example ready\r\n";
 const std::string kBye = "205 bye.\r\n";
 
+// What the server does after the replies of a test.
+enum class Then {
+  kAnswerQuit,  // answers the client's final QUIT
+  kClose,       // closes the connection
+};
+
 // A client connected to a server that plays |replies| after the greeting.
 class Connected {
  public:
-  explicit Connected(std::vector<std::string> replies) : server(WithGreeting(std::move(replies))) {
+  explicit Connected(std::vector<Reply> replies, Then then = Then::kAnswerQuit)
+      : server(Played(std::move(replies), then)) {
     EXPECT_TRUE(nntp.Logon("127.0.0.1", server.Port()));
   }
   // The requests the server received, after the client has quit.
@@ -30,11 +37,11 @@ class Connected {
   CNNTP nntp;
 
  private:
-  // The greeting first; a reply to the final QUIT last.
-  static std::vector<std::string> WithGreeting(std::vector<std::string> replies) {
+  static Script Played(std::vector<Reply> replies, Then then) {
     replies.insert(replies.begin(), kGreeting);
+    if (then == Then::kClose) return ClosingAfter(std::move(replies));
     replies.push_back(kBye);
-    return replies;
+    return Script{std::move(replies)};
   }
 };
 
@@ -47,18 +54,20 @@ std::vector<std::string> Names(const CNNTP& nntp) {
 TEST(Logon, GreetingDecidesTheConnection) {
   const struct {
     std::string greeting;
+    Then then;
     std::string status;
     bool connected;
   } cases[] = {
-      {"200 news ready\r\n", "200 news ready", true},
-      {"201 no posting\n", "201 no posting", true},
-      {"200 x\r\r\n", "200 x\r", true},
-      {"502 access denied\r\n", "Logon Error!", false},
-      {ScriptedServer::kClose, "Logon Error!", false},
-      {"2" + std::string(ScriptedServer::kClose), "2", true},  // cut off, but it begins with 2
+      {"200 news ready\r\n", Then::kAnswerQuit, "200 news ready", true},
+      {"201 no posting\n", Then::kAnswerQuit, "201 no posting", true},
+      {"200 x\r\r\n", Then::kAnswerQuit, "200 x\r", true},
+      {"502 access denied\r\n", Then::kAnswerQuit, "Logon Error!", false},
+      {"", Then::kClose, "Logon Error!", false},
+      {"2", Then::kClose, "2", true},  // cut off, but it begins with 2
   };
   for (const auto& c : cases) {
-    ScriptedServer server({c.greeting, kBye});
+    ScriptedServer server(c.then == Then::kClose ? ClosingAfter({c.greeting})
+                                                 : Script{{c.greeting, kBye}});
     CNNTP nntp;
     EXPECT_EQ(nntp.Logon("127.0.0.1", server.Port()), c.connected) << c.greeting;
     EXPECT_EQ(nntp.GetStatus(), c.status) << c.greeting;
@@ -88,7 +97,7 @@ TEST(Quit, ReadsTheReplyUpToItsFirstPeriod) {
 }
 
 TEST(Quit, WithoutAPeriodReadsToTheClose) {
-  Connected session({"205 bye\r\n" + std::string(ScriptedServer::kClose)});
+  Connected session({"205 bye\r\n"}, Then::kClose);
   EXPECT_EQ(session.Requests(), "QUIT\r\n");
   EXPECT_EQ(session.nntp.GetStatus(), "205 bye\r\n");
 }
@@ -135,8 +144,8 @@ TEST(List, StoresTheBlockAsSent) {
 }
 
 TEST(List, RefusedOrCutOffLeavesNoList) {
-  Connected session({"215 ok\r\na 1 2 y\r\n.\r\n", "480 no\r\n",
-                     "215 ok\r\nb 1 2 y\r\nc 3 4" + std::string(ScriptedServer::kClose)});
+  Connected session({"215 ok\r\na 1 2 y\r\n.\r\n", "480 no\r\n", "215 ok\r\nb 1 2 y\r\nc 3 4"},
+                    Then::kClose);
   ASSERT_TRUE(session.nntp.List());
   std::int32_t listTime = session.nntp.GetListTime();
   EXPECT_FALSE(session.nntp.List());
@@ -206,14 +215,13 @@ TEST(Title, RefusalsAndCutsEndTheExchange) {
   EXPECT_EQ(session.nntp.GetStatus(), " z");
   EXPECT_EQ(session.Requests(), "STAT -1\r\nSTAT 6\r\nHEAD\r\nSTAT 7\r\nHEAD\r\nQUIT\r\n");
 
-  Connected cut({"223 1 <a> ok\r\n",
-                 "221 1 <a>\r\nSubject: partial\r\nFrom: x" + std::string(ScriptedServer::kClose)});
+  Connected cut({"223 1 <a> ok\r\n", "221 1 <a>\r\nSubject: partial\r\nFrom: x"}, Then::kClose);
   EXPECT_FALSE(cut.nntp.Title(1));
   EXPECT_EQ(cut.nntp.GetStatus(), "");
 
   // A HEAD status line cut off is judged by the bytes that came, as any
   // status line is.
-  Connected cutStatus({"223 1 <a> ok\r\n", "42" + std::string(ScriptedServer::kClose)});
+  Connected cutStatus({"223 1 <a> ok\r\n", "42"}, Then::kClose);
   EXPECT_FALSE(cutStatus.nntp.Title(1));
   EXPECT_EQ(cutStatus.nntp.GetStatus(), "42");
 }
@@ -231,7 +239,7 @@ TEST(Article, StoresEveryLineWithCrLfAsReceived) {
 }
 
 TEST(Article, CutOffKeepsTheWholeLinesThatArrived) {
-  Connected session({"220 3 <m>\r\nline one\r\nline tw" + std::string(ScriptedServer::kClose)});
+  Connected session({"220 3 <m>\r\nline one\r\nline tw"}, Then::kClose);
   EXPECT_FALSE(session.nntp.Article(3));
   EXPECT_EQ(session.nntp.GetStatus(), "line one\r\n");
 }

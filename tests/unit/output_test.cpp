@@ -5,15 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
+
+#include "tests/support/console_capture.h"
 
 namespace {
 
 TEST(ConsoleOutput, LinesAroundTheJoinedLengthArePrintedWhole) {
-  std::FILE* console = std::tmpfile();
-  ASSERT_NE(console, nullptr);
-  SetConsoleOutput(console);
+  ConsoleCapture console;
   std::string expected;
   for (std::size_t length : {0u, 1022u, 1023u, 1024u, 1025u, 70000u}) {
     std::string line(length, 'x');
@@ -21,11 +20,7 @@ TEST(ConsoleOutput, LinesAroundTheJoinedLengthArePrintedWhole) {
     PrintConsoleLine(line);
     expected += line + "\n";
   }
-  SetConsoleOutput(nullptr);
-  std::rewind(console);
-  std::string shown(expected.size() + 1, '\0');
-  shown.resize(std::fread(&shown[0], 1, shown.size(), console));
-  std::fclose(console);
+  const std::string shown = console.Text();
   EXPECT_TRUE(shown == expected);
   EXPECT_EQ(shown.size(), expected.size());
 }

@@ -10,47 +10,20 @@
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "shell/messages.h"
-#include "shell/output.h"
 #include "shell/script.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 class ScriptBounds : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char folder[] = "/tmp/tessavar-script-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    m_folder = folder;
-    m_console = std::tmpfile();
-    SetConsoleOutput(m_console);
-  }
-  void TearDown() override {
-    g_log.Close();
-    SetConsoleOutput(nullptr);
-    std::fclose(m_console);
-    for (const std::string& name : m_written) std::remove(Path(name).c_str());
-    std::remove(Path("t.log").c_str());
-    std::remove(m_folder.c_str());
-  }
+  void TearDown() override { g_log.Close(); }
 
-  std::string Path(const std::string& name) const { return m_folder + "/" + name; }
+  std::string Path(const std::string& name) const { return m_files.Path(name); }
+  void Write(const std::string& name, const std::string& text) { m_files.Write(name, text); }
 
-  void Write(const std::string& name, const std::string& text) {
-    m_written.push_back(name);
-    std::FILE* f = std::fopen(Path(name).c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-
-  std::string Console() {
-    std::fflush(m_console);
-    std::rewind(m_console);
-    std::string text;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, m_console)) > 0;) text.append(buf, n);
-    return text;
-  }
+  std::string Console() { return m_console.Text(); }
 
   // How often |line| followed by LF appears on the console.
   std::size_t CountLines(const std::string& line) {
@@ -64,9 +37,8 @@ class ScriptBounds : public ::testing::Test {
     return count;
   }
 
-  std::string m_folder;
-  std::vector<std::string> m_written;
-  std::FILE* m_console = nullptr;
+  TempFolder m_files;
+  ConsoleCapture m_console;
 };
 
 const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
@@ -77,7 +49,7 @@ TEST_F(ScriptBounds, TheOpenLogIsNoScript) {
   ExecuteCommand("foo");
   // By its name, and by another name for the same file.
   ExecuteCommand("script " + Path("t.log"));
-  ExecuteCommand("script " + m_folder + "/./t.log");
+  ExecuteCommand("script " + m_files.Name() + "/./t.log");
   EXPECT_EQ(CountLines(messages::kInvalidCommand), 1u);
   ExecuteCommand("help");
   EXPECT_EQ(CountLines(messages::kHelpLines[12]), 1u);
@@ -97,12 +69,12 @@ TEST_F(ScriptBounds, AScriptRunsItsFileAsItWasWhenItStarted) {
 TEST_F(ScriptBounds, AScriptRunsItsOwnLinesOnceWhateverRunsItAgain) {
   // Directly, also by another name for the same file, and through a second
   // file: the inner `script` of a file already running runs nothing.
-  Write("a",
-        "x\nscript " + Path("a") + "\nscript " + m_folder + "/./a\nscript " + Path("b") + "\ny\n");
+  Write("a", "x\nscript " + Path("a") + "\nscript " + m_files.Name() + "/./a\nscript " + Path("b") +
+                 "\ny\n");
   Write("b", "z\nscript " + Path("a") + "\nw\n");
   ExecuteCommand("script " + Path("a"));
   ExecuteCommand("next");
-  EXPECT_EQ(Console(), "x\n" + kInvalid + "script " + Path("a") + "\nscript " + m_folder +
+  EXPECT_EQ(Console(), "x\n" + kInvalid + "script " + Path("a") + "\nscript " + m_files.Name() +
                            "/./a\nscript " + Path("b") + "\nz\n" + kInvalid + "script " +
                            Path("a") + "\nw\n" + kInvalid + "y\n" + kInvalid + kInvalid);
 }

@@ -7,11 +7,12 @@
 #include <cstdio>
 #include <string>
 
-#include "scripted_server.h"
 #include "shell/globals.h"
 #include "shell/line_reader.h"
 #include "shell/messages.h"
-#include "shell/output.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -19,53 +20,22 @@ const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
 
 class Session : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_console = std::tmpfile();
-    ASSERT_NE(m_console, nullptr);
-    SetConsoleOutput(m_console);
-    char folder[] = "/tmp/tessavar-session-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    m_folder = folder;
-  }
-  void TearDown() override {
-    StartFreshSession();
-    SetConsoleOutput(nullptr);
-    std::fclose(m_console);
-    for (const char* name : {"/s", "/t.log"}) std::remove((m_folder + name).c_str());
-    std::remove(m_folder.c_str());
-  }
+  void TearDown() override { StartFreshSession(); }
 
-  std::string Path(const char* name) const { return m_folder + "/" + name; }
-
-  static std::string ReadAll(std::FILE* file) {
-    std::fflush(file);
-    std::rewind(file);
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file)) > 0;) text.append(buf, n);
-    return text;
-  }
-
-  static void WriteFile(const std::string& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
+  std::string Path(const char* name) const { return m_files.Path(name); }
 
   // Runs a session over |typed|; returns what the console showed.
   std::string Run(const std::string& typed, const char* startupScript = nullptr) {
     std::FILE* input = std::tmpfile();
     std::fwrite(typed.data(), 1, typed.size(), input);
     std::rewind(input);
-    const long start = std::ftell(m_console);
     RunSession(input, startupScript);
     std::fclose(input);
-    return ReadAll(m_console).substr(static_cast<std::size_t>(start));
+    return m_console.New();
   }
 
-  std::FILE* m_console = nullptr;
-  std::string m_folder;
+  TempFolder m_files;
+  ConsoleCapture m_console;
 };
 
 TEST_F(Session, PromptsUntilExitOrTheEndOfTheInput) {
@@ -89,7 +59,7 @@ TEST_F(Session, PromptsUntilExitOrTheEndOfTheInput) {
 }
 
 TEST_F(Session, TheStartupScriptRunsFirstAndItsExitMeansNoPrompt) {
-  WriteFile(Path("s"), "foo\nexit\nfoo\n");
+  m_files.Write("s", "foo\nexit\nfoo\n");
   const std::string path = Path("s");
   EXPECT_EQ(Run("foo\n", path.c_str()),
             ">script " + path + "\nfoo\n" + kInvalid + "exit\nfoo\n" + kInvalid);
@@ -98,11 +68,8 @@ TEST_F(Session, TheStartupScriptRunsFirstAndItsExitMeansNoPrompt) {
 TEST_F(Session, TheLogGetsEachPromptWithItsLine) {
   Run("log " + Path("t.log") + "\nfoo\n\nexit\n");
   StartFreshSession();
-  std::FILE* log = std::fopen(Path("t.log").c_str(), "rb");
-  ASSERT_NE(log, nullptr);
   const std::string invalid = kInvalid.substr(0, kInvalid.size() - 1) + "\r\n";
-  EXPECT_EQ(ReadAll(log), ">foo\r\n" + invalid + ">\r\n>exit\r\n");
-  std::fclose(log);
+  EXPECT_EQ(m_files.Read("t.log"), ">foo\r\n" + invalid + ">\r\n>exit\r\n");
 }
 
 TEST_F(Session, AFreshSessionEndsTheOldOneAndStartsAsTheProgramDoes) {

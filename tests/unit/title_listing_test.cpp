@@ -1,18 +1,18 @@
 // The title listings through the interpreter, with the console captured and
 // the Esc key held down at a chosen poll.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "scripted_server.h"
 #include "shell/escape_key.h"
 #include "shell/globals.h"
 #include "shell/interpreter.h"
-#include "shell/output.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -33,8 +33,6 @@ std::string Header(int n, const std::string& subject) {
 class TitleListing : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_console = std::tmpfile();
-    SetConsoleOutput(m_console);
     SetEscapeKeyPoll(ScriptedEscape);
     g_polls = 0;
     g_escapeAtPoll = 0;
@@ -42,12 +40,10 @@ class TitleListing : public ::testing::Test {
   void TearDown() override {
     ExecuteCommand("quit");
     SetEscapeKeyPoll(nullptr);
-    SetConsoleOutput(nullptr);
-    std::fclose(m_console);
   }
 
   // Connects g_nntp to a server that plays |replies| after the greeting.
-  ScriptedServer& Serve(std::vector<std::string> replies) {
+  ScriptedServer& Serve(std::vector<Reply> replies) {
     replies.insert(replies.begin(), "200 ready\r\n");
     replies.push_back("205 bye.\r\n");
     m_server = std::make_unique<ScriptedServer>(std::move(replies));
@@ -55,16 +51,9 @@ class TitleListing : public ::testing::Test {
     return *m_server;
   }
 
-  std::string Console() {
-    std::fflush(m_console);
-    std::rewind(m_console);
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, m_console)) > 0;) text.append(buf, n);
-    return text;
-  }
+  std::string Console() { return m_console.Text(); }
 
-  std::FILE* m_console = nullptr;
+  ConsoleCapture m_console;
   std::unique_ptr<ScriptedServer> m_server;
 };
 
@@ -72,11 +61,8 @@ TEST_F(TitleListing, EscapeAtTheSecondPollPrintsThatArticleThenBreak) {
   ScriptedServer& server = Serve(
       {"211 3 10 12 g\r\n", "223 10\r\n", Header(10, "one"), "223 11\r\n", Header(11, "two")});
   ExecuteCommand("group g");
-  char logPath[] = "/tmp/tessavar-break-XXXXXX";
-  const int fd = mkstemp(logPath);
-  ASSERT_GE(fd, 0);
-  close(fd);
-  ASSERT_TRUE(g_log.Open(logPath));
+  TempFolder files;
+  ASSERT_TRUE(g_log.Open(files.Path("t.log")));
   g_escapeAtPoll = 2;
   ExecuteCommand("titles");
   ExecuteCommand("quit");
@@ -85,13 +71,7 @@ TEST_F(TitleListing, EscapeAtTheSecondPollPrintsThatArticleThenBreak) {
   EXPECT_EQ(g_polls, 2);
   EXPECT_EQ(server.Received(), "GROUP g\r\nSTAT 10\r\nHEAD\r\nSTAT 11\r\nHEAD\r\nQUIT\r\n");
   // The break line is echoed to the log like every line of the listing.
-  std::FILE* log = std::fopen(logPath, "rb");
-  ASSERT_NE(log, nullptr);
-  char logged[256];
-  const std::size_t size = std::fread(logged, 1, sizeof logged, log);
-  std::fclose(log);
-  std::remove(logPath);
-  EXPECT_EQ(std::string(logged, size), "10  one\r\n11  two\r\nbreak\r\n205 bye\r\n");
+  EXPECT_EQ(files.Read("t.log"), "10  one\r\n11  two\r\nbreak\r\n205 bye\r\n");
 }
 
 TEST_F(TitleListing, RefusedNumbersArePassedOverAndPolledToo) {
@@ -117,7 +97,7 @@ TEST_F(TitleListing, StartNumberRules) {
       {"titles abc", 2, "STAT 1\r\nSTAT 2\r\n"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> replies{"211 2 1 2 g\r\n"};
+    std::vector<Reply> replies{"211 2 1 2 g\r\n"};
     replies.insert(replies.end(), static_cast<std::size_t>(c.stats), "423 no\r\n");
     ScriptedServer& server = Serve(replies);
     ExecuteCommand("group g");

@@ -1,0 +1,263 @@
+#include "scripted_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// However long nothing happens on a connection before it is given up, so
+// that a broken test fails instead of hanging.
+constexpr int kIdleMilliseconds = 10000;
+constexpr auto kPause = std::chrono::milliseconds(2);
+constexpr std::size_t kChunkBytes = 64 * 1024;
+
+// Returns the listening socket and sets |port|; -1 when it cannot listen.
+int ListenOnLoopback(unsigned short& port, int backlog) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd, backlog) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  port = ntohs(addr.sin_port);
+  return fd;
+}
+
+// poll, tried again when a signal (a fuzzer's timer) interrupts it.
+int Poll(pollfd* fds, nfds_t count, int timeout) {
+  int ready;
+  do {
+    ready = ::poll(fds, count, timeout);
+  } while (ready < 0 && errno == EINTR);
+  return ready;
+}
+
+[[noreturn]] void Fail(const char* what) {
+  std::perror(what);
+  std::abort();
+}
+
+// The bytes of one connection's replies as they go out: the next reply is
+// started only once its request line has come.
+class Outgoing {
+ public:
+  explicit Outgoing(const Script& script) : m_script(script) {}
+
+  // Starts the next reply when none is being sent and its request line has
+  // come (the greeting waits for none); false when it cannot start.
+  bool StartNextReply(std::size_t requestsReceived) {
+    if (m_current != nullptr || m_next >= m_script.replies.size() || m_next > requestsReceived) {
+      return false;
+    }
+    m_current = &m_script.replies[m_next++];
+    m_at = 0;
+    m_chunk.clear();
+    return true;
+  }
+
+  bool RepliesUsedUp() const { return m_current == nullptr && m_next >= m_script.replies.size(); }
+  std::size_t Sent() const { return m_sent; }
+
+  // The bytes due now, none of them past |limit| bytes of the whole stream
+  // (unless |limit| has been reached); empty when the current reply has
+  // ended, which is then done with.
+  std::string_view Due(std::size_t limit) {
+    if (m_current == nullptr) return {};
+    if (m_current->generator && m_at == m_chunk.size()) {
+      m_chunk.resize(kChunkBytes);
+      m_chunk.resize(m_current->generator(&m_chunk[0], m_chunk.size()));
+      m_at = 0;
+    }
+    std::string_view due = m_current->generator ? m_chunk : m_current->bytes;
+    due.remove_prefix(m_at);
+    if (due.empty()) {
+      m_current = nullptr;
+      return {};
+    }
+    if (limit > m_sent && due.size() > limit - m_sent) due = due.substr(0, limit - m_sent);
+    return due;
+  }
+
+  void Advance(std::size_t n) {
+    m_at += n;
+    m_sent += n;
+  }
+
+ private:
+  const Script& m_script;
+  std::size_t m_next = 0;
+  const Reply* m_current = nullptr;
+  std::string m_chunk;   // the piece of a generated reply being sent
+  std::size_t m_at = 0;  // in the current reply, or in its piece
+  std::size_t m_sent = 0;
+};
+
+}  // namespace
+
+ScriptedServer::ScriptedServer() {
+  m_listener = ListenOnLoopback(m_port, 8);
+  if (m_listener < 0) Fail("scripted server: listen on loopback");
+  if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0) Fail("scripted server: pipe");
+}
+
+ScriptedServer::ScriptedServer(std::vector<Reply> replies) : ScriptedServer() {
+  Play(Script{std::move(replies)});
+}
+
+ScriptedServer::ScriptedServer(Script script) : ScriptedServer() { Play(std::move(script)); }
+
+ScriptedServer::~ScriptedServer() {
+  Stop();
+  ::close(m_listener);
+  ::close(m_wake[0]);
+  ::close(m_wake[1]);
+}
+
+void ScriptedServer::Play(Script script) {
+  Stop();
+  m_script = std::move(script);
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_received.clear();
+    m_serving = true;
+  }
+  char drained[16];
+  while (::read(m_wake[0], drained, sizeof drained) > 0) {
+  }
+  m_thread = std::thread([this] { Serve(); });
+}
+
+int ScriptedServer::Stop() {
+  if (m_thread.joinable()) {
+    char byte = 1;
+    if (::write(m_wake[1], &byte, 1) != 1) Fail("scripted server: wake");
+    m_thread.join();
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return static_cast<int>(m_received.size());
+}
+
+std::string ScriptedServer::Received(std::size_t index) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_ended.wait_for(lock, std::chrono::milliseconds(2 * kIdleMilliseconds),
+                   [&] { return m_received.size() > index || !m_serving; });
+  return index < m_received.size() ? m_received[index] : std::string();
+}
+
+void ScriptedServer::Serve() {
+  for (;;) {
+    // Connections waiting in the backlog are served before a stop, so that
+    // no client is left waiting for a greeting that never comes.
+    pollfd fds[2] = {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+    if (Poll(fds, 2, -1) <= 0 || (fds[0].revents & POLLIN) == 0) break;
+    int conn = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (conn < 0) continue;
+    // The bytes after a pause go out at once, not after the client's
+    // delayed acknowledgement.
+    int on = 1;
+    ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    std::string received;
+    const bool ended = PlayConnection(conn, received);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_received.push_back(std::move(received));
+    }
+    m_ended.notify_all();
+    if (!ended) break;
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_serving = false;
+  m_ended.notify_all();
+}
+
+bool ScriptedServer::PlayConnection(int conn, std::string& received) {
+  Outgoing out(m_script);
+  std::size_t requests = 0;
+  bool faultDue = m_script.fault != Fault::kNone;
+  bool shutDown = false;
+  char buf[65536];
+  // How a connection ends: the client closed it (reset, so that thousands of
+  // connections a second leave no ports waiting in TIME_WAIT), the script
+  // closed it, or it was given up.
+  auto reset = [conn] {
+    linger now{1, 0};
+    ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(conn);
+    return true;
+  };
+  auto close = [conn](bool result) {
+    ::close(conn);
+    return result;
+  };
+  for (;;) {
+    const std::size_t limit = faultDue ? m_script.faultOffset : std::string::npos;
+    std::string_view due = out.Due(limit);
+    while (due.empty() && out.StartNextReply(requests)) due = out.Due(limit);
+    if (faultDue && out.Sent() == m_script.faultOffset && (!due.empty() || out.RepliesUsedUp())) {
+      faultDue = false;
+      if (m_script.fault == Fault::kClose) return close(true);
+      std::this_thread::sleep_for(kPause);
+      continue;
+    }
+    if (out.RepliesUsedUp() && !shutDown) {
+      ::shutdown(conn, SHUT_WR);
+      shutDown = true;
+    }
+    pollfd fds[2] = {{conn, static_cast<short>(POLLIN | (due.empty() ? 0 : POLLOUT)), 0},
+                     {m_wake[0], POLLIN, 0}};
+    if (Poll(fds, 2, kIdleMilliseconds) <= 0) return close(false);
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n = ::recv(conn, buf, sizeof buf, 0);
+      if (n == 0) return reset();
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return close(true);
+      if (n > 0) {
+        received.append(buf, static_cast<std::size_t>(n));
+        requests += static_cast<std::size_t>(std::count(buf, buf + n, '\n'));
+      }
+    }
+    if (!due.empty() && (fds[0].revents & POLLOUT)) {
+      ssize_t n = ::send(conn, due.data(), due.size(), MSG_NOSIGNAL);
+      if (n > 0) out.Advance(static_cast<std::size_t>(n));
+      if (n < 0 && errno != EAGAIN && errno != EINTR) return close(true);
+    }
+    if ((fds[1].revents & POLLIN) && (fds[0].revents & POLLIN) == 0) {
+      // Stopping: a client that closed without the server noticing yet
+      // ends the connection as usual; one that still holds it is given up.
+      ssize_t n = ::recv(conn, buf, sizeof buf, 0);
+      if (n > 0) received.append(buf, static_cast<std::size_t>(n));
+      if (n == 0) return reset();
+      return close(n < 0 && errno != EAGAIN);
+    }
+  }
+}
+
+Script ClosingAfter(std::vector<Reply> replies) {
+  std::size_t size = 0;
+  for (const Reply& reply : replies) size += reply.bytes.size();
+  return Script{std::move(replies), Fault::kClose, size};
+}
+
+unsigned short UnusedPort() {
+  unsigned short port = 0;
+  int fd = ListenOnLoopback(port, 1);
+  ::close(fd);
+  return port;
+}

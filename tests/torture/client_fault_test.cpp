@@ -1,0 +1,422 @@
+// The client's own calls failing, each in turn: send and recv on the
+// connection, fopen, and fwrite and fflush of the transcript log and of the
+// console. The calls are wrapped at link time (-Wl,--wrap), so the program
+// runs unchanged; only the calls of the test's own thread made while a fault
+// is armed are counted and failed, never those of the scripted server.
+//
+// What each failure must give:
+// - A connection call that fails (a reset, a broken pipe) breaks the
+//   connection for good, as on a real network: the command ends as when the
+//   server closes after the bytes that had arrived, the next commands run on
+//   the dead connection, and after quit a new one works.
+// - A call interrupted by a signal is tried again: nothing changes.
+// - A file that cannot be opened: `log` prints nothing and logs nothing
+//   (the old log is closed), `script` runs nothing.
+// - A log write or flush that fails puts the log into its error state: the
+//   file keeps every byte written before the failure and gets none after it,
+//   the console shows everything, and the next `log` starts a good log.
+// - A console write or flush that fails loses at most the bytes of that
+//   write: the log and everything printed after it are as without the
+//   failure.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/globals.h"
+#include "shell/messages.h"
+#include "shell/session.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
+#include "tests/torture/exchange.h"
+
+namespace {
+
+enum class Call { kSend, kRecv, kFopen, kLogWrite, kLogFlush, kConsoleWrite, kConsoleFlush, kNone };
+constexpr int kCallKinds = static_cast<int>(Call::kNone);
+
+const char* Name(Call call) {
+  static const char* const kNames[] = {"send",
+                                       "recv",
+                                       "fopen",
+                                       "fwrite of the log",
+                                       "fflush of the log",
+                                       "fwrite of the console",
+                                       "fflush of the console"};
+  return kNames[static_cast<int>(call)];
+}
+
+// Which call fails, and what the wrappers saw.
+struct Faults {
+  bool armed = false;  // calls are counted, and the chosen one fails
+  Call call = Call::kNone;
+  int failAt = 0;  // the failAt-th call of |call| fails (1: the first)
+  int error = 0;
+  bool trickle = false;  // recv delivers one byte a call, so that a call is a byte
+  int calls[kCallKinds] = {};
+  bool struck = false;
+  bool connectionBroken = false;
+  std::size_t delivered = 0;          // bytes recv gave the client
+  std::size_t logBytes = 0;           // bytes the log's stream took
+  std::size_t logBytesAtFailure = 0;  // of them, those taken up to the failure
+  long consoleStart = 0;              // the console's position when armed
+  // The failed console write: where it began in the console's bytes, how
+  // long it was, and how much of it was written.
+  std::size_t failedWriteAt = 0;
+  std::size_t failedWriteSize = 0;
+  std::size_t failedWriteKept = 0;
+};
+
+Faults g_faults;
+std::FILE* g_console = nullptr;
+std::thread::id g_clientThread;
+
+bool OnClientThread() { return std::this_thread::get_id() == g_clientThread; }
+bool Counted() { return g_faults.armed && OnClientThread(); }
+
+// Counts a call; true when it is the one to fail.
+bool Strikes(Call call) {
+  const int n = ++g_faults.calls[static_cast<int>(call)];
+  if (g_faults.call != call || n != g_faults.failAt) return false;
+  g_faults.struck = true;
+  return true;
+}
+
+Call StreamCall(std::FILE* stream, Call onLog, Call onConsole) {
+  if (stream == nullptr) return Call::kNone;
+  if (stream == g_log.Stream()) return onLog;
+  if (stream == g_console) return onConsole;
+  return Call::kNone;
+}
+
+// A connection call that is to fail: once for an interruption, for good
+// otherwise.
+ssize_t FailConnectionCall(int error) {
+  if (error != EINTR) g_faults.connectionBroken = true;
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t __real_send(int fd, const void* buf, size_t len, int flags);
+ssize_t __real_recv(int fd, void* buf, size_t len, int flags);
+std::FILE* __real_fopen(const char* path, const char* mode);
+size_t __real_fwrite(const void* data, size_t size, size_t count, std::FILE* stream);
+int __real_fflush(std::FILE* stream);
+
+// A broken connection stays broken, counted or not, until the faults are
+// cleared.
+ssize_t __wrap_send(int fd, const void* buf, size_t len, int flags) {
+  if (OnClientThread() && g_faults.connectionBroken) return FailConnectionCall(EPIPE);
+  if (Counted() && Strikes(Call::kSend)) return FailConnectionCall(g_faults.error);
+  return __real_send(fd, buf, len, flags);
+}
+
+ssize_t __wrap_recv(int fd, void* buf, size_t len, int flags) {
+  if (OnClientThread() && g_faults.connectionBroken) return FailConnectionCall(ECONNRESET);
+  if (!Counted()) return __real_recv(fd, buf, len, flags);
+  if (Strikes(Call::kRecv)) return FailConnectionCall(g_faults.error);
+  ssize_t n = __real_recv(fd, buf, g_faults.trickle && len > 1 ? 1 : len, flags);
+  if (n > 0) g_faults.delivered += static_cast<std::size_t>(n);
+  return n;
+}
+
+std::FILE* __wrap_fopen(const char* path, const char* mode) {
+  if (Counted() && Strikes(Call::kFopen)) {
+    errno = g_faults.error;
+    return nullptr;
+  }
+  return __real_fopen(path, mode);
+}
+
+// A write that fails takes half of its bytes, as on a disk that fills up.
+size_t __wrap_fwrite(const void* data, size_t size, size_t count, std::FILE* stream) {
+  const Call call = StreamCall(stream, Call::kLogWrite, Call::kConsoleWrite);
+  if (!Counted() || call == Call::kNone) return __real_fwrite(data, size, count, stream);
+  const bool fails = Strikes(call);
+  if (fails && call == Call::kConsoleWrite) {
+    g_faults.failedWriteAt = static_cast<std::size_t>(std::ftell(stream) - g_faults.consoleStart);
+  }
+  const std::size_t written = __real_fwrite(data, size, fails ? count / 2 : count, stream);
+  if (call == Call::kLogWrite) g_faults.logBytes += size * written;
+  if (fails) {
+    g_faults.failedWriteSize = size * count;
+    g_faults.failedWriteKept = size * written;
+    g_faults.logBytesAtFailure = g_faults.logBytes;
+    errno = ENOSPC;
+  }
+  return written;
+}
+
+// A flush that fails writes nothing: the bytes stay in the stream's buffer.
+int __wrap_fflush(std::FILE* stream) {
+  const Call call = StreamCall(stream, Call::kLogFlush, Call::kConsoleFlush);
+  if (!Counted() || call == Call::kNone) return __real_fflush(stream);
+  if (Strikes(call)) {
+    g_faults.logBytesAtFailure = g_faults.logBytes;
+    errno = ENOSPC;
+    return EOF;
+  }
+  return __real_fflush(stream);
+}
+
+}  // extern "C"
+
+namespace {
+
+const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
+
+// Console lines as the log stores them.
+std::string Dos(const std::string& text) {
+  std::string dos;
+  for (char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return dos;
+}
+
+std::string Started(const std::string& name) {
+  return std::string(messages::kLogFilePrefix) + name + messages::kLogStartedSuffix + "\n";
+}
+
+class ClientFaults : public ExchangeTest {
+ protected:
+  void SetUp() override {
+    ExchangeTest::SetUp();
+    g_clientThread = std::this_thread::get_id();
+    g_console = m_console.Stream();
+  }
+  void TearDown() override {
+    Heal();
+    ExchangeTest::TearDown();
+    g_console = nullptr;
+  }
+
+  std::string Path(const std::string& name) const { return m_files.Path(name); }
+
+  // Reading the console flushes it: not a call of the program's.
+  std::string Printed() override {
+    const bool armed = g_faults.armed;
+    Disarm();
+    std::string printed = m_console.New();
+    g_faults.armed = armed;
+    return printed;
+  }
+
+  // Fails the |failAt|-th call of |call| from now on (none when 0).
+  static void Arm(Call call, int failAt, int error) {
+    g_faults = Faults{};
+    g_faults.consoleStart = std::ftell(g_console);
+    g_faults.call = call;
+    g_faults.failAt = failAt;
+    g_faults.error = error;
+    g_faults.trickle = call == Call::kRecv;
+    g_faults.armed = true;
+  }
+  // Stops counting; a broken connection stays broken.
+  static void Disarm() { g_faults.armed = false; }
+  // Clears every fault.
+  static void Heal() { g_faults = Faults{}; }
+
+  // Fails |call| of |op|'s command with |error|, at each of its calls in
+  // turn, until a run makes fewer calls than the one to fail.
+  void FailEachCall(const Operation& op, Call call, int error) {
+    const std::size_t total = Joined(op.replies).size();
+    for (int n = 1;; ++n) {
+      const std::string context = std::string(op.name) + ": " + Name(call) + " call " +
+                                  std::to_string(n) + " fails with " + std::strerror(error);
+      StartFreshSession();
+      bool struck = false;
+      {
+        ScriptedServer server(Replies(op, true));
+        ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
+        for (const std::string& c : op.setupCommands) Run(c);
+        Arm(call, n, error);
+        const std::string printed = Run(op.command);
+        Disarm();
+        struck = g_faults.struck;
+        if (!struck || error == EINTR) {
+          EXPECT_EQ(printed, op.output(total)) << context;
+          if (!op.quits) {
+            EXPECT_EQ(Run("quit"), "205 bye\n") << context;
+          }
+        } else {
+          // As when the server closes after the bytes that had come.
+          EXPECT_EQ(printed, op.output(g_faults.delivered)) << context;
+          ExpectDeadConnection(op, printed, context);
+        }
+      }
+      Heal();
+      RunWhole(op, context);
+      if (::testing::Test::HasFailure() || !struck) return;
+    }
+  }
+
+  TempFolder m_files;
+};
+
+TEST_F(ClientFaults, EverySendAndReceiveOfEveryOperationFailsInTurn) {
+  // A broken connection, then a call interrupted by a signal.
+  const struct {
+    Call call;
+    int error;
+  } faults[] = {
+      {Call::kRecv, ECONNRESET}, {Call::kSend, EPIPE}, {Call::kRecv, EINTR}, {Call::kSend, EINTR}};
+  for (const Operation& op : Operations()) {
+    for (const auto& fault : faults) FailEachCall(op, fault.call, fault.error);
+  }
+}
+
+TEST_F(ClientFaults, EveryReceiveOfTheGreetingFailsInTurn) {
+  for (int n = 1;; ++n) {
+    const std::string context = "receive " + std::to_string(n) + " of the logon fails";
+    StartFreshSession();
+    bool struck = false;
+    {
+      ScriptedServer server({kGreeting, kGroupReply, kBye});
+      Arm(Call::kRecv, n, ECONNRESET);
+      const bool connected = g_nntp.Logon("127.0.0.1", server.Port());
+      Disarm();
+      struck = g_faults.struck;
+      // Any part of the greeting connects, as it begins with 2.
+      const std::string greeting =
+          FirstLine(struck ? kGreeting.substr(0, g_faults.delivered) : kGreeting);
+      EXPECT_EQ(connected, !greeting.empty()) << context;
+      EXPECT_EQ(g_nntp.GetStatus(), connected ? greeting : "Logon Error!") << context;
+      ExpectAfterLogon(connected, struck, context);
+    }
+    Heal();
+    ExpectTheNextLogonWorks(context);
+    if (::testing::Test::HasFailure() || !struck) return;
+  }
+}
+
+TEST_F(ClientFaults, EveryFileOpenFailsInTurn) {
+  // Three opens: the log a.log, the script s, and the log b.log that the
+  // script opens.
+  m_files.Write("s", "foo\nlog " + Path("b.log") + "\nfoo\n");
+  const std::string a = Path("a.log"), b = Path("b.log");
+  const std::string inScript = "foo\n" + kInvalid + "log " + b + "\n";
+  const struct {
+    std::string console;
+    std::string aLog;
+    std::string bLog;
+  } outcomes[] = {
+      // None fails.
+      {Started(a) + kInvalid + inScript + Started(b) + "foo\n" + kInvalid + kInvalid,
+       Dos(kInvalid + inScript), Dos("foo\n" + kInvalid + kInvalid)},
+      // The log: nothing printed, nothing logged, until the script's log.
+      {kInvalid + inScript + Started(b) + "foo\n" + kInvalid + kInvalid, "(none)",
+       Dos("foo\n" + kInvalid + kInvalid)},
+      // The script: it runs nothing.
+      {Started(a) + kInvalid + kInvalid, Dos(kInvalid + kInvalid), "(none)"},
+      // The script's log: a.log was closed all the same.
+      {Started(a) + kInvalid + inScript + "foo\n" + kInvalid + kInvalid, Dos(kInvalid + inScript),
+       "(none)"},
+  };
+  for (int n = 0; n < 4; ++n) {
+    const std::string context = "open " + std::to_string(n) + " fails";
+    StartFreshSession();
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    Arm(Call::kFopen, n, EACCES);
+    std::string console;
+    for (const std::string& line : std::vector<std::string>{
+             "log " + a, std::string("foo"), "script " + Path("s"), std::string("foo")}) {
+      console += Run(line);
+    }
+    EXPECT_EQ(g_faults.calls[static_cast<int>(Call::kFopen)], n == 2 ? 2 : 3) << context;
+    Disarm();
+    g_log.Close();
+    EXPECT_EQ(console, outcomes[n].console) << context;
+    EXPECT_EQ(m_files.Read("a.log"), outcomes[n].aLog) << context;
+    EXPECT_EQ(m_files.Read("b.log"), outcomes[n].bLog) << context;
+  }
+}
+
+// A session that writes the console and the log in every way: the log's
+// own lines, help, a status line, an article of three of the log's 64 KiB
+// blocks, an invalid command.
+class LoggedSession : public ClientFaults {
+ public:
+  struct Outcome {
+    std::string console;
+    std::string log;   // t.log
+    std::string next;  // c.log, opened after the session
+    bool logWritable;  // at the end of the session
+  };
+
+ protected:
+  static std::string Article() {
+    std::string article = "220 1 <1@x> article\r\nSubject: long\r\n\r\n";
+    for (int i = 0; i < 2000; ++i) article += std::string(78, 'a' + i % 26) + "\r\n";
+    return article + ".\r\n";
+  }
+
+  Outcome Play(Call call, int failAt) {
+    StartFreshSession();
+    ScriptedServer server({"200 ready\r\n", kGroupReply, Article(), kBye});
+    EXPECT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
+    Outcome outcome;
+    Arm(call, failAt, ENOSPC);
+    for (const std::string& line : std::vector<std::string>{
+             "log " + Path("t.log"), std::string("help"), std::string("group misc.test"),
+             std::string("article 1"), std::string("foo")}) {
+      outcome.console += Run(line);
+    }
+    Disarm();
+    outcome.logWritable = g_log.IsWritable();
+    // The next log works, whatever happened to this one.
+    outcome.console += Run("log " + Path("c.log"));
+    outcome.console += Run("foo");
+    outcome.console += Run("quit");
+    g_log.Close();
+    outcome.log = m_files.Read("t.log");
+    outcome.next = m_files.Read("c.log");
+    return outcome;
+  }
+};
+
+// The outcome of the whole session less what the failure of |call| takes:
+// for the log, every byte after those it had taken and its writable state;
+// for a console write, the half of that write that was not taken.
+LoggedSession::Outcome LessTheFailure(LoggedSession::Outcome outcome, Call call) {
+  if (call == Call::kLogWrite || call == Call::kLogFlush) {
+    outcome.log.resize(g_faults.logBytesAtFailure);
+    outcome.logWritable = false;
+  }
+  if (call == Call::kConsoleWrite) {
+    outcome.console.erase(g_faults.failedWriteAt + g_faults.failedWriteKept,
+                          g_faults.failedWriteSize - g_faults.failedWriteKept);
+  }
+  return outcome;
+}
+
+TEST_F(LoggedSession, EveryWriteAndFlushOfTheLogAndOfTheConsoleFailsInTurn) {
+  const Outcome whole = Play(Call::kNone, 0);
+  ASSERT_TRUE(whole.logWritable);
+  for (Call call : {Call::kLogWrite, Call::kLogFlush, Call::kConsoleWrite, Call::kConsoleFlush}) {
+    for (int n = 1;; ++n) {
+      const std::string context = std::string(Name(call)) + " " + std::to_string(n) + " fails";
+      const Outcome got = Play(call, n);
+      if (!g_faults.struck) {
+        EXPECT_GT(n, 10) << context << ": fewer calls than the session makes";
+        break;
+      }
+      const Outcome expected = LessTheFailure(whole, call);
+      EXPECT_EQ(got.console, expected.console) << context;
+      EXPECT_EQ(got.log, expected.log) << context;
+      EXPECT_EQ(got.logWritable, expected.logWritable) << context;
+      EXPECT_EQ(got.next, expected.next) << context;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+#include "tests/torture/exchange.h"
+
+#include "shell/escape_key.h"
+#include "shell/globals.h"
+#include "shell/interpreter.h"
+#include "shell/session.h"
+
+const std::string kGreeting =
+    "200 news.example.org InterNetNews NNRP server INN 2.6.4 ready (posting ok)\r\n";
+const std::string kBye = "205 bye.\r\n";
+const std::string kGroupReply = "211 3 1 3 misc.test\r\n";
+
+std::string FirstLine(const std::string& text) {
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string all;
+  for (const std::string& p : parts) all += p;
+  return all;
+}
+
+namespace {
+
+const std::string kList =
+    "215 Newsgroups in form \"group high low flags\".\r\n"
+    "comp.lang.c++ 0000012345 0000010000 y\r\n"
+    "comp.os.linux.networking 4242 17 m\r\n"
+    "fj.comp.lang.c 900 1 y\r\n"
+    "misc.test 300 1 y\r\n"
+    ".\r\n";
+const std::string kArticle =
+    "220 1 <1@news.example.org> article\r\n"
+    "Path: news.example.org!not-for-mail\r\n"
+    "From: Taro Yamada <taro@example.jp>\r\n"
+    "Newsgroups: misc.test\r\n"
+    "Subject: Re: meeting\r\n"
+    "\r\n"
+    "See you at ten.\r\n"
+    "..a line that began with a period\r\n"
+    "a CR\rinside\n"
+    ".\r\n";
+const char* const kSubjects[] = {"Re: meeting", "Lunch", "meeting notes"};
+
+std::string Stat(int n) {
+  return "223 " + std::to_string(n) + " <" + std::to_string(n) + "@news.example.org> status\r\n";
+}
+std::string Head(int n) {
+  return "221 " + std::to_string(n) + " <" + std::to_string(n) + "@news.example.org> head\r\n" +
+         "Path: news.example.org!not-for-mail\r\n"
+         "From: Taro Yamada <taro@example.jp>\r\n"
+         "Newsgroups: misc.test\r\n"
+         "Subject: " +
+         kSubjects[n - 1] +
+         "\r\n"
+         "Message-ID: <" +
+         std::to_string(n) +
+         "@news.example.org>\r\n"
+         ".\r\n";
+}
+
+// The lines a reader of |text| has completely: up to and including the last
+// LF, each without LF and one CR.
+std::vector<std::string> WholeLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
+    std::string line = text.substr(start, lf - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string ListOutput(const std::string& statusLine, const std::vector<std::string>& entries) {
+  std::string out = statusLine + "\r\n\n";
+  for (const std::string& e : entries) out += e + "\n";
+  return out + std::to_string(entries.size()) + "groups\n";
+}
+
+// The titles of articles 1..3 whose exchange ends within |prefix| bytes of
+// the STAT and HEAD replies, as titles (with no keyword) or searchtitle shows them.
+std::string TitlesOutput(std::size_t prefix, const std::string& keyword) {
+  std::string out;
+  std::size_t end = 0;
+  for (int n = 1; n <= 3; ++n) {
+    end += Stat(n).size() + Head(n).size();
+    if (end > prefix) break;
+    std::string subject = std::string(" ") + kSubjects[n - 1];
+    if (subject.find(keyword) != std::string::npos) out += std::to_string(n) + " " + subject + "\n";
+  }
+  return out;
+}
+
+std::vector<std::string> TitleReplies() {
+  std::vector<std::string> replies;
+  for (int n = 1; n <= 3; ++n) {
+    replies.push_back(Stat(n));
+    replies.push_back(Head(n));
+  }
+  return replies;
+}
+
+}  // namespace
+
+std::vector<Operation> Operations() {
+  const std::vector<std::string> kEntries = {"comp.lang.c++ 12345 10000",
+                                             "comp.os.linux.networking 4242 17",
+                                             "fj.comp.lang.c 900 1", "misc.test 300 1"};
+  std::vector<Operation> ops;
+  ops.push_back({"list", {}, {}, {kList}, "list", false, false, [=](std::size_t k) {
+                   std::string got = kList.substr(0, k);
+                   if (k == kList.size()) return ListOutput(FirstLine(kList), kEntries);
+                   // A cut list is no list: the status text alone.
+                   return FirstLine(got) + "\r\n\n";
+                 }});
+  ops.push_back({"search", {}, {}, {kList}, "search comp", false, true, [=](std::size_t k) {
+                   if (k == kList.size())
+                     return kEntries[0] + "\n" + kEntries[1] + "\n" + kEntries[2] + "\n3groups\n";
+                   return std::string("0groups\n");
+                 }});
+  ops.push_back(
+      {"group", {}, {}, {kGroupReply}, "group misc.test", false, false, [=](std::size_t k) {
+         return FirstLine(kGroupReply.substr(0, k)) + "\n";
+       }});
+  ops.push_back({"title", {}, {}, {Stat(2), Head(2)}, "title 2", false, false, [=](std::size_t k) {
+                   // A cut STAT reply or header gives no subject.
+                   if (k == Stat(2).size() + Head(2).size()) return std::string(" Lunch\n");
+                   return std::string("\n");
+                 }});
+  ops.push_back({"titles",
+                 {kGroupReply},
+                 {"group misc.test"},
+                 TitleReplies(),
+                 "titles",
+                 false,
+                 false,
+                 [=](std::size_t k) { return TitlesOutput(k, ""); }});
+  ops.push_back({"searchtitle",
+                 {kGroupReply},
+                 {"group misc.test"},
+                 TitleReplies(),
+                 "searchtitle meet",
+                 false,
+                 false,
+                 [=](std::size_t k) { return TitlesOutput(k, "meet"); }});
+  ops.push_back({"article",
+                 {kGroupReply},
+                 {"group misc.test"},
+                 {kArticle},
+                 "article 1",
+                 false,
+                 false,
+                 [=](std::size_t k) {
+                   std::string got = kArticle.substr(0, k);
+                   std::size_t lf = got.find('\n');
+                   // A refused status line is the status text; an accepted
+                   // one, cut before its LF, is followed by no line at all.
+                   if (lf == std::string::npos)
+                     return (got.empty() || got[0] != '2' ? got : "") + "\n";
+                   // A cut article keeps the lines that arrived whole.
+                   std::string text;
+                   std::vector<std::string> lines = WholeLines(got.substr(lf + 1));
+                   for (const std::string& line : lines) text += line + "\r\n";
+                   return text + "\n";
+                 }});
+  for (const std::string reply :
+       {"205 closing connection - goodbye!\r\n", "205 Bye. See you\r\n"}) {
+    ops.push_back({"quit", {}, {}, {reply}, "quit", true, false, [=](std::size_t k) {
+                     // Read up to the first period or the end of the connection.
+                     std::string got = reply.substr(0, k);
+                     got = got.substr(0, got.find('.'));
+                     if (!got.empty() && got.back() == '\r') got.pop_back();
+                     return got + "\n";
+                   }});
+  }
+  return ops;
+}
+
+namespace {
+
+int g_polls = 0;
+// A listing that runs away is stopped, so that the test fails instead of hanging.
+bool RunawayEscape() { return ++g_polls > 1000; }
+
+}  // namespace
+
+void ExchangeTest::SetUp() { SetEscapeKeyPoll(RunawayEscape); }
+
+void ExchangeTest::TearDown() {
+  StartFreshSession();
+  SetEscapeKeyPoll(nullptr);
+}
+
+std::string ExchangeTest::Run(const std::string& line) {
+  g_polls = 0;
+  ExecuteCommand(line);
+  return Printed();
+}
+
+std::vector<Reply> ExchangeTest::Replies(const Operation& op, bool withBye) {
+  std::vector<Reply> replies = {kGreeting};
+  replies.insert(replies.end(), op.setupReplies.begin(), op.setupReplies.end());
+  replies.insert(replies.end(), op.replies.begin(), op.replies.end());
+  if (withBye && !op.quits) replies.push_back(kBye);
+  return replies;
+}
+
+void ExchangeTest::RunWhole(const Operation& op, const std::string& context) {
+  // A list read completely before is not fetched again.
+  if (op.listsOnce) StartFreshSession();
+  ScriptedServer server(Replies(op, true));
+  ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
+  for (const std::string& c : op.setupCommands) Run(c);
+  EXPECT_EQ(Run(op.command), op.output(Joined(op.replies).size())) << context;
+  if (!op.quits) {
+    EXPECT_EQ(Run("quit"), "205 bye\n") << context;
+  }
+}
+
+void ExchangeTest::ExpectDeadConnection(const Operation& op, const std::string& printed,
+                                        const std::string& context) {
+  if (op.quits) {
+    // Not connected any more: both commands refuse and print the quit's
+    // status text again.
+    const std::string status = printed.substr(0, printed.size() - 1);
+    EXPECT_EQ(Run("group misc.test"), status + "\n") << context;
+    EXPECT_EQ(Run("quit"), status + "\n") << context;
+  } else {
+    // The dead connection goes unnoticed: requests still go out, and
+    // nothing comes back.
+    EXPECT_EQ(Run("group misc.test"), "\n") << context;
+    EXPECT_EQ(g_nntp.GetCurrentGroup().GetName(), "misc.test") << context;
+    EXPECT_EQ(Run("quit"), "\n") << context;
+  }
+}
+
+void ExchangeTest::ExpectAfterLogon(bool connected, bool broken, const std::string& context) {
+  if (!connected) {
+    EXPECT_EQ(Run("group misc.test"), "Logon Error!\n") << context;
+  } else if (broken) {
+    EXPECT_EQ(Run("group misc.test"), "\n") << context;
+    EXPECT_EQ(Run("quit"), "\n") << context;
+  } else {
+    EXPECT_EQ(Run("group misc.test"), "211 3 1 3 misc.test\n") << context;
+    EXPECT_EQ(Run("quit"), "205 bye\n") << context;
+  }
+}
+
+void ExchangeTest::ExpectTheNextLogonWorks(const std::string& context) {
+  StartFreshSession();
+  ScriptedServer server({kGreeting, kGroupReply, kBye});
+  EXPECT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
+  ExpectAfterLogon(true, false, context);
+}
