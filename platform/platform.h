@@ -2,7 +2,7 @@
 // GetAsyncKeyState, wsprintfA and the console. On Windows these are the real
 // ones; elsewhere our own stand-ins with the same names, types and results.
 // On both, recv and closesocket reach the system through the read-ahead of
-// read_ahead.h.
+// read_ahead.h, and standard output is written through console.h.
 #pragma once
 
 #include <cstdio>
