@@ -52,7 +52,8 @@ export WINEDEBUG=-all
 mkdir "$scratch/locale"
 localedef -i ja_JP -f UTF-8 "$scratch/locale/ja_JP.UTF-8"
 export LOCPATH=$scratch/locale
-export LC_ALL=ja_JP.UTF-8
+# (This shell itself does not load it, and would say so.)
+export LC_ALL=ja_JP.UTF-8 2>/dev/null
 # No Mono or Gecko installers, and no menu entries or file associations in
 # the home folder.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
