@@ -33,8 +33,8 @@ def stored_name(name) -> bytes:
     opens by `name` (its bytes, or ASCII text). POSIX keeps the bytes. On a
     Japanese Windows the bytes are a code page 932 name: Wine stores the file
     under that name's Unicode text, without the trailing spaces and periods
-    that Windows drops. The one place where a case means something else on
-    Windows."""
+    that Windows drops. With command_line_argument, the one place where a
+    case means something else on Windows."""
     if isinstance(name, str):
         name = name.encode("ascii")
     if not WINE:
