@@ -13,6 +13,12 @@ import unittest
 BINARY = os.environ.get("TESSAVAR_BINARY", "")
 # Wine's loader, to run a Windows build of the binary through it.
 WINE = os.environ.get("TESSAVAR_WINE", "")
+if WINE:
+    # One Wine server for the whole run, in the tests' network namespace. One
+    # that ends by itself after each program can be shutting down just as the
+    # next program connects to it; this one stays a minute after the last.
+    # (It does not start when a server of the prefix is running already.)
+    subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"), "-p60"])
 
 CLOSE = object()  # in a reply list: close the connection instead of replying
 READ_TO_END = object()  # no more replies: read what the client sends until it closes
@@ -83,6 +89,29 @@ def title_listing(articles: int, subject=lambda number: b"s%d" % number, slow=Fa
         return [reply] if slow else reply
 
     return respond
+
+
+def stored_name(name) -> bytes:
+    """The name under which the file system holds the file that the program
+    opens by `name` (its bytes, or ASCII text). POSIX keeps the bytes. On a
+    Japanese Windows the bytes are a code page 932 name: Wine stores the file
+    under that name's Unicode text, without the trailing spaces and periods
+    that Windows drops. With command_line_argument, the one place where a
+    case means something else on Windows."""
+    if isinstance(name, str):
+        name = name.encode("ascii")
+    if not WINE:
+        return name
+    return os.fsencode(name.decode("cp932").rstrip(" ."))
+
+
+def command_line_argument(argument):
+    """What to hand Wine so that the Windows program finds `argument` (its
+    bytes, or text) in its command line: Wine takes the Unicode text, which
+    a Japanese Windows gives the program as code page 932 bytes."""
+    if WINE and isinstance(argument, bytes):
+        return os.fsencode(argument.decode("cp932"))
+    return argument
 
 
 class Session:
@@ -188,7 +217,8 @@ class Result:
         self.workdir = workdir
 
     def file(self, name) -> bytes:
-        with open(os.path.join(self.workdir, name), "rb") as f:
+        """The content of the file the program opened by `name`."""
+        with open(os.path.join(os.fsencode(self.workdir), stored_name(name)), "rb") as f:
             return f.read()
 
 
@@ -210,13 +240,15 @@ class TessavarTestCase(unittest.TestCase):
         self.servers.append(server)
         return server
 
-    def write(self, name, data: bytes) -> str:
-        path = os.path.join(self.workdir, name)
+    def write(self, name, data: bytes) -> bytes:
+        """Writes the file that the program will open by `name`."""
+        path = os.path.join(os.fsencode(self.workdir), stored_name(name))
         with open(path, "wb") as f:
             f.write(data)
         return path
 
     def run_tessavar(self, stdin: bytes, *args, timeout=30) -> Result:
+        args = [command_line_argument(argument) for argument in args]
         proc = subprocess.run(
             [WINE, BINARY, *args] if WINE else [BINARY, *args],
             input=stdin,

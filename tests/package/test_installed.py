@@ -9,8 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from harness import TessavarTestCase  # noqa: E402
-from test_shell import HELP  # noqa: E402
+from harness import HELP, TessavarTestCase  # noqa: E402
 
 COMMANDS = sorted({line.split(b"\t")[0].strip() for line in HELP.split(b"\n")[2:] if line} | {b"help"})
 
