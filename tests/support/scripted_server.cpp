@@ -24,7 +24,8 @@ constexpr int kIdleMilliseconds = 10000;
 constexpr auto kPause = std::chrono::milliseconds(2);
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-// Returns the listening socket and sets |port|; -1 when it cannot listen.
+}  // namespace
+
 int ListenOnLoopback(unsigned short& port, int backlog) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
@@ -40,6 +41,8 @@ int ListenOnLoopback(unsigned short& port, int backlog) {
   port = ntohs(addr.sin_port);
   return fd;
 }
+
+namespace {
 
 // poll, tried again when a signal (a fuzzer's timer) interrupts it.
 int Poll(pollfd* fds, nfds_t count, int timeout) {

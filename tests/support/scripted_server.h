@@ -97,5 +97,9 @@ class ScriptedServer {
 // replies only).
 Script ClosingAfter(std::vector<Reply> replies);
 
+// A socket listening on an ephemeral loopback port, which it puts in |port|;
+// -1 when it cannot listen.
+int ListenOnLoopback(unsigned short& port, int backlog);
+
 // A loopback port on which nothing listens.
 unsigned short UnusedPort();

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "tests/support/loopback_listener.h"
+#include "tests/support/scripted_server.h"
 
 namespace {
 
