@@ -13,12 +13,6 @@ import unittest
 BINARY = os.environ.get("TESSAVAR_BINARY", "")
 # Wine's loader, to run a Windows build of the binary through it.
 WINE = os.environ.get("TESSAVAR_WINE", "")
-if WINE:
-    # One Wine server for the whole run, in the tests' network namespace. One
-    # that ends by itself after each program can be shutting down just as the
-    # next program connects to it; this one stays a minute after the last.
-    # (It does not start when a server of the prefix is running already.)
-    subprocess.run([os.path.join(os.path.dirname(WINE), "wineserver"), "-p60"])
 
 CLOSE = object()  # in a reply list: close the connection instead of replying
 READ_TO_END = object()  # no more replies: read what the client sends until it closes
