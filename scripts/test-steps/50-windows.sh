@@ -60,6 +60,15 @@ unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
   timeout 60 env -u TMPDIR "$wineserver" -k </dev/null 2>/dev/null || true
   timeout 60 env -u TMPDIR "$wineserver" -w </dev/null 2>/dev/null || true
+  # Without TMPDIR, Wine's server folder is /tmp/wine-XXXXXX/server-DEV-INODE,
+  # named after the prefix.
+  local id dir
+  if [ -d "$WINEPREFIX" ]; then
+    id=$(stat -c %D "$WINEPREFIX")-$(printf '%x' "$(stat -c %i "$WINEPREFIX")")
+    for dir in /tmp/wine-*/server-"$id"; do
+      [ -d "$dir" ] && rm -rf "${dir%/server-*}"
+    done
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
