@@ -42,8 +42,8 @@ major() {  # Debian version: its upstream major number
 
 # The package names of the lists given, for this release.
 resolve_packages() {  # list files
-  local line name pkg op version have
-  sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@" | while read -r name _ pkg op version _; do
+  local names=() name pkg op version have key
+  while read -r name _ pkg op version _; do
     if [ -n "$pkg" ]; then
       have=$(candidate "$pkg")
       if [ "$op" != ">=" ] || [ -z "$have" ]; then
@@ -52,13 +52,14 @@ resolve_packages() {  # list files
       dpkg --compare-versions "$have" ge "$version" || continue
     fi
     while [[ $name =~ \{([a-z0-9.+-]+)\} ]]; do
-      line=${BASH_REMATCH[1]}
-      have=$(candidate "$line")
-      [ -n "$have" ] || die "the archive has no $line, needed for $name"
-      name=${name//\{$line\}/$(major "$have")}
+      key=${BASH_REMATCH[1]}
+      have=$(candidate "$key")
+      [ -n "$have" ] || die "the archive has no $key, needed for $name"
+      name=${name//\{$key\}/$(major "$have")}
     done
-    echo "$name"
-  done | sort -u
+    names+=("$name")
+  done < <(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' "$@")
+  printf '%s\n' "${names[@]}" | sort -u
 }
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
