@@ -51,6 +51,9 @@ inn_configure() {
   inn_set_conf bindaddress 127.0.0.1
   inn_set_conf bindaddress6 "\"::1\""
   inn_set_conf artcutoff 0
+  # Readers are served whatever the load: a busy test machine is no reason
+  # to answer "400 load at ..., try later".
+  inn_set_conf nnrpdloadlimit 0
   cat >"$inn_etc/incoming.conf" <<EOF
 $inn_marker
 # Only ::1 feeds articles: a reader on 127.0.0.1 must not count as a peer.
