@@ -93,7 +93,7 @@ install_quietly() {  # packages
     local others=() deps=()
     for unit in "$@"; do [ "$unit" = inn2 ] || others+=("$unit"); done
     mapfile -t deps < <(apt-get install --simulate -q --no-install-recommends inn2 2>/dev/null |
-      awk '$1 == "Inst" && $2 != "inn2" && $2 != "inn2-inews" { print $2 }')
+      awk -v listed=" $* " '$1 == "Inst" && $2 !~ /^inn2(-inews)?$/ && index(listed, " " $2 " ") == 0 { print $2 }')
     apt_get install -y --no-install-recommends "${others[@]}" "${deps[@]}"
     [ "${#deps[@]}" -eq 0 ] || as_root apt-mark auto "${deps[@]}" >/dev/null
     # shellcheck disable=SC2016 # expanded by the inner shell
