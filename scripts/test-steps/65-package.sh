@@ -23,8 +23,8 @@ if [ "$(id -u)" -eq 0 ]; then
   copy=$(mktemp -d)
   chmod 755 "$copy"
   cp "$deb" "$copy/"
-  timeout 300 setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$copy" TMPDIR="$copy" \
-    lintian --fail-on error,warning --display-info "$copy/${deb##*/}"
+  (cd "$copy" && timeout 300 setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$copy" TMPDIR="$copy" \
+    lintian --fail-on error,warning --display-info "${deb##*/}")
   rm -rf "$copy"
 else
   timeout 300 lintian --fail-on error,warning --display-info "$deb"
