@@ -64,21 +64,23 @@ resolve_packages() {  # list files
 
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
-# The services on this machine: init scripts and systemd units.
-service_files() {
+# What starts daemons at boot: the links that enable systemd units for the
+# normal targets, and the start links of the SysV runlevels.
+boot_links() {
   local f
-  for f in /etc/init.d/* /lib/systemd/system/*.{service,socket,timer} /usr/lib/systemd/system/*.{service,socket,timer}; do
-    [ -e "$f" ] && echo "${f##*/}"
-  done | sort -u
+  for f in /etc/systemd/system/{multi-user,timers,sockets}.target.wants/* /etc/rc[2-5].d/S*; do
+    [ -L "$f" ] && echo "$f"
+  done | sort
 }
 
-# Installs packages without starting any service, and leaves the services
-# that they add disabled: a daemon that a test package pulls in (INN, and the
-# cron and mail server it depends on) must not run on the machine, now or
-# after the next boot. The tests start what they need privately.
+# Installs packages without starting any service, and takes back the boot
+# start that the install turns on: a daemon that a test package pulls in
+# (INN, and the cron and mail server it depends on) must not run on the
+# machine, now or after the next boot. The tests start what they need
+# privately.
 install_quietly() {  # packages
-  local before guard="" unit
-  before=$(service_files)
+  local before guard="" unit link
+  before=$(boot_links)
   if [ ! -e /usr/sbin/policy-rc.d ]; then
     guard=/usr/sbin/policy-rc.d
     # shellcheck disable=SC2064 # the path is fixed now
@@ -106,15 +108,19 @@ install_quietly() {  # packages
     as_root rm -f "$guard"
     trap - EXIT
   fi
-  for unit in $(comm -13 <(echo "$before") <(service_files)); do
-    echo "leaving the new service $unit stopped and disabled"
-    case $unit in
-      *.service | *.socket | *.timer)
-        # What `systemctl disable` does, also where systemd does not run.
-        as_root find /etc/systemd/system -path '*.wants/*' -name "$unit" -type l -delete
+  local sysv=()
+  for link in $(comm -13 <(echo "$before") <(boot_links)); do
+    case $link in
+      /etc/systemd/*)  # what `systemctl disable` does
+        echo "not starting at boot what this install enabled: ${link##*/}"
+        as_root rm -f "$link"
         ;;
-      *) as_root update-rc.d "$unit" disable >/dev/null 2>&1 || true ;;
+      *) unit=${link##*/} && sysv+=("${unit#S[0-9][0-9]}") ;;
     esac
+  done
+  for unit in $(printf '%s\n' "${sysv[@]}" | sort -u); do
+    echo "not starting at boot what this install enabled: /etc/init.d/$unit"
+    as_root update-rc.d "$unit" disable >/dev/null
   done
 }
 
