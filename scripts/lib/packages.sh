@@ -69,7 +69,7 @@ installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install o
 boot_links() {
   local f
   for f in /etc/systemd/system/{multi-user,timers,sockets}.target.wants/* /etc/rc[2-5].d/S*; do
-    [ -L "$f" ] && echo "$f"
+    if [ -L "$f" ]; then echo "$f"; fi
   done | sort
 }
 

@@ -66,7 +66,7 @@ cleanup() {
   if [ -d "$WINEPREFIX" ]; then
     id=$(stat -c %D "$WINEPREFIX")-$(printf '%x' "$(stat -c %i "$WINEPREFIX")")
     for dir in /tmp/wine-*/server-"$id"; do
-      [ -d "$dir" ] && rm -rf "${dir%/server-*}"
+      if [ -d "$dir" ]; then rm -rf "${dir%/server-*}"; fi
     done
   fi
   rm -rf "$scratch"
