@@ -38,26 +38,13 @@ if grep -v -x -E 'KERNEL32\.DLL|MSVCRT\.DLL|USER32\.DLL|WSOCK32\.DLL|WS2_32\.DLL
   exit 1
 fi
 
-# Debian's wine64 package puts the loader and the server here.
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
-  echo "Wine is missing: scripts/install-test-deps installs it" >&2
-  exit 1
-fi
+# shellcheck source=scripts/lib/wine.sh
+. scripts/lib/wine.sh
 # The prefix, Wine's runtime folder and the tests' own temporary folders all
-# live in one folder, removed at the end. Wine itself runs without TMPDIR:
-# Wine 10 then makes its server folder under TMPDIR and aborts inside
-# `unshare -rn`; it takes XDG_RUNTIME_DIR's instead.
+# live in one folder, removed at the end.
 scratch=$(mktemp -d)
 export TMPDIR=$scratch
-export XDG_RUNTIME_DIR=$scratch/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-printf '#!/bin/sh\nunset TMPDIR\nexec %s "$@"\n' "$wine" >"$scratch/wine"
-chmod 755 "$scratch/wine"
-wine=$scratch/wine
-export WINEPREFIX=$scratch/prefix
-export WINEDEBUG=-all
+wine_setup "$scratch"
 # Wine takes its code pages from the Unix locale: ja_JP.UTF-8 gives 932 for
 # ANSI, OEM and the console. The locale is generated here, not installed.
 mkdir "$scratch/locale"
@@ -65,35 +52,12 @@ localedef -i ja_JP -f UTF-8 "$scratch/locale/ja_JP.UTF-8"
 export LOCPATH=$scratch/locale
 # (This shell itself does not load it, and would say so.)
 export LC_ALL=ja_JP.UTF-8 2>/dev/null
-# No Mono or Gecko installers, and no menu entries or file associations in
-# the home folder.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
-  timeout 60 env -u TMPDIR "$wineserver" -k </dev/null 2>/dev/null || true
-  timeout 60 env -u TMPDIR "$wineserver" -w </dev/null 2>/dev/null || true
-  # Without TMPDIR, Wine's server folder is /tmp/wine-XXXXXX/server-DEV-INODE,
-  # named after the prefix.
-  local id dir
-  if [ -d "$WINEPREFIX" ]; then
-    id=$(stat -c %D "$WINEPREFIX")-$(printf '%x' "$(stat -c %i "$WINEPREFIX")")
-    for dir in /tmp/wine-*/server-"$id"; do
-      if [ -d "$dir" ]; then rm -rf "${dir%/server-*}"; fi
-    done
-  fi
+  wine_cleanup
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-# Creating the prefix takes a while; do it before the first test, and wait
-# until its wineserver has ended, so that the one the tests start runs in
-# their network namespace, where their sockets must be.
-if ! timeout 300 unshare -rn "$wine" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1 ||
-  ! timeout 60 env -u TMPDIR "$wineserver" -w </dev/null; then
-  cat "$scratch/wineboot.log" >&2
-  echo "could not create the Wine prefix" >&2
-  exit 1
-fi
+wine_create_prefix
 echo "Wine prefix ready after $((SECONDS - started)) s"
 
 # Wine's console needs a display; its screen is read back as text. The

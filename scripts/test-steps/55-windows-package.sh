@@ -22,38 +22,18 @@ run_shortcut=$build/run_shortcut.exe
 x86_64-w64-mingw32-g++ -std=c++17 -municode -Wall -Wextra -Wpedantic -Werror -O2 -static -o "$run_shortcut" \
   tests/package/windows/run_shortcut.cpp -lole32 -luuid
 
-# Debian's wine64 package puts the loader and the server here.
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
-  echo "Wine is missing: scripts/install-test-deps installs it" >&2
-  exit 1
-fi
-# A fresh prefix for each run. Wine keeps its server socket in its own folder
-# under /tmp when TMPDIR is unset; set, it makes Wine abort in a network
-# namespace.
-export WINEPREFIX=$root/$build/wine
-export WINEDEBUG=-all
-# No Mono or Gecko installers, and no menu entries or file associations in
-# the home folder for the installer's Start-menu entries.
-export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-unset DISPLAY WAYLAND_DISPLAY TMPDIR
+# A fresh prefix for each run.
+# shellcheck source=scripts/lib/wine.sh
+. scripts/lib/wine.sh
+unset TMPDIR
+wine_setup "$root/$build/wine"
 cleanup() {
-  timeout 60 "$wineserver" -k </dev/null 2>/dev/null || true
-  timeout 60 "$wineserver" -w </dev/null 2>/dev/null || true
+  wine_cleanup
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
 cleanup
-
-# Create the prefix and wait until its wineserver has ended, so that the one
-# the test starts runs in the test's network namespace.
-if ! timeout 300 unshare -rn "$wine" wineboot --init </dev/null >"$build/wineboot.log" 2>&1 ||
-  ! timeout 60 "$wineserver" -w </dev/null; then
-  cat "$build/wineboot.log" >&2
-  echo "could not create the Wine prefix" >&2
-  exit 1
-fi
+wine_create_prefix
 echo "Packages built and Wine prefix ready after $((SECONDS - started)) s"
 
 TESSAVAR_WINE=$wine TESSAVAR_WINESERVER=$wineserver TESSAVAR_ZIP=$(realpath "$zip") \
