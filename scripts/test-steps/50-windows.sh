@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds tessavar.exe with mingw-w64 and runs the end-to-end suite
-# against it under Wine, with a throwaway Wine prefix and no display.
-# An argument picks test files, as for tests/e2e/run.
+# against it under Wine, with a throwaway Wine prefix, in the Japanese locale
+# of the users' machines (ANSI and OEM code page 932), on a private X display
+# for Wine's console. An argument picks test files, as for tests/e2e/run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -16,6 +17,10 @@ exe=build/windows/tessavar.exe
 press_escape=build/windows/press_escape.exe
 x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -o "$press_escape" \
   tests/e2e/windows/press_escape.cpp
+# The one that runs tessavar.exe in a console and reads the screen back.
+console_screen=build/windows/console_screen.exe
+x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -municode -o "$console_screen" \
+  tests/e2e/windows/console_screen.cpp
 
 # The Windows calls come from Windows itself, and the C++ runtime is linked
 # in: the program imports from system DLLs only.
@@ -42,6 +47,12 @@ scratch=$(mktemp -d)
 export TMPDIR=$scratch
 export WINEPREFIX=$scratch/prefix
 export WINEDEBUG=-all
+# Wine takes its code pages from the Unix locale: ja_JP.UTF-8 gives 932 for
+# ANSI, OEM and the console. The locale is generated here, not installed.
+mkdir "$scratch/locale"
+localedef -i ja_JP -f UTF-8 "$scratch/locale/ja_JP.UTF-8"
+export LOCPATH=$scratch/locale
+export LC_ALL=ja_JP.UTF-8
 # No Mono or Gecko installers, and no menu entries or file associations in
 # the home folder.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
@@ -64,5 +75,10 @@ if ! timeout 300 unshare -rn "$wine" wineboot --init </dev/null >"$scratch/wineb
 fi
 echo "Wine prefix ready after $((SECONDS - started)) s"
 
-TESSAVAR_WINE=$wine TESSAVAR_PRESS_ESCAPE=$(realpath "$press_escape") timeout 1200 tests/e2e/run "$exe" "$@"
+# Wine's console needs a display; its screen is read back as text. The
+# wineserver ends before the display does.
+export TESSAVAR_WINE=$wine TESSAVAR_PRESS_ESCAPE=$(realpath "$press_escape")
+export TESSAVAR_CONSOLE_SCREEN=$(realpath "$console_screen")
+timeout 1200 xvfb-run -a bash -c 'status=0; tests/e2e/run "$@" || status=$?
+  timeout 60 "$0" -k; timeout 60 "$0" -w; exit $status' "$wineserver" "$exe" "$@"
 echo "Windows build and suite under Wine: $((SECONDS - started)) s"

@@ -22,6 +22,29 @@ def sjis(text: str) -> bytes:
     return text.encode("cp932")
 
 
+def stored_name(name) -> bytes:
+    """The name under which the file system holds the file that the program
+    opens by `name` (its bytes, or ASCII text). POSIX keeps the bytes. On a
+    Japanese Windows the bytes are a code page 932 name: Wine stores the file
+    under that name's Unicode text, without the trailing spaces and periods
+    that Windows drops. The one place where a case means something else on
+    Windows."""
+    if isinstance(name, str):
+        name = name.encode("ascii")
+    if not WINE:
+        return name
+    return os.fsencode(name.decode("cp932").rstrip(" ."))
+
+
+def command_line_argument(argument):
+    """What to hand Wine so that the Windows program finds `argument` (its
+    bytes, or text) in its command line: Wine takes the Unicode text, which
+    a Japanese Windows gives the program as code page 932 bytes."""
+    if WINE and isinstance(argument, bytes):
+        return os.fsencode(argument.decode("cp932"))
+    return argument
+
+
 class Session:
     """One accepted connection: what the server sent and received."""
 
@@ -122,7 +145,8 @@ class Result:
         self.workdir = workdir
 
     def file(self, name) -> bytes:
-        with open(os.path.join(self.workdir, name), "rb") as f:
+        """The content of the file the program opened by `name`."""
+        with open(os.path.join(os.fsencode(self.workdir), stored_name(name)), "rb") as f:
             return f.read()
 
 
@@ -144,13 +168,15 @@ class TessavarTestCase(unittest.TestCase):
         self.servers.append(server)
         return server
 
-    def write(self, name, data: bytes) -> str:
-        path = os.path.join(self.workdir, name)
+    def write(self, name, data: bytes) -> bytes:
+        """Writes the file that the program will open by `name`."""
+        path = os.path.join(os.fsencode(self.workdir), stored_name(name))
         with open(path, "wb") as f:
             f.write(data)
         return path
 
     def run_tessavar(self, stdin: bytes, *args, timeout=30) -> Result:
+        args = [command_line_argument(argument) for argument in args]
         proc = subprocess.run(
             [WINE, BINARY, *args] if WINE else [BINARY, *args],
             input=stdin,

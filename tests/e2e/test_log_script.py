@@ -4,7 +4,7 @@ import os
 import subprocess
 
 import harness
-from harness import CLOSE, WINE, TessavarTestCase, sjis
+from harness import CLOSE, TessavarTestCase, sjis
 from test_shell import HELP, INVALID
 
 GREETING = b"200 news ready\r\n"
@@ -117,14 +117,17 @@ class Log(TessavarTestCase):
         self.assertConsole(result, b">" + started(b"a.log") + b">>>" + INVALID + b">")
         self.assertEqual(result.file("a.log"), b">log\r\n>log    \r\n>foo\r\n" + dos(INVALID))
 
-    def test_a_name_with_spaces_is_used_whole(self):
-        result = self.run_tessavar(b"log   my log.txt  \nfoo\n")
-        self.assertConsole(result, b">" + started(b"my log.txt  ") + b">" + INVALID + b">")
-        # Windows drops the trailing spaces of a file name.
-        stored, other = ("my log.txt", "my log.txt  ") if WINE else ("my log.txt  ", "my log.txt")
-        self.assertEqual(result.file(stored), b">foo\r\n" + dos(INVALID))
-        self.assertNoFile("my")
-        self.assertNoFile(other)
+    def test_the_name_is_used_whole_as_the_file_system_takes_it(self):
+        # Spaces inside and at the end, periods at the end, and Shift_JIS
+        # names whose second bytes include 0x5C (表, ソ), the backslash of
+        # ASCII.
+        for name in [b"my log.txt  ", b"notes. .", sjis("表示ログ.txt"), sjis("ソース")]:
+            with self.subTest(name=name):
+                result = self.run_tessavar(b"log   " + name + b"\nfoo\n")
+                self.assertConsole(result, b">" + started(name) + b">" + INVALID + b">")
+                self.assertEqual(result.file(name), b">foo\r\n" + dos(INVALID))
+                self.assertEqual(os.listdir(os.fsencode(self.workdir)), [harness.stored_name(name)])
+                os.remove(os.path.join(os.fsencode(self.workdir), harness.stored_name(name)))
 
     def test_write_error_stops_the_log_and_nothing_else(self):
         # Every write to /dev/full fails; the next `log` starts a good log.
@@ -206,6 +209,12 @@ class Script(TessavarTestCase):
             result,
             b">script inner.txt\nhelp" + b" " * 507 + b"\n" + HELP + b"foo\n" + INVALID + b">" + INVALID + b">",
         )
+
+    def test_a_shift_jis_name_names_the_script(self):
+        name = sjis("予定表.txt")
+        self.write(name, b"help\nfoo\n")
+        self.assertConsole(self.run_tessavar(b"script " + name + b"\n"), b">" + b"help\n" + HELP + b"foo\n" + INVALID + b">")
+        self.assertConsole(self.run_tessavar(b"", name), b">script " + name + b"\nhelp\n" + HELP + b"foo\n" + INVALID + b">")
 
     def test_files_that_cannot_be_read_run_nothing(self):
         for name in [b"missing.txt", b"no-such-folder/s.txt", b"."]:

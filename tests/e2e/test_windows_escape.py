@@ -5,6 +5,7 @@ build's Esc is tested in a real terminal by test_terminal.py.)"""
 import os
 import select
 import subprocess
+import time
 import unittest
 
 from harness import WINE, TessavarTestCase
@@ -25,6 +26,10 @@ class HeldKey:
         if not ready or self._proc.stdout.readline() != b"down\r\n":
             self.kill()
             raise AssertionError("the helper did not hold the Esc key down")
+        # Wine's GetAsyncKeyState may answer "up" from what it last learned
+        # for a few tens of milliseconds; with fast replies the reader would
+        # poll within that time.
+        time.sleep(0.2)
 
     def release(self) -> int:
         self._proc.stdin.close()

@@ -1,0 +1,104 @@
+#include "console.h"
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#else
+#include <sys/uio.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view kLineEnd = "\r\n";
+
+// Standard output in binary mode, set before the first write: the runtime
+// hands the bytes to the system as they are, in the one write asked for.
+int StandardOutput() {
+  static const int fd = [] {
+    const int out = _fileno(stdout);
+    _setmode(out, _O_BINARY);
+    return out;
+  }();
+  return fd;
+}
+
+long WriteSome(int fd, std::string_view bytes) {
+  const unsigned size = bytes.size() > INT_MAX ? INT_MAX : static_cast<unsigned>(bytes.size());
+  return _write(fd, bytes.data(), size);
+}
+#else
+constexpr std::string_view kLineEnd = "\n";
+
+int StandardOutput() { return STDOUT_FILENO; }
+
+long WriteSome(int fd, std::string_view bytes) { return ::write(fd, bytes.data(), bytes.size()); }
+#endif
+
+// One write, and more only for what the system did not take. Output that
+// cannot be written is dropped: there is nowhere to report it.
+void WriteAll(std::string_view bytes) {
+  const int fd = StandardOutput();
+  while (!bytes.empty()) {
+    long n = WriteSome(fd, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+#ifdef _WIN32
+// The text with each LF as CR LF, then the end.
+void WriteConverted(std::string_view text, std::string_view end) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 32 + end.size());
+  for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
+    bytes.append(text.substr(0, lf));
+    bytes.append(kLineEnd);
+    text.remove_prefix(lf + 1);
+  }
+  bytes.append(text);
+  bytes.append(end);
+  WriteAll(bytes);
+}
+#else
+// Text and end gathered into one write, without copying the text (it can be
+// a whole article).
+void WriteConverted(std::string_view text, std::string_view end) {
+  if (end.empty()) {
+    WriteAll(text);
+    return;
+  }
+  iovec parts[2] = {{const_cast<char*>(text.data()), text.size()},
+                    {const_cast<char*>(end.data()), end.size()}};
+  ssize_t n;
+  do {
+    n = ::writev(StandardOutput(), parts, 2);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return;
+  const std::size_t written = static_cast<std::size_t>(n);
+  if (written < text.size()) {
+    WriteAll(text.substr(written));
+    WriteAll(end);
+  } else {
+    WriteAll(end.substr(written - text.size()));
+  }
+}
+#endif
+
+}  // namespace
+
+void WriteStandardOutputLine(std::string_view text) { WriteConverted(text, kLineEnd); }
+
+void WriteStandardOutput(std::string_view text) { WriteConverted(text, std::string_view()); }
+
+}  // namespace platform

@@ -1,0 +1,118 @@
+// Test helper for the Windows build: runs a program in a console of its own
+// and reports what the console's screen shows afterwards.
+//
+//   console_screen SCREEN INPUT PROGRAM [ARGUMENT...]
+//
+// Gives up any console it was started with and creates a new one, then runs
+// PROGRAM with standard input read from the file INPUT and standard output
+// and error on the console's screen buffer. When the program has ended, it
+// writes to the file SCREEN, in UTF-8: a first line with the console's output
+// and input code pages and the system's ANSI and OEM code pages
+// ("932 932 932 932"), then every row of the screen up to the cursor as the
+// console holds it (ReadConsoleOutputCharacterW), trailing spaces removed.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+constexpr SHORT kColumns = 200;
+constexpr SHORT kRows = 1000;
+
+int Fail(const char* what) {
+  std::fprintf(stderr, "console_screen: %s failed (%lu)\n", what, GetLastError());
+  return 1;
+}
+
+// The command line of the program: each argument quoted, as they are plain
+// paths and words without quotes of their own.
+std::wstring CommandLine(int argc, wchar_t** argv) {
+  std::wstring line;
+  for (int i = 3; i < argc; ++i) {
+    if (!line.empty()) line += L' ';
+    line += L'"';
+    line += argv[i];
+    line += L'"';
+  }
+  return line;
+}
+
+HANDLE Inheritable(const wchar_t* path, DWORD access, DWORD disposition) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  return CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                 nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size,
+                      nullptr, nullptr);
+  return bytes;
+}
+
+// The rows of the screen up to the cursor's, one line each.
+bool ReadScreen(HANDLE screen, std::string& text) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return false;
+  const SHORT width = info.dwSize.X;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring cells(static_cast<std::size_t>(width), L' ');
+    DWORD read = 0;
+    if (!ReadConsoleOutputCharacterW(screen, &cells[0], static_cast<DWORD>(width), COORD{0, row},
+                                     &read))
+      return false;
+    cells.resize(read);
+    cells.erase(cells.find_last_not_of(L' ') + 1);
+    text += Utf8(cells);
+    text += '\n';
+  }
+  return true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: console_screen SCREEN INPUT PROGRAM [ARGUMENT...]\n");
+    return 2;
+  }
+  FreeConsole();
+  if (!AllocConsole()) return Fail("AllocConsole");
+  HANDLE screen = Inheritable(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+  if (screen == INVALID_HANDLE_VALUE) return Fail("opening CONOUT$");
+  // Wide and tall enough that no line wraps and nothing scrolls away.
+  if (!SetConsoleScreenBufferSize(screen, COORD{kColumns, kRows}))
+    return Fail("SetConsoleScreenBufferSize");
+  HANDLE input = Inheritable(argv[2], GENERIC_READ, OPEN_EXISTING);
+  if (input == INVALID_HANDLE_VALUE) return Fail("opening the input file");
+
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = screen;
+  startup.hStdError = screen;
+  PROCESS_INFORMATION process = {};
+  std::wstring command = CommandLine(argc, argv);
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return Fail("CreateProcess");
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  CloseHandle(input);
+
+  char codePages[64];
+  std::snprintf(codePages, sizeof codePages, "%u %u %u %u\n", GetConsoleOutputCP(), GetConsoleCP(),
+                GetACP(), GetOEMCP());
+  std::string text = codePages;
+  if (!ReadScreen(screen, text)) return Fail("reading the screen");
+  FILE* out = _wfopen(argv[1], L"wb");
+  if (out == nullptr) return Fail("opening the screen file");
+  bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  return std::fclose(out) == 0 && written ? 0 : Fail("writing the screen file");
+}
