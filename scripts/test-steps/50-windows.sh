@@ -23,11 +23,12 @@ x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -municode -o
   tests/e2e/windows/console_screen.cpp
 
 # The Windows calls come from Windows itself, and the C++ runtime is linked
-# in: the program imports from system DLLs only.
+# in: the program imports from system DLLs only. An import line starts with
+# the address and ends with the name; binutils 2.44 added a column between.
 imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '
   /DLL Name:/ { dll = toupper($3); print dll; next }
   /^[[:space:]]*$/ { dll = ""; next }
-  dll != "" && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print dll ":" $3 }')
+  dll != "" && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print dll ":" $NF }')
 for wanted in USER32.DLL:GetAsyncKeyState USER32.DLL:wsprintfA WSOCK32.DLL:WSAStartup \
   WSOCK32.DLL:WSACleanup WSOCK32.DLL:connect WSOCK32.DLL:send WSOCK32.DLL:recv; do
   grep -qx "$wanted" <<<"$imports" || { echo "$exe does not import $wanted" >&2; exit 1; }
@@ -40,11 +41,21 @@ fi
 # Debian's wine64 package puts the loader and the server here.
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
-[ -x "$wine" ] && [ -x "$wineserver" ] || { echo "Wine is missing: scripts/install-test-deps installs it" >&2; exit 1; }
-# The prefix, Wine's server socket (under TMPDIR) and the tests' own
-# temporary folders all live in one folder, removed at the end.
+if [ ! -x "$wine" ] || [ ! -x "$wineserver" ]; then
+  echo "Wine is missing: scripts/install-test-deps installs it" >&2
+  exit 1
+fi
+# The prefix, Wine's runtime folder and the tests' own temporary folders all
+# live in one folder, removed at the end. Wine itself runs without TMPDIR:
+# Wine 10 then makes its server folder under TMPDIR and aborts inside
+# `unshare -rn`; it takes XDG_RUNTIME_DIR's instead.
 scratch=$(mktemp -d)
 export TMPDIR=$scratch
+export XDG_RUNTIME_DIR=$scratch/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+printf '#!/bin/sh\nunset TMPDIR\nexec %s "$@"\n' "$wine" >"$scratch/wine"
+chmod 755 "$scratch/wine"
+wine=$scratch/wine
 export WINEPREFIX=$scratch/prefix
 export WINEDEBUG=-all
 # Wine takes its code pages from the Unix locale: ja_JP.UTF-8 gives 932 for
@@ -58,8 +69,17 @@ export LC_ALL=ja_JP.UTF-8
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
 cleanup() {
-  timeout 60 "$wineserver" -k </dev/null 2>/dev/null || true
-  timeout 60 "$wineserver" -w </dev/null 2>/dev/null || true
+  timeout 60 env -u TMPDIR "$wineserver" -k </dev/null 2>/dev/null || true
+  timeout 60 env -u TMPDIR "$wineserver" -w </dev/null 2>/dev/null || true
+  # Without TMPDIR, Wine's server folder is /tmp/wine-XXXXXX/server-DEV-INODE,
+  # named after the prefix.
+  local id dir
+  if [ -d "$WINEPREFIX" ]; then
+    id=$(stat -c %D "$WINEPREFIX")-$(printf '%x' "$(stat -c %i "$WINEPREFIX")")
+    for dir in /tmp/wine-*/server-"$id"; do
+      if [ -d "$dir" ]; then rm -rf "${dir%/server-*}"; fi
+    done
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -68,7 +88,7 @@ trap cleanup EXIT
 # until its wineserver has ended, so that the one the tests start runs in
 # their network namespace, where their sockets must be.
 if ! timeout 300 unshare -rn "$wine" wineboot --init </dev/null >"$scratch/wineboot.log" 2>&1 ||
-  ! timeout 60 "$wineserver" -w </dev/null; then
+  ! timeout 60 env -u TMPDIR "$wineserver" -w </dev/null; then
   cat "$scratch/wineboot.log" >&2
   echo "could not create the Wine prefix" >&2
   exit 1

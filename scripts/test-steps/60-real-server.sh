@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the reader against a real news server: starts INN on loopback with its
-# sample groups (scripts/local-news-server), runs tests/real_server against
-# the built binary, and stops the server again, also when the suite fails.
+# Runs the reader against a real news server: Debian's INN with its sample
+# groups, started privately by scripts/private-news-server (namespaces of
+# its own, nothing of the machine's INN touched), and tests/real_server
+# against the built binary in the same network namespace.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
@@ -15,12 +16,8 @@ if [ ! -x "$binary" ]; then
   binary=build/real-server/tessavar
 fi
 
-stop() { timeout 120 scripts/local-news-server stop || true; }
-trap stop EXIT
-timeout 600 scripts/local-news-server start
-echo "News server ready after $((SECONDS - started)) s"
-
-# Debian's own Python 3.11 still has nntplib, the second client.
-TESSAVAR_BINARY=$(realpath "$binary") timeout 900 /usr/bin/python3 -m unittest discover \
-  -s tests/real_server -p 'test_*.py' -v
+# nntplib, the second client, comes with Debian's Python up to 3.12 and as
+# python3-standard-nntplib after.
+timeout 1200 scripts/private-news-server -- env TESSAVAR_BINARY="$(realpath "$binary")" \
+  /usr/bin/python3 -m unittest discover -s tests/real_server -p 'test_*.py' -v
 echo "Real news server suite: $((SECONDS - started)) s"

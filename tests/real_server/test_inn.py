@@ -1,5 +1,5 @@
-"""The built reader against a real news server (INN, started by
-scripts/local-news-server), driven through its standard input as a user
+"""The built reader against a real news server (INN, started privately by
+scripts/private-news-server or for users by scripts/local-news-server), driven through its standard input as a user
 would drive it. Every expected line comes from what a second client
 (nntplib, see reference.py) reads from the same server."""
 
@@ -63,7 +63,7 @@ class RealServerCase(TessavarTestCase):
         try:
             probe = Reference()
         except OSError as error:
-            raise AssertionError("no news server on %s (scripts/local-news-server start): %s" % (HOST, error))
+            raise AssertionError("no news server on %s (run the suite under scripts/private-news-server): %s" % (HOST, error))
         _, cls.entries = probe.groups()
         probe.close()
         cls.samples = [name for name, _, _ in cls.entries if name.startswith(SAMPLES)]

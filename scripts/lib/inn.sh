@@ -1,0 +1,159 @@
+# shellcheck shell=bash
+# Debian's INN as a news server for Tessavar: its configuration for
+# loopback readers, a fresh spool with the sample groups, starting and
+# stopping innd. Sourced by scripts/local-news-server (the machine's own
+# INN) and scripts/private-news-server (an INN in namespaces of its own,
+# where these paths are mounted from a temporary folder).
+#
+# Readers connect to 127.0.0.1 port 119 (as `logon 127.0.0.1` does). INN
+# serves a connection from an address listed as a feeding peer in transit
+# mode, where GROUP is answered with "401 MODE-READER"; so only ::1 is a
+# peer, and the sample articles come in through IHAVE from there (INN's
+# reader side refuses raw 8-bit subjects in POST, its feed side takes them).
+
+inn_bin=/usr/lib/news/bin
+inn_etc=/etc/news
+inn_db=/var/lib/news
+inn_spool=/var/spool/news
+inn_log=/var/log/news
+inn_run=/run/news
+inn_domain=tessavar.test
+# The first line of every file that these scripts write in $inn_etc.
+inn_marker="# Written by Tessavar's news server scripts"
+inn_samples=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/news-samples
+
+inn_die() { echo "${0##*/}: $*" >&2; exit 1; }
+
+inn_installed() { dpkg-query -W -f='${Status}' inn2 2>/dev/null | grep -q "install ok installed"; }
+
+# Sets "key: value" in inn.conf, over a commented-out or an existing entry.
+inn_set_conf() {  # key value
+  local key=$1 value=$2
+  if grep -qE "^#?$key:" "$inn_etc/inn.conf"; then
+    sed -i -E "s|^#?$key:.*|$key: $value|" "$inn_etc/inn.conf"
+  else
+    echo "$key: $value" >>"$inn_etc/inn.conf"
+  fi
+}
+
+# Whether the reader and feed configuration is the one these scripts write.
+inn_config_is_ours() {
+  local f
+  for f in incoming.conf readers.conf; do
+    [ "$(head -n 1 "$inn_etc/$f" 2>/dev/null)" = "$inn_marker" ] || return 1
+  done
+}
+
+inn_configure() {
+  inn_set_conf domain "$inn_domain"
+  inn_set_conf pathhost "news.$inn_domain"
+  inn_set_conf pathrun "$inn_run"
+  inn_set_conf bindaddress 127.0.0.1
+  inn_set_conf bindaddress6 "\"::1\""
+  inn_set_conf artcutoff 0
+  # Readers are served whatever the load: a busy test machine is no reason
+  # to answer "400 load at ..., try later".
+  inn_set_conf nnrpdloadlimit 0
+  cat >"$inn_etc/incoming.conf" <<EOF
+$inn_marker
+# Only ::1 feeds articles: a reader on 127.0.0.1 must not count as a peer.
+streaming: true
+max-connections: 8
+peer samples {
+  hostname: "::1"
+}
+EOF
+  cat >"$inn_etc/readers.conf" <<EOF
+$inn_marker
+# Readers on loopback only.
+auth "loopback" {
+    hosts: "127.0.0.1, ::1, localhost, stdin"
+    default: "<loopback>"
+}
+access "loopback" {
+    users: "<loopback>"
+    newsgroups: "*"
+    access: RPA
+}
+EOF
+  chown news:news "$inn_etc/incoming.conf" "$inn_etc/readers.conf"
+}
+
+inn_running() { [ -f "$inn_run/innd.pid" ] && kill -0 "$(cat "$inn_run/innd.pid")" 2>/dev/null; }
+
+inn_port_open() {  # address port
+  timeout 2 bash -c "exec 3<>/dev/tcp/$1/$2" 2>/dev/null
+}
+
+inn_stop() {
+  inn_running || return 0
+  local pid
+  pid=$(cat "$inn_run/innd.pid")
+  timeout 60 "$inn_bin/ctlinnd" -t 30 shutdown "stopped by ${0##*/}" >/dev/null 2>&1 || true
+  # innd removes its pid file before it has ended; wait for the process.
+  for _ in $(seq 1 60); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.5
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    sleep 1
+  fi
+  rm -f "$inn_run/innd.pid"
+  for _ in $(seq 1 20); do
+    inn_port_open 127.0.0.1 119 || return 0
+    sleep 0.5
+  done
+  inn_die "port 119 is still taken after stopping INN"
+}
+
+# The sample groups: name and posting flag. Their articles come from
+# scripts/news-samples.
+inn_fresh_spool() {
+  rm -rf "${inn_spool:?}/articles/"* "${inn_spool:?}/overview/"* "$inn_spool/tradspool.map"
+  rm -f "$inn_db"/history* "$inn_db/active.times"
+  cat >"$inn_db/active" <<'EOF'
+control 0000000000 0000000001 n
+control.cancel 0000000000 0000000001 n
+junk 0000000000 0000000001 n
+tessavar.test 0000000000 0000000001 y
+tessavar.big 0000000000 0000000001 y
+tessavar.japanese 0000000000 0000000001 y
+tessavar.empty 0000000000 0000000001 y
+tessavar.moderated 0000000000 0000000001 m
+EOF
+  cat >"$inn_db/newsgroups" <<'EOF'
+tessavar.test	Plain ASCII articles, dot lines and a hole.
+tessavar.big	Many articles and a long one.
+tessavar.japanese	Shift_JIS and encoded subjects.
+tessavar.empty	No articles at all.
+tessavar.moderated	A moderated group.
+EOF
+  touch "$inn_db/active.times" "$inn_db/history"
+  chown news:news "$inn_db"/active "$inn_db"/active.times "$inn_db"/newsgroups "$inn_db"/history
+  su news -s /bin/sh -c "cd $inn_db && $inn_bin/makedbz -i -o" >/dev/null
+}
+
+# Configures INN, empties its spool, starts innd on loopback and fills the
+# sample groups.
+inn_start() {
+  if ! inn_running && inn_port_open 127.0.0.1 119; then
+    inn_die "something else listens on 127.0.0.1 port 119"
+  fi
+  inn_stop
+  inn_configure
+  inn_fresh_spool
+  mkdir -p "$inn_run"
+  chown news:news "$inn_run"
+  chmod 775 "$inn_run"
+  # innd alone, without the watcher and the other helpers that rc.news
+  # starts; it puts itself into the background.
+  timeout 60 su news -s /bin/sh -c "$inn_bin/innd" </dev/null >"$inn_log/innd.start" 2>&1 ||
+    inn_die "innd did not start: $(tail -5 "$inn_log/innd.start")"
+  for _ in $(seq 1 60); do
+    inn_port_open 127.0.0.1 119 && inn_port_open ::1 119 && break
+    sleep 0.5
+  done
+  inn_port_open 127.0.0.1 119 || inn_die "INN does not answer on 127.0.0.1 port 119"
+  timeout 120 /usr/bin/python3 "$inn_samples" || inn_die "could not fill the sample groups"
+}

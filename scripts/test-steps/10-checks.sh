@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Checks of the source tree itself: shellcheck passes on every shell script
+# (the *.sh files and every file whose first line names sh or bash), and
+# shell/messages.cpp is exactly what scripts/generate-messages writes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root"
+
+scripts=()
+while IFS= read -r -d '' file; do
+  case $file in
+    *.sh) scripts+=("$file") ;;
+    *) head -n 1 "$file" | grep -qE '^#!.*[/ ](ba)?sh$' && scripts+=("$file") ;;
+  esac
+done < <(find . \( -path ./build -o -path ./.git \) -prune -o -type f -print0 | sort -z)
+[ "${#scripts[@]}" -gt 0 ] || { echo "no shell scripts found" >&2; exit 1; }
+shellcheck --external-sources "${scripts[@]}"
+echo "shellcheck: ${#scripts[@]} scripts clean"
+
+python3 scripts/generate-messages --check
+echo "shell/messages.cpp matches scripts/generate-messages"
