@@ -2,17 +2,34 @@
 // output lines. It sends the same requests, reads with large receives, and
 // writes each output line with one write (every end of line is flushed).
 //
-//   tessavar_limit_client list HOST PORT
-//   tessavar_limit_client search HOST PORT KEYWORD
-//   tessavar_limit_client titles HOST PORT GROUP
-//   tessavar_limit_client article HOST PORT GROUP NUMBER LOGFILE
+//   tessavar_limit_client [OPTIONS] list HOST PORT
+//   tessavar_limit_client [OPTIONS] search HOST PORT KEYWORD
+//   tessavar_limit_client [OPTIONS] titles HOST PORT GROUP
+//   tessavar_limit_client [OPTIONS] article HOST PORT GROUP NUMBER LOGFILE
 //
-// Standard output gets exactly the lines the reader prints for that command.
+// Options:
+//   --receive-bytes N  ask the system for up to N bytes per receive
+//                      (default 65536, the reader's read-ahead)
+//   --quick-ack        acknowledge every segment at once: TCP_QUICKACK set
+//                      again after each receive, since Linux clears it by
+//                      itself (Linux only)
+//
+// Standard output gets exactly the lines the reader prints for that command;
+// the Windows build writes each LF as CR LF, as the reader's text-mode
+// console does there.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -25,20 +42,50 @@
 
 namespace {
 
+#ifdef _WIN32
+using Socket = SOCKET;
+constexpr int kSendFlags = 0;
+int WriteSome(int fd, const char* bytes, std::size_t size) {
+  return _write(fd, bytes, static_cast<unsigned>(size));
+}
+int OpenLog(const char* path) {
+  return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+void CloseLog(int fd) { _close(fd); }
+#else
+using Socket = int;
+constexpr int kSendFlags = MSG_NOSIGNAL;
+ssize_t WriteSome(int fd, const char* bytes, std::size_t size) { return ::write(fd, bytes, size); }
+int OpenLog(const char* path) { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644); }
+void CloseLog(int fd) { ::close(fd); }
+#endif
+
+struct Options {
+  std::size_t receiveBytes = 64 * 1024;
+  bool quickAck = false;
+};
+
 class Connection {
  public:
+  explicit Connection(const Options& options)
+      : m_chunk(options.receiveBytes), m_quickAck(options.quickAck), m_buffer(m_chunk) {
+    m_next = m_end = m_buffer.data();
+  }
+
   bool Open(const char* host, int port) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = ::inet_addr(host);
-    return ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    if (::connect(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return false;
+    QuickAck();
+    return true;
   }
 
   void Send(std::string_view request) {
     while (!request.empty()) {
-      ssize_t n = ::send(m_fd, request.data(), request.size(), MSG_NOSIGNAL);
+      auto n = ::send(m_socket, request.data(), static_cast<int>(request.size()), kSendFlags);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       request.remove_prefix(static_cast<std::size_t>(n));
@@ -49,7 +96,8 @@ class Connection {
   // connection ends first.
   bool Line(std::string_view& line) {
     for (;;) {
-      const char* lf = static_cast<const char*>(std::memchr(m_next, '\n', static_cast<std::size_t>(m_end - m_next)));
+      const char* lf = static_cast<const char*>(
+          std::memchr(m_next, '\n', static_cast<std::size_t>(m_end - m_next)));
       if (lf != nullptr) {
         std::size_t length = static_cast<std::size_t>(lf - m_next);
         if (length > 0 && lf[-1] == '\r') --length;
@@ -62,43 +110,74 @@ class Connection {
   }
 
  private:
-  // Keeps the unread bytes and receives as much as the system holds.
+  // Keeps the unread bytes and receives as much as the system holds, up to
+  // the chunk size.
   bool Fill() {
     std::size_t kept = static_cast<std::size_t>(m_end - m_next);
     if (m_next != m_buffer.data()) {
       std::memmove(m_buffer.data(), m_next, kept);
     }
-    if (m_buffer.size() - kept < kChunk) m_buffer.resize(kept + kChunk);
-    ssize_t n;
+    if (m_buffer.size() - kept < m_chunk) m_buffer.resize(kept + m_chunk);
+    int n;
     do {
-      n = ::recv(m_fd, m_buffer.data() + kept, m_buffer.size() - kept, 0);
+      n = static_cast<int>(::recv(m_socket, m_buffer.data() + kept, static_cast<int>(m_chunk), 0));
     } while (n < 0 && errno == EINTR);
+    QuickAck();
     m_next = m_buffer.data();
     m_end = m_next + kept + (n > 0 ? n : 0);
     return n > 0;
   }
 
-  static constexpr std::size_t kChunk = 1 << 20;
-  int m_fd = -1;
-  std::vector<char> m_buffer = std::vector<char>(kChunk);
-  const char* m_next = m_buffer.data();
-  const char* m_end = m_buffer.data();
+  // Linux turns quick acknowledgement off again by itself, so it is set
+  // once more after every receive.
+  void QuickAck() {
+#ifdef TCP_QUICKACK
+    if (!m_quickAck) return;
+    int one = 1;
+    ::setsockopt(m_socket, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+#endif
+  }
+
+  std::size_t m_chunk;
+  bool m_quickAck;
+  Socket m_socket{};
+  std::vector<char> m_buffer;
+  const char* m_next;
+  const char* m_end;
 };
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    auto n = WriteSome(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) std::exit(3);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
+// Standard output as the reader's console has it: on Windows every LF
+// becomes CR LF on the way out, still in one write.
+void WriteOut(std::string_view bytes) {
+#ifdef _WIN32
+  static std::string translated;
+  translated.clear();
+  for (const void* lf; (lf = std::memchr(bytes.data(), '\n', bytes.size())) != nullptr;) {
+    std::size_t at = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data());
+    translated.append(bytes.data(), at);
+    translated += "\r\n";
+    bytes.remove_prefix(at + 1);
+  }
+  translated.append(bytes);
+  bytes = translated;
+#endif
+  WriteAll(1, bytes);
+}
+
 // One output line, one write.
 void PrintLine(std::string& scratch, std::string_view line) {
   scratch.assign(line.data(), line.size());
   scratch += '\n';
-  WriteAll(1, scratch);
+  WriteOut(scratch);
 }
 
 // The number as atol reads it, saturated to 32 bits, written in decimal at
@@ -178,11 +257,12 @@ void PrintEntry(std::string& out, std::string_view entry) {
   *p++ = ' ';
   p = PutNumber(p, Field(rest));
   *p++ = '\n';
-  WriteAll(1, std::string_view(out.data(), static_cast<std::size_t>(p - out.data())));
+  WriteOut(std::string_view(out.data(), static_cast<std::size_t>(p - out.data())));
 }
 
 std::string_view Entry(const List& list, std::size_t i) {
-  return std::string_view(list.bytes.data() + list.starts[i], list.starts[i + 1] - list.starts[i] - 1);
+  return std::string_view(list.bytes.data() + list.starts[i],
+                          list.starts[i + 1] - list.starts[i] - 1);
 }
 
 int RunList(Connection& c) {
@@ -243,13 +323,14 @@ int RunTitles(Connection& c, std::string_view group) {
     out += ' ';
     out += subject;
     out += '\n';
-    WriteAll(1, out);
+    WriteOut(out);
   }
   return 0;
 }
 
-int RunArticle(Connection& c, std::string_view group, std::string_view number, const char* logPath) {
-  int log = ::open(logPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+int RunArticle(Connection& c, std::string_view group, std::string_view number,
+               const char* logPath) {
+  int log = OpenLog(logPath);
   if (log < 0) return 2;
   c.Send("GROUP " + std::string(group) + "\r\n");
   std::string_view line;
@@ -281,22 +362,58 @@ int RunArticle(Connection& c, std::string_view group, std::string_view number, c
     }
   }
   text += '\n';
-  WriteAll(1, text);
+  WriteOut(text);
   copy += "\r\n";
   WriteAll(log, copy);
-  ::close(log);
+  CloseLog(log);
   return 0;
+}
+
+// Reads the options before the mode; false on an unknown option or a
+// missing value.
+bool ReadOptions(int& argc, char**& argv, Options& options) {
+  while (argc > 1 && std::strncmp(argv[1], "--", 2) == 0) {
+    std::string_view option = argv[1];
+    if (option == "--quick-ack") {
+#ifdef TCP_QUICKACK
+      options.quickAck = true;
+#else
+      std::fprintf(stderr, "--quick-ack: this system has no TCP_QUICKACK\n");
+      return false;
+#endif
+    } else if (option == "--receive-bytes" && argc > 2) {
+      options.receiveBytes = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
+      if (options.receiveBytes == 0) return false;
+      --argc;
+      ++argv;
+    } else {
+      return false;
+    }
+    --argc;
+    ++argv;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s list|search|titles|article HOST PORT [ARGS]\n", argv[0]);
+  const char* program = argv[0];
+  Options options;
+  if (!ReadOptions(argc, argv, options) || argc < 4) {
+    std::fprintf(
+        stderr,
+        "usage: %s [--receive-bytes N] [--quick-ack] list|search|titles|article HOST PORT [ARGS]\n",
+        program);
     return 2;
   }
+#ifdef _WIN32
+  WSADATA wsa;
+  if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 1;
+  _setmode(1, _O_BINARY);
+#endif
   std::string_view mode = argv[1];
-  Connection c;
+  Connection c(options);
   if (!c.Open(argv[2], std::atoi(argv[3]))) return 1;
   std::string_view greeting;
   if (!c.Line(greeting)) return 1;

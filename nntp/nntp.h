@@ -19,7 +19,7 @@ class CNNTP {
     // An entry of the group list, built from one line of a LIST response.
     explicit CGroup(std::string line);
 
-    std::string GetName() const { return m_name; }
+    const std::string& GetName() const { return m_name; }
     int GetFirst() const { return m_first; }
     int GetLast() const { return m_last; }
     bool SetName(std::string name);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
@@ -71,11 +72,22 @@ void WriteConverted(std::string_view text, std::string_view end) {
   WriteAll(bytes);
 }
 #else
-// Text and end gathered into one write, without copying the text (it can be
-// a whole article).
+// Text and end gathered into one write. A line of ordinary length is copied
+// together with its end and goes out with write, which costs the system
+// markedly less per call than writev; a longer text (it can be a whole
+// article) is not copied but gathered by writev.
+constexpr std::size_t kJoinedLineSize = 1024;
+
 void WriteConverted(std::string_view text, std::string_view end) {
   if (end.empty()) {
     WriteAll(text);
+    return;
+  }
+  char joined[kJoinedLineSize];
+  if (text.size() + end.size() <= sizeof joined) {
+    std::memcpy(joined, text.data(), text.size());
+    std::memcpy(joined + text.size(), end.data(), end.size());
+    WriteAll(std::string_view(joined, text.size() + end.size()));
     return;
   }
   iovec parts[2] = {{const_cast<char*>(text.data()), text.size()},

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The benchmark harness in its quick mode: small data, one run of each
 # client. It asserts nothing about speed, only that the limit client,
-# nntplib and Net::NNTP wrote exactly the lines the reader wrote, so that the
-# harness keeps working.
+# nntplib and Net::NNTP wrote exactly the lines the reader wrote, and, where
+# Wine and mingw-w64 are installed, that tessavar.exe and the Windows limit
+# client under Wine did too, so that the harness keeps working.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 started=$SECONDS
-bench/run --quick --build-dir build/bench-quick --out build/bench-quick/results
+bench/run --quick --platforms linux,windows --build-dir build/bench-quick --out build/bench-quick/results
 echo "Benchmark harness, quick mode: $((SECONDS - started)) s"
