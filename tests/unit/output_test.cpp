@@ -1,6 +1,7 @@
-// Console lines of every length: a line of ordinary length goes out joined
-// with its end in one write, a longer one as it is; both must show exactly the
-// line and its end.
+// Console lines of every length, around the 1024 bytes of the joined line of
+// standard output and far beyond, through the console a test sets: each must
+// show exactly the line and its end. (Standard output itself, one write per
+// line, is tested in console_test.cpp.)
 #include "shell/output.h"
 
 #include <gtest/gtest.h>
