@@ -35,8 +35,10 @@ UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\
 VENDOR_KEY = "HKLM\\Software\\Tessavar"
 # The one thing an uninstall may leave: NSIS uninstallers run from a copy in
 # the user's temporary folder, which Windows deletes when it next starts;
-# Wine's restart deletes the file but keeps its (empty) folder.
-UNINSTALLER_COPY = re.compile(r"users/[^/]+/Temp/~nsu[0-9A-Za-z]*\.tmp")
+# Wine's restart deletes the file but keeps its (empty) folder. That Temp
+# folder is users/NAME/Temp in Wine 8, users/NAME/AppData/Local/Temp in
+# Wine 10, as on Windows.
+UNINSTALLER_COPY = re.compile(r"users/[^/]+/(AppData/Local/)?Temp/~nsu[0-9A-Za-z]*\.tmp")
 
 
 def windows_text(source: str) -> bytes:
