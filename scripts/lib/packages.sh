@@ -24,7 +24,11 @@ as_root() {
 }
 
 apt_get() {  # apt-get arguments; as root, without questions, waiting for a busy dpkg
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@" </dev/null
+  if [ "$(id -u)" -eq 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@" </dev/null
+  else
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 "$@" </dev/null
+  fi
 }
 
 have_lists() { compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null; }
@@ -99,8 +103,8 @@ install_quietly() {  # packages
     apt_get install -y --no-install-recommends "${others[@]}" "${deps[@]}"
     [ "${#deps[@]}" -eq 0 ] || as_root apt-mark auto "${deps[@]}" >/dev/null
     # shellcheck disable=SC2016 # expanded by the inner shell
-    as_root unshare --uts sh -c 'hostname "$(hostname).invalid" &&
-      DEBIAN_FRONTEND=noninteractive exec apt-get -q -o DPkg::Lock::Timeout=600 install -y --no-install-recommends inn2' </dev/null
+    as_root unshare --uts bash -c 'hostname "$(hostname).invalid" &&
+      DEBIAN_FRONTEND=noninteractive apt-get -q -o DPkg::Lock::Timeout=600 install -y --no-install-recommends inn2' </dev/null
   else
     apt_get install -y --no-install-recommends "$@"
   fi
