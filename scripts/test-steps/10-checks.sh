@@ -19,3 +19,14 @@ echo "shellcheck: ${#scripts[@]} scripts clean"
 
 python3 scripts/generate-messages --check
 echo "shell/messages.cpp matches scripts/generate-messages"
+
+# The layers: platform/ includes nothing of nntp/ or shell/, nntp/ nothing of
+# shell/ (their libraries link only the layers below them).
+layer_breaks=$(grep -nE '#include "([^"]*/)?(nntp|shell)/' -r platform || true
+  grep -nE '#include "([^"]*/)?shell/' -r nntp || true)
+if [ -n "$layer_breaks" ]; then
+  echo "includes across the layers:" >&2
+  echo "$layer_breaks" >&2
+  exit 1
+fi
+echo "layers: platform/ and nntp/ include nothing of the layers above them"
