@@ -13,6 +13,8 @@
 #else
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include <csignal>
 #endif
 
 namespace platform {
@@ -40,7 +42,17 @@ long WriteSome(int fd, std::string_view bytes) {
 #else
 constexpr std::string_view kLineEnd = "\n";
 
-int StandardOutput() { return STDOUT_FILENO; }
+// A reader that has gone (the end of `tessavar | head -1`) must not end the
+// program: with SIGPIPE ignored, a write into the closed pipe fails with
+// EPIPE and is dropped like every write that fails, and the session runs on.
+// Set before the first write.
+int StandardOutput() {
+  static const int fd = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return STDOUT_FILENO;
+  }();
+  return fd;
+}
 
 long WriteSome(int fd, std::string_view bytes) { return ::write(fd, bytes.data(), bytes.size()); }
 #endif

@@ -3,6 +3,7 @@ that records every byte it receives, a runner for the real binary, and the
 texts that many tests expect."""
 
 import os
+import select
 import socket
 import subprocess
 import tempfile
@@ -54,6 +55,31 @@ HELP = b"".join(
 def log_started(name: bytes) -> bytes:
     """The console line of a `log` command that opened `name`."""
     return sjis("ログファイル:") + name + sjis("記録開始") + b"\n"
+
+
+def dos(text: bytes) -> bytes:
+    """Console lines without any CR, as the log stores them."""
+    assert b"\r" not in text
+    return text.replace(b"\n", b"\r\n")
+
+
+def read_output(stream, until: bytes, timeout=30) -> bytes:
+    """The reader's output from `stream` as it comes, up to the end of the
+    first `until` in it (the bytes read past it included). Fails the test
+    when the output ends before it or it has not come within `timeout`
+    seconds, so that a reader that hangs cannot hang the suite."""
+    deadline = time.monotonic() + timeout
+    fd = stream.fileno()
+    output = b""
+    while until not in output:
+        remaining = deadline - time.monotonic()
+        if remaining <= 0 or not select.select([fd], [], [], remaining)[0]:
+            raise AssertionError("no %r within %d s; the reader wrote %r" % (until, timeout, output[-200:]))
+        data = os.read(fd, 65536)
+        if not data:
+            raise AssertionError("the output ended before %r; the reader wrote %r" % (until, output[-200:]))
+        output += data
+    return output
 
 
 def title_listing(articles: int, subject=lambda number: b"s%d" % number, slow=False, on_stat=None):
@@ -241,10 +267,20 @@ class TessavarTestCase(unittest.TestCase):
             f.write(data)
         return path
 
-    def run_tessavar(self, stdin: bytes, *args, timeout=30) -> Result:
+    @staticmethod
+    def command(*args) -> list:
+        """The command line that runs the binary with `args`."""
         args = [command_line_argument(argument) for argument in args]
+        return [WINE, BINARY, *args] if WINE else [BINARY, *args]
+
+    def start_tessavar(self, stdin) -> subprocess.Popen:
+        """Starts the binary in the working folder, its standard output a
+        pipe to read with read_output; `stdin` is an open file or PIPE."""
+        return subprocess.Popen(self.command(), stdin=stdin, stdout=subprocess.PIPE, cwd=self.workdir)
+
+    def run_tessavar(self, stdin: bytes, *args, timeout=30) -> Result:
         proc = subprocess.run(
-            [WINE, BINARY, *args] if WINE else [BINARY, *args],
+            self.command(*args),
             input=stdin,
             stdout=subprocess.PIPE,
             cwd=self.workdir,

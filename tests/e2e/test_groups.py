@@ -1,6 +1,8 @@
 """list and search: the group list as the console and the log show it."""
 
-from harness import BYE, CLOSE, GREETING, HELP, TessavarTestCase, log_started
+import os
+
+from harness import BYE, CLOSE, GREETING, HELP, TessavarTestCase, dos, log_started, read_output
 
 LOG_STARTED = log_started(b"t.log")
 LIST_REPLY = (
@@ -50,6 +52,32 @@ class List(TessavarTestCase):
         # The part that arrived is not kept; search then fetches again from the
         # dead connection and finds nothing; the next command still runs.
         self.assertConsole(result, b">200 news ready\n>215 list\r\n\n>0groups\n>" + HELP + b">")
+
+    def test_a_console_that_goes_away_in_the_middle_of_a_list_ends_nothing(self):
+        # The reader of the pipe closes it after the first entry, while most
+        # of 200,000 are still to be written. The output that cannot be
+        # written is dropped; the session runs to its end: the log is whole,
+        # the next command runs, and QUIT goes out at the end.
+        groups = 200_000
+        entries = [b"g.%d %d 1" % (n, n) for n in range(groups)]
+        reply = b"215 list\r\n" + b"".join(entry + b" y\r\n" for entry in entries) + b".\r\n"
+        server = self.serve([GREETING, reply, BYE])
+        commands = self.write("commands", b"log t.log\nlogon 127.0.0.1\nlist\nhelp\n")
+        with open(commands, "rb") as stdin:
+            proc = self.start_tessavar(stdin)
+        try:
+            read_output(proc.stdout, entries[0])
+        finally:
+            proc.stdout.close()
+            returncode = proc.wait(timeout=60)
+        self.assertEqual(returncode, 0)
+        self.assertEqual(server.received(), b"LIST\r\nQUIT\r\n")
+        listed = b"215 list\r\r\n\r\n" + b"".join(entry + b"\r\n" for entry in entries) + b"%dgroups\r\n" % groups
+        expected = b">logon 127.0.0.1\r\n200 news ready\r\n>list\r\n" + listed + b">help\r\n" + dos(HELP)
+        with open(os.path.join(self.workdir, "t.log"), "rb") as f:
+            log = f.read()
+        # Compared whole, without a diff of megabytes when they differ.
+        self.assertTrue(log == expected, "the log has %d bytes of the %d expected" % (len(log), len(expected)))
 
 
 class Search(TessavarTestCase):

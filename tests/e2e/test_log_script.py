@@ -4,16 +4,10 @@ import os
 import subprocess
 
 import harness
-from harness import BYE, CLOSE, GREETING, HELP, INVALID, TessavarTestCase, log_started, sjis
+from harness import BYE, CLOSE, GREETING, HELP, INVALID, TessavarTestCase, dos, log_started, read_output, sjis
 
 # How deep scripts may nest (kMaxScriptDepth in shell/script.h).
 MAX_SCRIPT_DEPTH = 64
-
-
-def dos(text: bytes) -> bytes:
-    """Console lines without any CR, as the log stores them."""
-    assert b"\r" not in text
-    return text.replace(b"\n", b"\r\n")
 
 
 class Log(TessavarTestCase):
@@ -50,20 +44,14 @@ class Log(TessavarTestCase):
 
     def test_each_line_is_in_the_file_as_soon_as_it_is_written(self):
         # The program waits for its next input line while the file is read.
-        command = [harness.WINE, harness.BINARY] if harness.WINE else [harness.BINARY]
-        proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.workdir)
+        proc = self.start_tessavar(subprocess.PIPE)
         try:
             proc.stdin.write(b"log t.log\nfoo\n")
             proc.stdin.flush()
             expected = b"Tessavar 02\n>" + log_started(b"t.log") + b">" + INVALID + b">"
-            raw = shown = b""
-            while len(shown) < len(expected):
-                data = os.read(proc.stdout.fileno(), 4096)
-                if not data:
-                    break
-                raw += data
-                # A Windows console writes each LF as CR LF.
-                shown = raw.replace(b"\r\n", b"\n") if harness.WINE else raw
+            # A Windows console writes each LF as CR LF.
+            raw = read_output(proc.stdout, expected.replace(b"\n", b"\r\n") if harness.WINE else expected)
+            shown = raw.replace(b"\r\n", b"\n") if harness.WINE else raw
             self.assertEqual(shown, expected)
             self.assertEqual(self.read_file("t.log"), b">foo\r\n" + dos(INVALID))
         finally:
