@@ -16,6 +16,7 @@
 // files in a private folder (A, B, and one for all other paths), host names
 // are never resolved, and every connect goes to the loopback server.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -32,7 +33,6 @@
 
 #include "shell/escape_key.h"
 #include "shell/globals.h"
-#include "shell/output.h"
 #include "shell/session.h"
 #include "tests/support/scripted_server.h"
 
@@ -141,14 +141,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tessavar-fuzz-shell-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   g_folder = pattern;
-  // The console swallows everything without a system call per flushed line.
-  cookie_io_functions_t sink{};
-  sink.write = [](void*, const char*, std::size_t size) -> ssize_t {
-    return static_cast<ssize_t>(size);
-  };
-  std::FILE* console = fopencookie(nullptr, "wb", sink);
-  if (console == nullptr) std::abort();
-  SetConsoleOutput(console);
+  // The console is the null device: the program's own writes, which cost
+  // next to nothing there.
+  const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0 || dup2(null, STDOUT_FILENO) < 0) std::abort();
+  close(null);
   SetEscapeKeyPoll(FuzzedEscape);
   std::atexit([] {
     for (const char* name : {"/A", "/B", "/other"}) std::remove((g_folder + name).c_str());

@@ -1,5 +1,9 @@
-// The console output of the code under test, captured in a temporary file
-// for the lifetime of the object.
+// The console output of the code under test, captured for the lifetime of
+// the object: standard output's descriptor is redirected to a temporary
+// file, so that the program writes through its own console path
+// (platform/console.cpp) and the system calls it makes. The test program's
+// own C stdio output (the test framework's messages) still goes where
+// standard output went before.
 #pragma once
 
 #include <cstdio>
@@ -12,15 +16,17 @@ class ConsoleCapture {
   ConsoleCapture(const ConsoleCapture&) = delete;
   ConsoleCapture& operator=(const ConsoleCapture&) = delete;
 
-  // Everything printed so far.
-  std::string Text();
-  // What was printed since the last call (since the start for the first).
+  // Everything written to standard output so far.
+  std::string Text() const;
+  // What was written since the last call (since the start for the first).
   std::string New();
 
-  // The stream the console writes to.
-  std::FILE* Stream() const { return m_file; }
-
  private:
-  std::FILE* m_file = nullptr;
+  // What was written from byte |offset| on.
+  std::string From(std::size_t offset) const;
+
+  int m_file = -1;         // the temporary file standard output writes to
+  int m_savedOutput = -1;  // standard output as it was
+  std::FILE* m_savedStream = nullptr;
   std::size_t m_taken = 0;
 };

@@ -1,8 +1,8 @@
 // The client's own calls failing, each in turn: send and recv on the
-// connection, fopen, and fwrite and fflush of the transcript log and of the
-// console. The calls are wrapped at link time (-Wl,--wrap), so the program
-// runs unchanged; only the calls of the test's own thread made while a fault
-// is armed are counted and failed, never those of the scripted server.
+// connection, fopen, fwrite and fflush of the transcript log, and write and
+// writev of the console (standard output). The calls are wrapped at link time (-Wl,--wrap), so the
+// program runs unchanged; only the calls of the test's own thread made while a fault is armed are
+// counted and failed, never those of the scripted server.
 //
 // What each failure must give:
 // - A connection call that fails (a reset, a broken pipe) breaks the
@@ -15,11 +15,12 @@
 // - A log write or flush that fails puts the log into its error state: the
 //   file keeps every byte written before the failure and gets none after it,
 //   the console shows everything, and the next `log` starts a good log.
-// - A console write or flush that fails loses at most the bytes of that
-//   write: the log and everything printed after it are as without the
-//   failure.
+// - A console write that fails loses the bytes of that write: the log and
+//   everything printed after it are as without the failure.
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,17 +38,12 @@
 
 namespace {
 
-enum class Call { kSend, kRecv, kFopen, kLogWrite, kLogFlush, kConsoleWrite, kConsoleFlush, kNone };
+enum class Call { kSend, kRecv, kFopen, kLogWrite, kLogFlush, kConsoleWrite, kNone };
 constexpr int kCallKinds = static_cast<int>(Call::kNone);
 
 const char* Name(Call call) {
-  static const char* const kNames[] = {"send",
-                                       "recv",
-                                       "fopen",
-                                       "fwrite of the log",
-                                       "fflush of the log",
-                                       "fwrite of the console",
-                                       "fflush of the console"};
+  static const char* const kNames[] = {
+      "send", "recv", "fopen", "fwrite of the log", "fflush of the log", "write of the console"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -64,20 +60,20 @@ struct Faults {
   std::size_t delivered = 0;          // bytes recv gave the client
   std::size_t logBytes = 0;           // bytes the log's stream took
   std::size_t logBytesAtFailure = 0;  // of them, those taken up to the failure
-  long consoleStart = 0;              // the console's position when armed
-  // The failed console write: where it began in the console's bytes, how
-  // long it was, and how much of it was written.
+  off_t consoleStart = 0;             // the console's position when armed
+  // The failed console write: where it began in the console's bytes, and
+  // how long it was.
   std::size_t failedWriteAt = 0;
   std::size_t failedWriteSize = 0;
-  std::size_t failedWriteKept = 0;
 };
 
 Faults g_faults;
-std::FILE* g_console = nullptr;
 std::thread::id g_clientThread;
 
 bool OnClientThread() { return std::this_thread::get_id() == g_clientThread; }
-bool Counted() { return g_faults.armed && OnClientThread(); }
+// The thread is asked first: the faults are the test thread's alone, and the
+// scripted server's threads never read them.
+bool Counted() { return OnClientThread() && g_faults.armed; }
 
 // Counts a call; true when it is the one to fail.
 bool Strikes(Call call) {
@@ -87,11 +83,18 @@ bool Strikes(Call call) {
   return true;
 }
 
-Call StreamCall(std::FILE* stream, Call onLog, Call onConsole) {
-  if (stream == nullptr) return Call::kNone;
-  if (stream == g_log.Stream()) return onLog;
-  if (stream == g_console) return onConsole;
-  return Call::kNone;
+bool IsLog(std::FILE* stream) { return stream != nullptr && stream == g_log.Stream(); }
+
+off_t ConsolePosition() { return ::lseek(STDOUT_FILENO, 0, SEEK_CUR); }
+
+// Counts a write of |size| bytes to the console; true when it is the one to
+// fail, which then writes nothing, as a write to a full disk.
+bool ConsoleWriteFails(std::size_t size) {
+  if (!Strikes(Call::kConsoleWrite)) return false;
+  g_faults.failedWriteAt = static_cast<std::size_t>(ConsolePosition() - g_faults.consoleStart);
+  g_faults.failedWriteSize = size;
+  errno = ENOSPC;
+  return true;
 }
 
 // A connection call that is to fail: once for an interruption, for good
@@ -111,6 +114,8 @@ ssize_t __real_recv(int fd, void* buf, size_t len, int flags);
 std::FILE* __real_fopen(const char* path, const char* mode);
 size_t __real_fwrite(const void* data, size_t size, size_t count, std::FILE* stream);
 int __real_fflush(std::FILE* stream);
+ssize_t __real_write(int fd, const void* buf, size_t count);
+ssize_t __real_writev(int fd, const iovec* parts, int count);
 
 // A broken connection stays broken, counted or not, until the faults are
 // cleared.
@@ -137,19 +142,14 @@ std::FILE* __wrap_fopen(const char* path, const char* mode) {
   return __real_fopen(path, mode);
 }
 
-// A write that fails takes half of its bytes, as on a disk that fills up.
+// A log write that fails takes half of its bytes, as on a disk that fills
+// up.
 size_t __wrap_fwrite(const void* data, size_t size, size_t count, std::FILE* stream) {
-  const Call call = StreamCall(stream, Call::kLogWrite, Call::kConsoleWrite);
-  if (!Counted() || call == Call::kNone) return __real_fwrite(data, size, count, stream);
-  const bool fails = Strikes(call);
-  if (fails && call == Call::kConsoleWrite) {
-    g_faults.failedWriteAt = static_cast<std::size_t>(std::ftell(stream) - g_faults.consoleStart);
-  }
+  if (!Counted() || !IsLog(stream)) return __real_fwrite(data, size, count, stream);
+  const bool fails = Strikes(Call::kLogWrite);
   const std::size_t written = __real_fwrite(data, size, fails ? count / 2 : count, stream);
-  if (call == Call::kLogWrite) g_faults.logBytes += size * written;
+  g_faults.logBytes += size * written;
   if (fails) {
-    g_faults.failedWriteSize = size * count;
-    g_faults.failedWriteKept = size * written;
     g_faults.logBytesAtFailure = g_faults.logBytes;
     errno = ENOSPC;
   }
@@ -158,14 +158,27 @@ size_t __wrap_fwrite(const void* data, size_t size, size_t count, std::FILE* str
 
 // A flush that fails writes nothing: the bytes stay in the stream's buffer.
 int __wrap_fflush(std::FILE* stream) {
-  const Call call = StreamCall(stream, Call::kLogFlush, Call::kConsoleFlush);
-  if (!Counted() || call == Call::kNone) return __real_fflush(stream);
-  if (Strikes(call)) {
+  if (!Counted() || !IsLog(stream)) return __real_fflush(stream);
+  if (Strikes(Call::kLogFlush)) {
     g_faults.logBytesAtFailure = g_faults.logBytes;
     errno = ENOSPC;
     return EOF;
   }
   return __real_fflush(stream);
+}
+
+ssize_t __wrap_write(int fd, const void* buf, size_t count) {
+  if (Counted() && fd == STDOUT_FILENO && ConsoleWriteFails(count)) return -1;
+  return __real_write(fd, buf, count);
+}
+
+ssize_t __wrap_writev(int fd, const iovec* parts, int count) {
+  if (Counted() && fd == STDOUT_FILENO) {
+    std::size_t size = 0;
+    for (int i = 0; i < count; ++i) size += parts[i].iov_len;
+    if (ConsoleWriteFails(size)) return -1;
+  }
+  return __real_writev(fd, parts, count);
 }
 
 }  // extern "C"
@@ -190,29 +203,18 @@ class ClientFaults : public ExchangeTest {
   void SetUp() override {
     ExchangeTest::SetUp();
     g_clientThread = std::this_thread::get_id();
-    g_console = m_console.Stream();
   }
   void TearDown() override {
     Heal();
     ExchangeTest::TearDown();
-    g_console = nullptr;
   }
 
   std::string Path(const std::string& name) const { return m_files.Path(name); }
 
-  // Reading the console flushes it: not a call of the program's.
-  std::string Printed() override {
-    const bool armed = g_faults.armed;
-    Disarm();
-    std::string printed = m_console.New();
-    g_faults.armed = armed;
-    return printed;
-  }
-
   // Fails the |failAt|-th call of |call| from now on (none when 0).
   static void Arm(Call call, int failAt, int error) {
     g_faults = Faults{};
-    g_faults.consoleStart = std::ftell(g_console);
+    g_faults.consoleStart = ConsolePosition();
     g_faults.call = call;
     g_faults.failAt = failAt;
     g_faults.error = error;
@@ -385,15 +387,14 @@ class LoggedSession : public ClientFaults {
 
 // The outcome of the whole session less what the failure of |call| takes:
 // for the log, every byte after those it had taken and its writable state;
-// for a console write, the half of that write that was not taken.
+// for a console write, the bytes of that write.
 LoggedSession::Outcome LessTheFailure(LoggedSession::Outcome outcome, Call call) {
   if (call == Call::kLogWrite || call == Call::kLogFlush) {
     outcome.log.resize(g_faults.logBytesAtFailure);
     outcome.logWritable = false;
   }
   if (call == Call::kConsoleWrite) {
-    outcome.console.erase(g_faults.failedWriteAt + g_faults.failedWriteKept,
-                          g_faults.failedWriteSize - g_faults.failedWriteKept);
+    outcome.console.erase(g_faults.failedWriteAt, g_faults.failedWriteSize);
   }
   return outcome;
 }
@@ -401,7 +402,7 @@ LoggedSession::Outcome LessTheFailure(LoggedSession::Outcome outcome, Call call)
 TEST_F(LoggedSession, EveryWriteAndFlushOfTheLogAndOfTheConsoleFailsInTurn) {
   const Outcome whole = Play(Call::kNone, 0);
   ASSERT_TRUE(whole.logWritable);
-  for (Call call : {Call::kLogWrite, Call::kLogFlush, Call::kConsoleWrite, Call::kConsoleFlush}) {
+  for (Call call : {Call::kLogWrite, Call::kLogFlush, Call::kConsoleWrite}) {
     for (int n = 1;; ++n) {
       const std::string context = std::string(Name(call)) + " " + std::to_string(n) + " fails";
       const Outcome got = Play(call, n);

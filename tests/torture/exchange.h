@@ -51,7 +51,7 @@ class ExchangeTest : public ::testing::Test {
   // Runs one command line; returns what it printed.
   std::string Run(const std::string& line);
   // What the console showed since the last call.
-  virtual std::string Printed() { return m_console.New(); }
+  std::string Printed() { return m_console.New(); }
 
   // The replies of a connection for |op|: the greeting, the setup replies,
   // the fault region, and with |withBye| the reply to a final QUIT (unless

@@ -5,6 +5,7 @@
 // grows by a bounded multiple of the bytes received, and the bytes allocated
 // (which quadratic copying would make grow sixteenfold) grow fourfold, not
 // more. The CPU times are printed for the record, never checked.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -20,7 +21,6 @@
 
 #include "shell/globals.h"
 #include "shell/interpreter.h"
-#include "shell/output.h"
 #include "tests/support/scripted_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -109,8 +109,9 @@ Measure RunInChild(const std::string& command, std::size_t dataBytes, ReplyGener
     ::close(fds[0]);
     Measure m;
     m.dataBytes = dataBytes;
-    std::FILE* sink = std::fopen("/dev/null", "wb");
-    SetConsoleOutput(sink);
+    // The console is the null device.
+    const int sink = ::open("/dev/null", O_WRONLY);
+    if (sink < 0 || ::dup2(sink, STDOUT_FILENO) < 0) std::abort();
     const long before = ResidentKb();
     t_counted = true;
     const std::size_t allocatedBefore = g_allocated.load();

@@ -1,7 +1,7 @@
 // Console lines of every length, around the 1024 bytes of the joined line of
-// standard output and far beyond, through the console a test sets: each must
-// show exactly the line and its end. (Standard output itself, one write per
-// line, is tested in console_test.cpp.)
+// standard output and far beyond, through the program's own console path
+// into the captured standard output: each must show exactly the line and its
+// end. (The write calls themselves are tested in console_test.cpp.)
 #include "shell/output.h"
 
 #include <gtest/gtest.h>
