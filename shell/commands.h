@@ -17,7 +17,7 @@ void RunTitles(const std::string& start);
 void RunSearchTitle(const std::string& keyword);
 // article_command.cpp
 void RunArticle(const std::string& number);
-// log.cpp
+// log_command.cpp
 void RunLog(const std::string& path);
 // script.cpp
 void RunScript(const std::string& path);

@@ -1,10 +1,5 @@
 #include "log.h"
 
-#include "commands.h"
-#include "globals.h"
-#include "messages.h"
-#include "output.h"
-
 bool CTranscriptLog::Open(const std::string& path) {
   Close();
   m_failed = false;
@@ -69,13 +64,4 @@ void CTranscriptLog::WriteLineWithoutCR(std::string_view text) {
   appendWithoutCR(text);
   Write(block);
   EndLine();
-}
-
-void RunLog(const std::string& path) {
-  // The old log is closed even when the new file then cannot be opened.
-  if (!g_log.Open(path)) return;
-  std::string confirmation = messages::kLogFilePrefix;
-  confirmation += path;
-  confirmation += messages::kLogStartedSuffix;
-  PrintConsoleLine(confirmation);
 }

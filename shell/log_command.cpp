@@ -1,0 +1,14 @@
+// log.
+#include "commands.h"
+#include "globals.h"
+#include "messages.h"
+#include "output.h"
+
+void RunLog(const std::string& path) {
+  // The old log is closed even when the new file then cannot be opened.
+  if (!g_log.Open(path)) return;
+  std::string confirmation = messages::kLogFilePrefix;
+  confirmation += path;
+  confirmation += messages::kLogStartedSuffix;
+  PrintConsoleLine(confirmation);
+}
