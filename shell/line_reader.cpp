@@ -7,16 +7,36 @@ constexpr int kCtrlZ = 0x1A;
 
 }  // namespace
 
+int CLineReader::NextStoredByte() {
+  if (m_holding) {
+    if (m_heldLeft.empty()) return EOF;
+    const unsigned char c = static_cast<unsigned char>(m_heldLeft.front());
+    m_heldLeft.remove_prefix(1);
+    return c;
+  }
+  if (m_left == 0) return EOF;
+  const int c = std::fgetc(m_file);
+  if (c != EOF && m_left > 0) --m_left;
+  return c;
+}
+
+void CLineReader::HoldRest() {
+  if (m_holding) return;
+  for (int c; (c = NextStoredByte()) != EOF;) m_held.push_back(static_cast<char>(c));
+  m_heldLeft = m_held;
+  m_holding = true;
+}
+
 int CLineReader::NextByte() {
   if (m_hasPending) {
     m_hasPending = false;
     return m_pending;
   }
   while (!m_ended) {
-    int c = std::fgetc(m_file);
+    int c = NextStoredByte();
     if (c == EOF) {
       m_ended = true;
-      return std::ferror(m_file) ? kError : kEnd;
+      return !m_holding && std::ferror(m_file) ? kError : kEnd;
     }
     if (c == kCtrlZ) {
       // Nothing after a Ctrl-Z is text, and nothing more is read.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Lines hold at most this many bytes (a 512-byte buffer with its NUL).
 constexpr std::size_t kMaxLineBytes = 511;
@@ -18,7 +19,9 @@ enum class LineEnd {
 
 class CLineReader {
  public:
-  explicit CLineReader(std::FILE* file) : m_file(file) {}
+  // Reads |file| from where it stands; with |length| at least 0, only that
+  // many bytes of it: the input ends there, whatever follows.
+  explicit CLineReader(std::FILE* file, long length = -1) : m_file(file), m_left(length) {}
 
   // Reads the next line into |line|, without its LF and cut at a NUL byte,
   // as a C string would be.
@@ -27,12 +30,23 @@ class CLineReader {
   // Discards the rest of an over-long line, up to and including its LF.
   void SkipRestOfLine();
 
+  // Reads the rest of the input into memory now: the next lines come from
+  // there, whatever becomes of the file afterwards.
+  void HoldRest();
+
  private:
   enum : int { kEnd = -1, kError = -2 };
   // The next byte of the text, CRs dropped; kEnd at the end or a Ctrl-Z.
   int NextByte();
 
+  // The next byte of the input as it is stored; EOF at its end.
+  int NextStoredByte();
+
   std::FILE* m_file;
+  long m_left;         // bytes of the file still to be read; below 0: all
+  std::string m_held;  // the rest of the input, once held
+  std::string_view m_heldLeft;
+  bool m_holding = false;
   bool m_ended = false;
   int m_pending = kEnd;
   bool m_hasPending = false;

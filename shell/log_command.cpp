@@ -3,8 +3,12 @@
 #include "globals.h"
 #include "messages.h"
 #include "output.h"
+#include "script.h"
 
 void RunLog(const std::string& path) {
+  // A running script that reads the file keeps its lines when the log
+  // empties it.
+  HoldScriptsOf(path);
   // The old log is closed even when the new file then cannot be opened.
   if (!g_log.Open(path)) return;
   std::string confirmation = messages::kLogFilePrefix;

@@ -12,11 +12,29 @@
 
 namespace {
 
-// One running `script` command: its open file, and the scripts that run it.
+// How long the file is now; -1 for streams without a length (pipes,
+// terminals). The stream stays at its start.
+long LengthOf(std::FILE* file) {
+  long length = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0) length = std::ftell(file);
+  if (std::fseek(file, 0, SEEK_SET) != 0) length = -1;
+  return length;
+}
+
+// One running `script` command: its open file, its lines, and the scripts
+// that run it.
+//
+// The script is the file as it was when it was opened: bytes added later
+// are not run, so that a file that grows while it runs (another program
+// appending to it, or the log) cannot feed it for ever, and a file emptied
+// by a `log` command naming it keeps its lines (HoldScriptsOf). Streams
+// without a length are read to their end.
 class ScriptFile {
  public:
   explicit ScriptFile(const std::string& path)
-      : m_file(std::fopen(path.c_str(), "rb")), m_enclosing(s_innermost) {
+      : m_file(std::fopen(path.c_str(), "rb")),
+        m_reader(m_file, m_file != nullptr ? LengthOf(m_file) : -1),
+        m_enclosing(s_innermost) {
     s_innermost = this;
   }
   ScriptFile(const ScriptFile&) = delete;
@@ -26,6 +44,7 @@ class ScriptFile {
     s_innermost = m_enclosing;
   }
   std::FILE* get() const { return m_file; }
+  CLineReader& Lines() { return m_reader; }
 
   // How many scripts are running, counting each nesting level once.
   static int Depth() {
@@ -42,28 +61,35 @@ class ScriptFile {
     return false;
   }
 
-  // The script is the file as it was when it was opened: bytes added later
-  // are not run, so that a file that grows while it runs (a `log` command in
-  // the script naming the script itself, another program appending to it)
-  // cannot feed it for ever. Streams without a length (pipes, terminals) are
-  // read to their end.
-  void NoteLength() {
-    if (std::fseek(m_file, 0, SEEK_END) == 0) m_length = std::ftell(m_file);
-    if (std::fseek(m_file, 0, SEEK_SET) != 0) m_length = -1;
+  // Every running script that reads |file| takes the rest of its lines into
+  // memory.
+  static void HoldEveryReaderOf(std::FILE* file) {
+    for (ScriptFile* s = s_innermost; s != nullptr; s = s->m_enclosing) {
+      if (s->m_file != nullptr && platform::SameOpenFile(file, s->m_file)) s->m_reader.HoldRest();
+    }
   }
-  bool AtLengthWhenOpened() const { return m_length >= 0 && std::ftell(m_file) >= m_length; }
+
+  static bool AnyRunning() { return s_innermost != nullptr; }
 
  private:
   static ScriptFile* s_innermost;
 
   std::FILE* m_file;
+  CLineReader m_reader;
   ScriptFile* m_enclosing;  // the script whose line runs this one, or nullptr
-  long m_length = -1;
 };
 
 ScriptFile* ScriptFile::s_innermost = nullptr;
 
 }  // namespace
+
+void HoldScriptsOf(const std::string& path) {
+  if (!ScriptFile::AnyRunning()) return;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return;
+  ScriptFile::HoldEveryReaderOf(file);
+  std::fclose(file);
+}
 
 void RunScript(const std::string& path) {
   if (ScriptFile::Depth() >= kMaxScriptDepth) return;
@@ -76,17 +102,15 @@ void RunScript(const std::string& path) {
   // doubling at every level; this way it runs its own lines once.
   if (g_log.IsOpen() && platform::SameOpenFile(script.get(), g_log.Stream())) return;
   if (script.RunByAnEnclosingScript()) return;
-  script.NoteLength();
 
   // The script goes on while its lines end with LF; the last line of a file
   // without one, and the first 511 bytes of an over-long line, still run.
-  CLineReader reader(script.get());
   std::string line;
   LineEnd end;
   do {
-    end = reader.ReadLine(line);
+    end = script.Lines().ReadLine(line);
     if (line.empty()) continue;
     PrintLine(line);
     ExecuteCommand(line);
-  } while (end == LineEnd::kLineFeed && !script.AtLengthWhenOpened());
+  } while (end == LineEnd::kLineFeed);
 }

@@ -300,8 +300,9 @@ TEST_F(ClientFaults, EveryReceiveOfTheGreetingFailsInTurn) {
 }
 
 TEST_F(ClientFaults, EveryFileOpenFailsInTurn) {
-  // Three opens: the log a.log, the script s, and the log b.log that the
-  // script opens.
+  // Four opens: the log a.log, the script s, the look at b.log for a
+  // running script that reads it (which it must keep), and the log b.log
+  // that the script opens.
   m_files.Write("s", "foo\nlog " + Path("b.log") + "\nfoo\n");
   const std::string a = Path("a.log"), b = Path("b.log");
   const std::string inScript = "foo\n" + kInvalid + "log " + b + "\n";
@@ -318,11 +319,14 @@ TEST_F(ClientFaults, EveryFileOpenFailsInTurn) {
        Dos("foo\n" + kInvalid + kInvalid)},
       // The script: it runs nothing.
       {Started(a) + kInvalid + kInvalid, Dos(kInvalid + kInvalid), "(none)"},
+      // The look at b.log: as when b.log is no script, which it is not.
+      {Started(a) + kInvalid + inScript + Started(b) + "foo\n" + kInvalid + kInvalid,
+       Dos(kInvalid + inScript), Dos("foo\n" + kInvalid + kInvalid)},
       // The script's log: a.log was closed all the same.
       {Started(a) + kInvalid + inScript + "foo\n" + kInvalid + kInvalid, Dos(kInvalid + inScript),
        "(none)"},
   };
-  for (int n = 0; n < 4; ++n) {
+  for (int n = 0; n < 5; ++n) {
     const std::string context = "open " + std::to_string(n) + " fails";
     StartFreshSession();
     std::remove(a.c_str());
@@ -333,7 +337,7 @@ TEST_F(ClientFaults, EveryFileOpenFailsInTurn) {
              "log " + a, std::string("foo"), "script " + Path("s"), std::string("foo")}) {
       console += Run(line);
     }
-    EXPECT_EQ(g_faults.calls[static_cast<int>(Call::kFopen)], n == 2 ? 2 : 3) << context;
+    EXPECT_EQ(g_faults.calls[static_cast<int>(Call::kFopen)], n == 2 ? 2 : 4) << context;
     Disarm();
     g_log.Close();
     EXPECT_EQ(console, outcomes[n].console) << context;

@@ -1,6 +1,7 @@
 #include "shell/line_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -11,12 +12,13 @@ namespace {
 
 using Lines = std::vector<std::pair<std::string, LineEnd>>;
 
-// Every line of |text| with the way it ended, up to the end of the input.
-Lines ReadAll(const std::string& text, bool skipLongRest = false) {
+// Every line of |text| with the way it ended, up to the end of the input;
+// with |length| at least 0, of its first |length| bytes.
+Lines ReadAll(const std::string& text, bool skipLongRest = false, long length = -1) {
   std::FILE* file = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), file);
   std::rewind(file);
-  CLineReader reader(file);
+  CLineReader reader(file, length);
   Lines lines;
   std::string line;
   for (;;) {
@@ -57,6 +59,37 @@ TEST(LineReader, LimitsLinesTo511Bytes) {
   // Bytes after a NUL still count toward the limit, as in a C buffer.
   std::string withNul = "ab" + std::string(1, '\0') + std::string(508, 'q') + "rest\n";
   EXPECT_EQ(ReadAll(withNul, true), (Lines{{"ab", LONG}, {"", END}}));
+}
+
+TEST(LineReader, ReadsNoFurtherThanTheLengthGiven) {
+  // CRs count as the bytes of the file they are.
+  EXPECT_EQ(ReadAll("ab\ncd\nef\n", false, 6), (Lines{{"ab", LF}, {"cd", LF}, {"", END}}));
+  EXPECT_EQ(ReadAll("ab\ncd\nef\n", false, 5), (Lines{{"ab", LF}, {"cd", END}}));
+  EXPECT_EQ(ReadAll("a\r\nb\n", false, 3), (Lines{{"a", LF}, {"", END}}));
+  EXPECT_EQ(ReadAll("ab\n", false, 0), (Lines{{"", END}}));
+}
+
+TEST(LineReader, HeldLinesOutliveTheFile) {
+  // More than a stream buffer, so that most of it is still in the file when
+  // it is held; then the file is emptied and rewritten.
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line" + std::to_string(i) + "\n";
+  std::FILE* file = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  CLineReader reader(file, static_cast<long>(text.size()));
+  std::string line;
+  EXPECT_EQ(reader.ReadLine(line), LF);
+  EXPECT_EQ(line, "line0");
+  reader.HoldRest();
+  ASSERT_EQ(::ftruncate(fileno(file), 0), 0);
+  std::fseek(file, 0, SEEK_SET);
+  std::fputs("other\n", file);
+  std::fflush(file);
+  std::string rest;
+  while (reader.ReadLine(line) == LF) rest += line + "\n";
+  EXPECT_TRUE("line0\n" + rest == text);
+  std::fclose(file);
 }
 
 }  // namespace

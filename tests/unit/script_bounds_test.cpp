@@ -42,6 +42,20 @@ class ScriptBounds : public ::testing::Test {
 };
 
 const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
+const std::string kInvalidDos = std::string(messages::kInvalidCommand) + "\r\n";
+
+std::string HelpText() {
+  std::string help = std::string(messages::kHelpHeader) + "\n\n";
+  for (const char* line : messages::kHelpLines) help += std::string(line) + "\n";
+  return help;
+}
+const std::string kHelp = HelpText();
+
+std::string Dos(const std::string& text) {
+  std::string dos;
+  for (char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return dos;
+}
 
 TEST_F(ScriptBounds, TheOpenLogIsNoScript) {
   ExecuteCommand("log " + Path("t.log"));
@@ -55,15 +69,28 @@ TEST_F(ScriptBounds, TheOpenLogIsNoScript) {
   EXPECT_EQ(CountLines(messages::kHelpLines[12]), 1u);
 }
 
-TEST_F(ScriptBounds, AScriptRunsItsFileAsItWasWhenItStarted) {
-  // The script makes itself the log: its own lines, echoed to the file it
-  // reads, and the help text would otherwise run after them.
-  const std::string path = Path("s");
-  Write("s", "log " + path + "\nhelp\nfoo\n");
-  ExecuteCommand("script " + path);
-  g_log.Close();
-  EXPECT_EQ(CountLines("foo"), 1u);
-  EXPECT_EQ(CountLines(messages::kHelpLines[12]), 1u);
+TEST_F(ScriptBounds, AScriptThatLogsToItselfRunsTheLinesItHadWhenItStarted) {
+  // The script makes itself the log, which empties it and fills it with the
+  // echo of its own lines. It is longer than any stream buffer, so that most
+  // of it is read after that; a short one is read whole before.
+  for (int lines : {2, 3000}) {
+    const std::string path = Path("s");
+    std::string script = "log " + path + "\n";
+    std::string shown =
+        script + messages::kLogFilePrefix + path + messages::kLogStartedSuffix + "\n";
+    std::string logged;
+    for (int i = 0; i < lines; ++i) {
+      const std::string line = "foo" + std::to_string(i);
+      script += line + "\n";
+      shown += line + "\n" + kInvalid;
+      logged += line + "\r\n" + kInvalidDos;
+    }
+    Write("s", script + "help\n");
+    ExecuteCommand("script " + path);
+    g_log.Close();
+    EXPECT_TRUE(m_console.New() == shown + "help\n" + kHelp) << lines << " lines";
+    EXPECT_TRUE(m_files.Read("s") == logged + "help\r\n" + Dos(kHelp)) << lines << " lines";
+  }
 }
 
 TEST_F(ScriptBounds, AScriptRunsItsOwnLinesOnceWhateverRunsItAgain) {
