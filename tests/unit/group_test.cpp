@@ -22,6 +22,9 @@ TEST(CGroup, ParsesListLines) {
       {"a.b    20   10    n", "a.b", 20, 10},
       {"nospace", "nospace", 0, 0},
       {"name\t5 7 9", "name\t5", 7, 9},
+      // A tab is no separator: between spaces it is a field of its own.
+      {"tab.sep \t 5 7 y", "tab.sep", 0, 5},
+      {"tab.sep\t 5 7 y", "tab.sep\t", 5, 7},
       {" lead 1 2", "", 0, 1},
       {"x abc 4", "x", 0, 4},
       {"x 5", "x", 5, 0},

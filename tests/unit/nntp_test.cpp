@@ -167,6 +167,8 @@ TEST(Group, TakesTheTypedNameAndTheThirdAndFourthFields) {
       {"411 no such group\r\n", 0, 0},
       {"211 5 12\r\n", 12, 0},
       {"211 1 2 2147483647 g\r\n", 2, 2147483647},
+      // A tab between spaces is the count; only spaces separate.
+      {"211 \t 42 3000 3041 x\r\n", 42, 3000},
   };
   for (const auto& c : cases) {
     Connected session({c.reply});

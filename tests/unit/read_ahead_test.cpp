@@ -141,9 +141,12 @@ TEST(ReadAhead, FlaggedReceivesReachTheSystemOnlyWithNothingBuffered) {
   EXPECT_EQ(recv(pair.client, &byte, 1, MSG_PEEK), 1);
   EXPECT_EQ(byte, 'p');
   EXPECT_EQ(pair.NextByte(), 'p');
-  // "q" is buffered: a peek would see the stream out of order.
+  // "q" is buffered and "r" waits in the system: a peek would see the
+  // stream out of order.
+  pair.Send("r");
   EXPECT_EQ(recv(pair.client, &byte, 1, MSG_PEEK), SOCKET_ERROR);
   EXPECT_EQ(pair.NextByte(), 'q');
+  EXPECT_EQ(pair.NextByte(), 'r');
 }
 
 TEST(ReadAhead, FailuresOfTheSystemsReceiveAreReported) {
