@@ -152,6 +152,7 @@ class ScriptedServer:
     def __init__(self, *sessions, host="127.0.0.1", port=119):
         self._scripts = list(sessions)
         self.sessions = []
+        self._accepted = threading.Condition()
         self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self._listener.bind((host, port))
@@ -166,7 +167,9 @@ class ScriptedServer:
             except OSError:
                 return
             session = Session()
-            self.sessions.append(session)
+            with self._accepted:
+                self.sessions.append(session)
+                self._accepted.notify_all()
             with conn:
                 respond = script if callable(script) else self._in_order(script)
                 self._respond(conn, respond, session)
@@ -218,16 +221,30 @@ class ScriptedServer:
         except OSError:
             return
 
-    def received(self, index=0) -> bytes:
-        """Every byte of connection `index`, once that connection has ended."""
-        deadline = time.time() + 10
-        while len(self.sessions) <= index and time.time() < deadline:
-            time.sleep(0.01)
-        self.sessions[index].done.wait(10)
-        return bytes(self.sessions[index].received)
+    def received(self, index=0, timeout=10) -> bytes:
+        """Every byte of connection `index`, once that connection has ended.
+        Fails the test when it has not come and ended within `timeout`
+        seconds."""
+        deadline = time.monotonic() + timeout
+        with self._accepted:
+            came = self._accepted.wait_for(lambda: len(self.sessions) > index, timeout)
+        if not came:
+            raise AssertionError("connection %d never came (%d did)" % (index, len(self.sessions)))
+        session = self.sessions[index]
+        if not session.done.wait(max(0.0, deadline - time.monotonic())):
+            raise AssertionError("connection %d still open after %d s" % (index, timeout))
+        return bytes(session.received)
 
     def close(self):
+        # Shut down first: that wakes an accept still waiting for a
+        # connection that never came, which would hold the port for the
+        # next test.
+        try:
+            self._listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
         self._listener.close()
+        self._thread.join(10)
 
 
 class Result:

@@ -53,6 +53,14 @@ class List(TessavarTestCase):
         # dead connection and finds nothing; the next command still runs.
         self.assertConsole(result, b">200 news ready\n>215 list\r\n\n>0groups\n>" + HELP + b">")
 
+    def test_a_list_cut_off_is_fetched_again_from_the_next_server(self):
+        first = [GREETING, [b"215 list\r\na 1 2 y\r\nb 3", CLOSE]]
+        second = [b"200 other\r\n", b"215 list\r\nab 1 2 y\r\n.\r\n", BYE]
+        server = self.serve(first, second)
+        result = self.run_tessavar(b"logon 127.0.0.1\nlist\nquit\nlogon 127.0.0.1\nsearch a\n")
+        self.assertConsole(result, b">200 news ready\n>215 list\r\n\n>\n>200 other\n>ab 1 2\n1groups\n>")
+        self.assertEqual(server.received(1), b"LIST\r\nQUIT\r\n")
+
     def test_a_console_that_goes_away_in_the_middle_of_a_list_ends_nothing(self):
         # The reader of the pipe closes it after the first entry, while most
         # of 200,000 are still to be written. The output that cannot be

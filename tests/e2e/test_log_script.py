@@ -2,6 +2,7 @@
 
 import os
 import subprocess
+import unittest
 
 import harness
 from harness import BYE, CLOSE, GREETING, HELP, INVALID, TessavarTestCase, dos, log_started, read_output, sjis
@@ -71,6 +72,22 @@ class Log(TessavarTestCase):
         # The typed `log b.log` is the last line of the old log.
         self.assertEqual(result.file("a.log"), b">help x\r\n" + dos(HELP) + b">log b.log\r\n")
         self.assertEqual(result.file("b.log"), b">foo\r\n" + dos(INVALID))
+
+    @unittest.skipIf(harness.WINE, "the open files of a Windows program under Wine are Wine's")
+    def test_a_second_log_closes_the_first_file(self):
+        proc = self.start_tessavar(subprocess.PIPE)
+        try:
+            proc.stdin.write(b"log a.log\nlog b.log\n")
+            proc.stdin.flush()
+            read_output(proc.stdout, log_started(b"b.log") + b">")
+            fds = "/proc/%d/fd" % proc.pid
+            files = [os.path.basename(os.readlink(os.path.join(fds, fd))) for fd in os.listdir(fds)]
+            self.assertIn("b.log", files)
+            self.assertNotIn("a.log", files)
+        finally:
+            proc.stdin.close()
+            proc.stdout.close()
+            self.assertEqual(proc.wait(timeout=30), 0)
 
     def test_naming_the_current_log_empties_it(self):
         result = self.run_tessavar(b"log a.log\nhelp\nlog a.log\nfoo\n")

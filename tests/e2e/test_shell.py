@@ -1,7 +1,8 @@
 """Prompt loop, interpreter, logon and quit, driven through standard input."""
 
+import subprocess
 
-from harness import BYE, CLOSE, HELP, INVALID, TessavarTestCase
+from harness import BYE, CLOSE, HELP, INVALID, TessavarTestCase, read_output
 
 
 class PromptAndInterpreter(TessavarTestCase):
@@ -34,6 +35,11 @@ class PromptAndInterpreter(TessavarTestCase):
         line = b"x" * 511 + b"help"
         self.assertConsole(self.run_tessavar(line + b"\nfoo\n"), b">" + INVALID + b">" + INVALID + b">")
 
+    def test_a_nul_in_the_dropped_rest_of_an_over_long_line_ends_nothing(self):
+        # Nothing of the rest runs, neither before the NUL nor after it.
+        line = b"x" * 511 + b"exit\x00help"
+        self.assertConsole(self.run_tessavar(line + b"\nfoo\n"), b">" + INVALID + b">" + INVALID + b">")
+
     def test_line_of_exactly_511_bytes_is_followed_by_the_next_line(self):
         self.assertConsole(self.run_tessavar(b"x" * 511 + b"\nhelp\n"), b">" + INVALID + b">" + HELP + b">")
 
@@ -59,6 +65,28 @@ class Logon(TessavarTestCase):
                 result = self.run_tessavar(b"logon 127.0.0.1\n")
                 self.assertConsole(result, b">" + status + b"\n>")
                 self.servers.pop().close()
+
+    def test_a_host_name_that_resolves(self):
+        server = self.serve([b"200 hello\r\n", BYE])
+        result = self.run_tessavar(b"logon localhost\nquit\n")
+        self.assertConsole(result, b">200 hello\n>205 bye\n>")
+        self.assertEqual(server.received(), b"QUIT\r\n")
+
+    def test_a_refused_greeting_closes_the_connection_at_once(self):
+        # The server sees the close while the reader waits for its next
+        # command, not only when the program ends.
+        server = self.serve([b"400 busy\r\n"])
+        proc = self.start_tessavar(subprocess.PIPE)
+        try:
+            proc.stdin.write(b"logon 127.0.0.1\n")
+            proc.stdin.flush()
+            read_output(proc.stdout, b"Logon Error!")
+            self.assertEqual(server.received(timeout=5), b"")
+            self.assertIsNone(proc.poll())
+        finally:
+            proc.stdin.close()
+            proc.stdout.close()
+            self.assertEqual(proc.wait(timeout=30), 0)
 
     def test_connected_logon_twice_and_quit(self):
         server = self.serve([b"200 hello\r\n", b"205 closing connection. Goodbye.\r\n"])

@@ -89,6 +89,15 @@ TEST(Logon, ConnectFailuresAndASecondLogon) {
   EXPECT_EQ(session.Requests(), "QUIT\r\n");
 }
 
+TEST(Logon, ByAHostNameThatResolves) {
+  ScriptedServer server({kGreeting, kBye});
+  CNNTP nntp;
+  EXPECT_TRUE(nntp.Logon("localhost", server.Port()));
+  EXPECT_EQ(nntp.GetStatus(), "200 news.example ready");
+  EXPECT_TRUE(nntp.Quit());
+  EXPECT_EQ(server.Received(), "QUIT\r\n");
+}
+
 TEST(Quit, ReadsTheReplyUpToItsFirstPeriod) {
   Connected session({"205 closing connection. Goodbye.\r\n"});
   EXPECT_EQ(session.Requests(), "QUIT\r\n");
