@@ -53,7 +53,8 @@ for target in server shell; do
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec)|^Done' "$log" || true
 done
 
-build/fuzz/tests/torture_tests
-build/fuzz/tests/client_fault_tests
-build/fuzz-plain/tests/hostile_sizes_tests
+# In a network namespace of their own, as CTest runs them.
+tests/support/private-network build/fuzz/tests/torture_tests
+tests/support/private-network build/fuzz/tests/client_fault_tests
+tests/support/private-network build/fuzz-plain/tests/hostile_sizes_tests
 echo "fuzzing and fault tests: $((SECONDS - started)) s"

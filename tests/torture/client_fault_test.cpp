@@ -403,7 +403,7 @@ LoggedSession::Outcome LessTheFailure(LoggedSession::Outcome outcome, Call call)
   return outcome;
 }
 
-TEST_F(LoggedSession, EveryWriteAndFlushOfTheLogAndOfTheConsoleFailsInTurn) {
+TEST_F(LoggedSession, EveryWriteAndFlushOfTheLogAndEveryConsoleWriteFailsInTurn) {
   const Outcome whole = Play(Call::kNone, 0);
   ASSERT_TRUE(whole.logWritable);
   for (Call call : {Call::kLogWrite, Call::kLogFlush, Call::kConsoleWrite}) {
