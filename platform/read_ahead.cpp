@@ -7,47 +7,16 @@
 
 namespace platform {
 
-namespace {
-ReadAheadWindow g_nothingBuffered;
-}  // namespace
+ReadAhead g_readAhead;
 
-SOCKET g_readAheadSocket = INVALID_SOCKET;
-ReadAheadWindow* g_readAhead = &g_nothingBuffered;
-
-namespace {
-
-struct SocketBuffer {
+struct ReadAhead::SocketBuffer {
   std::vector<char> storage = std::vector<char>(kReadAheadSize);
-  ReadAheadWindow window;
+  Window window{storage.data(), storage.data()};
 };
 
-using BufferTable = std::unordered_map<SOCKET, std::unique_ptr<SocketBuffer>>;
+class ReadAhead::BufferTable : public std::unordered_map<SOCKET, std::unique_ptr<SocketBuffer>> {};
 
-// Never destroyed: sockets are still read while static objects are being
-// destroyed at exit (the client's last QUIT), after a local static would be
-// gone.
-BufferTable& Buffers() {
-  static BufferTable* const buffers = new BufferTable;
-  return *buffers;
-}
-
-SocketBuffer& BufferOf(SOCKET s) {
-  std::unique_ptr<SocketBuffer>& slot = Buffers()[s];
-  if (!slot) {
-    slot = std::make_unique<SocketBuffer>();
-    slot->window.next = slot->window.end = slot->storage.data();
-  }
-  return *slot;
-}
-
-void Select(SOCKET s, SocketBuffer& buffer) {
-  g_readAheadSocket = s;
-  g_readAhead = &buffer.window;
-}
-
-// Takes what the system has ready into the empty buffer; the system's result
-// when that is nothing (the peer closed, or an error).
-int Refill(SOCKET s, SocketBuffer& buffer) {
+int ReadAhead::Refill(SOCKET s, SocketBuffer& buffer) {
   int n = SystemReceive(s, buffer.storage.data(), static_cast<int>(buffer.storage.size()), 0);
   if (n <= 0) return n;
   // The client answers only after whole replies; a delayed acknowledgement
@@ -60,14 +29,20 @@ int Refill(SOCKET s, SocketBuffer& buffer) {
   return n;
 }
 
-}  // namespace
+ReadAhead::SocketBuffer& ReadAhead::BufferOf(SOCKET s) {
+  if (m_buffers == nullptr) m_buffers = new BufferTable;
+  std::unique_ptr<SocketBuffer>& slot = (*m_buffers)[s];
+  if (!slot) slot = std::make_unique<SocketBuffer>();
+  return *slot;
+}
 
-int ReceiveWithRefill(SOCKET s, char* buf, int len, int flags) {
+int ReadAhead::ReceiveWithRefill(SOCKET s, char* buf, int len, int flags) {
   if (len <= 0) return 0;
   if (!kReadAhead) return SystemReceive(s, buf, len, flags);
   SocketBuffer& buffer = BufferOf(s);
-  Select(s, buffer);
-  ReadAheadWindow& w = buffer.window;
+  m_socket = s;
+  m_window = &buffer.window;
+  Window& w = buffer.window;
   if (flags != 0) {
     if (w.next != w.end) return SOCKET_ERROR;
     return SystemReceive(s, buf, len, flags);
@@ -83,11 +58,11 @@ int ReceiveWithRefill(SOCKET s, char* buf, int len, int flags) {
   return static_cast<int>(count);
 }
 
-int CloseSocket(SOCKET s) {
-  Buffers().erase(s);
-  if (g_readAheadSocket == s) {
-    g_readAheadSocket = INVALID_SOCKET;
-    g_readAhead = &g_nothingBuffered;
+int ReadAhead::CloseSocket(SOCKET s) {
+  if (m_buffers != nullptr) m_buffers->erase(s);
+  if (m_socket == s) {
+    m_socket = INVALID_SOCKET;
+    m_window = &m_nothingBuffered;
   }
   return SystemCloseSocket(s);
 }
