@@ -28,6 +28,19 @@ CNNTP::~CNNTP() {
   ClearGroups();
 }
 
+void CNNTP::Reset() {
+  if (m_connected) Quit();
+  ClearGroups();
+  m_serverIp = 0;
+  m_listTime = 0;
+  m_port = 119;
+  m_status.clear();
+  ResetCurrentGroup();
+  m_serverAddr = sockaddr_in();
+  m_localAddr = sockaddr_in();
+  m_socket = INVALID_SOCKET;
+}
+
 void CNNTP::SendCommand(const std::string& request) {
   send(m_socket, request.data(), static_cast<int>(request.size()), 0);
 }

@@ -44,6 +44,10 @@ class CNNTP {
   // Connection (connection.cpp).
   bool Logon(std::string host, unsigned short port);
   bool Quit();
+  // Back to the state of a new client: an open connection is quit, the
+  // group list deleted, the status text, the list time and the current
+  // group those of construction.
+  void Reset();
 
   // The group list (group_list.cpp).
   bool List();

@@ -1,8 +1,6 @@
 #include "session.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
 #include <string>
 
 #include "globals.h"
@@ -57,10 +55,6 @@ void RunSession(std::FILE* input, const char* startupScript) {
 
 void StartFreshSession() {
   g_log.Close();
-  // The client is replaced in place, so that it stays the one global between
-  // the sockets layer and the log: its destructor quits an open connection
-  // and frees the group list, its constructor starts it as at program start.
-  std::destroy_at(&g_nntp);
-  ::new (static_cast<void*>(&g_nntp)) CNNTP();
+  g_nntp.Reset();
   g_exitFlag = false;
 }

@@ -9,7 +9,7 @@
 // has run or the input has ended.
 void RunSession(std::FILE* input, const char* startupScript);
 
-// Puts the shell back as it is at program start: the log closed, a new client
-// (an open connection is quit, as at the end of the program), the exit flag
-// clear.
+// Puts the shell back as it is at program start: the log closed, the client
+// reset (an open connection is quit, as at the end of the program), the exit
+// flag clear.
 void StartFreshSession();

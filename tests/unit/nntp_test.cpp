@@ -120,6 +120,30 @@ TEST(Quit, DestructorQuitsAnOpenConnection) {
   EXPECT_EQ(server.Received(), "QUIT\r\n");
 }
 
+TEST(Reset, QuitsAndStartsAgainAsANewClient) {
+  ScriptedServer server({kGreeting, "215 list\r\na 1 2 y\r\n.\r\n", "211 1 1 2 a\r\n", kBye});
+  CNNTP nntp;
+  ASSERT_TRUE(nntp.Logon("127.0.0.1", server.Port()));
+  ASSERT_TRUE(nntp.List());
+  ASSERT_TRUE(nntp.Group("a"));
+  nntp.Reset();
+  EXPECT_EQ(server.Received(), "LIST\r\nGROUP a\r\nQUIT\r\n");
+  const CNNTP fresh;
+  EXPECT_EQ(nntp.GetStatus(), fresh.GetStatus());
+  EXPECT_EQ(nntp.GetListTime(), fresh.GetListTime());
+  EXPECT_EQ(nntp.GroupsBegin(), nntp.GroupsEnd());
+  EXPECT_EQ(nntp.GetCurrentGroup().GetName(), "");
+  EXPECT_EQ(nntp.GetCurrentGroup().GetFirst(), -1);
+  EXPECT_EQ(nntp.GetCurrentGroup().GetLast(), -1);
+  EXPECT_FALSE(nntp.Quit());
+  // Unconnected, it connects again; a reset without a connection sends
+  // nothing.
+  ASSERT_TRUE(nntp.Logon("127.0.0.1", server.Port()));
+  EXPECT_TRUE(nntp.Quit());
+  nntp.Reset();
+  EXPECT_EQ(server.Received(1), "QUIT\r\n");
+}
+
 TEST(Operations, RefuseWithoutAConnection) {
   CNNTP nntp;
   EXPECT_FALSE(nntp.List());
