@@ -258,9 +258,16 @@ Script ClosingAfter(std::vector<Reply> replies) {
   return Script{std::move(replies), Fault::kClose, size};
 }
 
-unsigned short UnusedPort() {
-  unsigned short port = 0;
-  int fd = ListenOnLoopback(port, 1);
-  ::close(fd);
-  return port;
+RefusingPort::RefusingPort() : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (m_socket < 0 || ::bind(m_socket, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+      ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    Fail("refusing port: bind on loopback");
+  }
+  m_port = ntohs(addr.sin_port);
 }
+
+RefusingPort::~RefusingPort() { ::close(m_socket); }

@@ -101,5 +101,19 @@ Script ClosingAfter(std::vector<Reply> replies);
 // -1 when it cannot listen.
 int ListenOnLoopback(unsigned short& port, int backlog);
 
-// A loopback port on which nothing listens.
-unsigned short UnusedPort();
+// A loopback port on which nothing listens, for as long as the object
+// lives: it is bound, without listening, so that no other socket can take it
+// and every connection to it is refused.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+
+  unsigned short Number() const { return m_port; }
+
+ private:
+  int m_socket = -1;
+  unsigned short m_port = 0;
+};

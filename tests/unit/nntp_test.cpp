@@ -78,7 +78,8 @@ TEST(Logon, GreetingDecidesTheConnection) {
 
 TEST(Logon, ConnectFailuresAndASecondLogon) {
   CNNTP nntp;
-  EXPECT_FALSE(nntp.Logon("127.0.0.1", UnusedPort()));
+  RefusingPort refusing;
+  EXPECT_FALSE(nntp.Logon("127.0.0.1", refusing.Number()));
   EXPECT_EQ(nntp.GetStatus(), "Connect Error!");
   EXPECT_FALSE(nntp.Logon("no-such-host.invalid", 119));
   EXPECT_EQ(nntp.GetStatus(), "Connect Error!");

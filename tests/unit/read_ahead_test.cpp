@@ -182,21 +182,17 @@ TEST(ReadAhead, EveryRefillAsksForPromptAcknowledgement) {
   const int server = ::accept(listener, nullptr, nullptr);
   ASSERT_GE(server, 0);
 
-  // Requests sent right after replies put the socket into the mode in which
-  // Linux delays its acknowledgements. These exchanges bypass the
-  // read-ahead.
-  char byte;
-  for (int exchange = 0; exchange < 5; ++exchange) {
+  for (int refill = 1; refill <= 2; ++refill) {
+    // The socket is put into the mode in which Linux delays its
+    // acknowledgements, as exchanges of requests and replies put it.
+    int off = 0;
+    ASSERT_EQ(::setsockopt(client, IPPROTO_TCP, TCP_QUICKACK, &off, sizeof off), 0);
+    ASSERT_FALSE(QuickAck(client));
+    char byte;
     ASSERT_EQ(::write(server, "r", 1), 1);
-    ASSERT_EQ(::read(client, &byte, 1), 1);
-    ASSERT_EQ(::write(client, "q", 1), 1);
-    ASSERT_EQ(::read(server, &byte, 1), 1);
+    ASSERT_EQ(recv(client, &byte, 1, 0), 1);
+    EXPECT_TRUE(QuickAck(client)) << "refill " << refill;
   }
-  ASSERT_FALSE(QuickAck(client)) << "the socket never delayed its acknowledgements";
-
-  ASSERT_EQ(::write(server, "r", 1), 1);
-  ASSERT_EQ(recv(client, &byte, 1, 0), 1);
-  EXPECT_TRUE(QuickAck(client));
 
   closesocket(client);
   ::close(server);
