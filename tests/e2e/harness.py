@@ -3,6 +3,7 @@ that records every byte it receives, a runner for the real binary, and the
 texts that many tests expect."""
 
 import os
+import re
 import select
 import socket
 import subprocess
@@ -55,6 +56,24 @@ HELP = b"".join(
 def log_started(name: bytes) -> bytes:
     """The console line of a `log` command that opened `name`."""
     return sjis("ログファイル:") + name + sjis("記録開始") + b"\n"
+
+
+# The console line of `log t.log`, the log of most tests.
+LOG_STARTED = log_started(b"t.log")
+
+
+def _source_constant(path: str, name: str) -> int:
+    """The value of `constexpr int name = N;` in the program's source file
+    `path` (from the top of the source tree), so that a test and the program
+    share one definition of a limit."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", path)) as f:
+        match = re.search(r"constexpr int %s = (\d+);" % name, f.read())
+    assert match, "%s not found in %s" % (name, path)
+    return int(match.group(1))
+
+
+# How deep scripts may nest.
+MAX_SCRIPT_DEPTH = _source_constant("shell/script.h", "kMaxScriptDepth")
 
 
 def dos(text: bytes) -> bytes:

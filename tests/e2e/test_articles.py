@@ -1,9 +1,8 @@
 """group, title, titles, searchtitle and article as the console and the log
 show them."""
 
-from harness import BYE, CLOSE, GREETING, TessavarTestCase, log_started
+from harness import BYE, CLOSE, GREETING, LOG_STARTED, TessavarTestCase
 
-LOG_STARTED = log_started(b"t.log")
 
 
 def head(subject_lines: bytes) -> bytes:

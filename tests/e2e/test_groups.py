@@ -2,9 +2,8 @@
 
 import os
 
-from harness import BYE, CLOSE, GREETING, HELP, TessavarTestCase, dos, log_started, read_output
+from harness import BYE, CLOSE, GREETING, HELP, LOG_STARTED, TessavarTestCase, dos, read_output
 
-LOG_STARTED = log_started(b"t.log")
 LIST_REPLY = (
     b"215 Newsgroups follow\r\n"
     b"comp.lang.c 3000 1 y\r\n"

@@ -5,10 +5,9 @@ import subprocess
 import unittest
 
 import harness
-from harness import BYE, CLOSE, GREETING, HELP, INVALID, TessavarTestCase, dos, log_started, read_output, sjis
-
-# How deep scripts may nest (kMaxScriptDepth in shell/script.h).
-MAX_SCRIPT_DEPTH = 64
+from harness import (
+    BYE, CLOSE, GREETING, HELP, INVALID, MAX_SCRIPT_DEPTH, TessavarTestCase, dos, log_started, read_output, sjis,
+)
 
 
 class Log(TessavarTestCase):
