@@ -2,6 +2,7 @@
 that records every byte it receives, a runner for the real binary, and the
 texts that many tests expect."""
 
+import contextlib
 import os
 import re
 import select
@@ -313,6 +314,19 @@ class TessavarTestCase(unittest.TestCase):
         """Starts the binary in the working folder, its standard output a
         pipe to read with read_output; `stdin` is an open file or PIPE."""
         return subprocess.Popen(self.command(), stdin=stdin, stdout=subprocess.PIPE, cwd=self.workdir)
+
+    @contextlib.contextmanager
+    def running_tessavar(self):
+        """The binary running in the working folder for the block, with
+        pipes for its standard input and output (read_output reads it). At
+        the end its input is closed, and it must end by itself, with 0."""
+        proc = self.start_tessavar(subprocess.PIPE)
+        try:
+            yield proc
+        finally:
+            proc.stdin.close()
+            proc.stdout.close()
+            self.assertEqual(proc.wait(timeout=30), 0)
 
     def run_tessavar(self, stdin: bytes, *args, timeout=30) -> Result:
         proc = subprocess.run(

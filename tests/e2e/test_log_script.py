@@ -1,7 +1,6 @@
 """The transcript log and script files: console bytes and log file bytes."""
 
 import os
-import subprocess
 import unittest
 
 import harness
@@ -44,8 +43,7 @@ class Log(TessavarTestCase):
 
     def test_each_line_is_in_the_file_as_soon_as_it_is_written(self):
         # The program waits for its next input line while the file is read.
-        proc = self.start_tessavar(subprocess.PIPE)
-        try:
+        with self.running_tessavar() as proc:
             proc.stdin.write(b"log t.log\nfoo\n")
             proc.stdin.flush()
             expected = b"Tessavar 02\n>" + log_started(b"t.log") + b">" + INVALID + b">"
@@ -54,10 +52,6 @@ class Log(TessavarTestCase):
             shown = raw.replace(b"\r\n", b"\n") if harness.WINE else raw
             self.assertEqual(shown, expected)
             self.assertEqual(self.read_file("t.log"), b">foo\r\n" + dos(INVALID))
-        finally:
-            proc.stdin.close()
-            proc.stdout.close()
-            self.assertEqual(proc.wait(timeout=30), 0)
         self.assertEqual(self.read_file("t.log"), b">foo\r\n" + dos(INVALID))
 
     def test_over_long_typed_line_is_logged_as_it_runs(self):
@@ -74,8 +68,7 @@ class Log(TessavarTestCase):
 
     @unittest.skipIf(harness.WINE, "the open files of a Windows program under Wine are Wine's")
     def test_a_second_log_closes_the_first_file(self):
-        proc = self.start_tessavar(subprocess.PIPE)
-        try:
+        with self.running_tessavar() as proc:
             proc.stdin.write(b"log a.log\nlog b.log\n")
             proc.stdin.flush()
             read_output(proc.stdout, log_started(b"b.log") + b">")
@@ -83,10 +76,6 @@ class Log(TessavarTestCase):
             files = [os.path.basename(os.readlink(os.path.join(fds, fd))) for fd in os.listdir(fds)]
             self.assertIn("b.log", files)
             self.assertNotIn("a.log", files)
-        finally:
-            proc.stdin.close()
-            proc.stdout.close()
-            self.assertEqual(proc.wait(timeout=30), 0)
 
     def test_naming_the_current_log_empties_it(self):
         result = self.run_tessavar(b"log a.log\nhelp\nlog a.log\nfoo\n")

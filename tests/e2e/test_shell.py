@@ -1,6 +1,5 @@
 """Prompt loop, interpreter, logon and quit, driven through standard input."""
 
-import subprocess
 
 from harness import BYE, CLOSE, HELP, INVALID, TessavarTestCase, read_output
 
@@ -76,17 +75,12 @@ class Logon(TessavarTestCase):
         # The server sees the close while the reader waits for its next
         # command, not only when the program ends.
         server = self.serve([b"400 busy\r\n"])
-        proc = self.start_tessavar(subprocess.PIPE)
-        try:
+        with self.running_tessavar() as proc:
             proc.stdin.write(b"logon 127.0.0.1\n")
             proc.stdin.flush()
             read_output(proc.stdout, b"Logon Error!")
             self.assertEqual(server.received(timeout=5), b"")
             self.assertIsNone(proc.poll())
-        finally:
-            proc.stdin.close()
-            proc.stdout.close()
-            self.assertEqual(proc.wait(timeout=30), 0)
 
     def test_connected_logon_twice_and_quit(self):
         server = self.serve([b"200 hello\r\n", b"205 closing connection. Goodbye.\r\n"])
