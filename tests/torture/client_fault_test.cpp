@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "shell/globals.h"
-#include "shell/messages.h"
 #include "shell/session.h"
+#include "tests/support/console_text.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/torture/exchange.h"
@@ -185,18 +185,7 @@ ssize_t __wrap_writev(int fd, const iovec* parts, int count) {
 
 namespace {
 
-const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
-
-// Console lines as the log stores them.
-std::string Dos(const std::string& text) {
-  std::string dos;
-  for (char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return dos;
-}
-
-std::string Started(const std::string& name) {
-  return std::string(messages::kLogFilePrefix) + name + messages::kLogStartedSuffix + "\n";
-}
+const std::string& kInvalid = kInvalidLine;
 
 class ClientFaults : public ExchangeTest {
  protected:
@@ -312,19 +301,19 @@ TEST_F(ClientFaults, EveryFileOpenFailsInTurn) {
     std::string bLog;
   } outcomes[] = {
       // None fails.
-      {Started(a) + kInvalid + inScript + Started(b) + "foo\n" + kInvalid + kInvalid,
+      {LogStartedLine(a) + kInvalid + inScript + LogStartedLine(b) + "foo\n" + kInvalid + kInvalid,
        Dos(kInvalid + inScript), Dos("foo\n" + kInvalid + kInvalid)},
       // The log: nothing printed, nothing logged, until the script's log.
-      {kInvalid + inScript + Started(b) + "foo\n" + kInvalid + kInvalid, "(none)",
+      {kInvalid + inScript + LogStartedLine(b) + "foo\n" + kInvalid + kInvalid, "(none)",
        Dos("foo\n" + kInvalid + kInvalid)},
       // The script: it runs nothing.
-      {Started(a) + kInvalid + kInvalid, Dos(kInvalid + kInvalid), "(none)"},
+      {LogStartedLine(a) + kInvalid + kInvalid, Dos(kInvalid + kInvalid), "(none)"},
       // The look at b.log: as when b.log is no script, which it is not.
-      {Started(a) + kInvalid + inScript + Started(b) + "foo\n" + kInvalid + kInvalid,
+      {LogStartedLine(a) + kInvalid + inScript + LogStartedLine(b) + "foo\n" + kInvalid + kInvalid,
        Dos(kInvalid + inScript), Dos("foo\n" + kInvalid + kInvalid)},
       // The script's log: a.log was closed all the same.
-      {Started(a) + kInvalid + inScript + "foo\n" + kInvalid + kInvalid, Dos(kInvalid + inScript),
-       "(none)"},
+      {LogStartedLine(a) + kInvalid + inScript + "foo\n" + kInvalid + kInvalid,
+       Dos(kInvalid + inScript), "(none)"},
   };
   for (int n = 0; n < 5; ++n) {
     const std::string context = "open " + std::to_string(n) + " fails";

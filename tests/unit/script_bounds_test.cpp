@@ -12,6 +12,7 @@
 #include "shell/messages.h"
 #include "shell/script.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/console_text.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -41,21 +42,8 @@ class ScriptBounds : public ::testing::Test {
   ConsoleCapture m_console;
 };
 
-const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
-const std::string kInvalidDos = std::string(messages::kInvalidCommand) + "\r\n";
-
-std::string HelpText() {
-  std::string help = std::string(messages::kHelpHeader) + "\n\n";
-  for (const char* line : messages::kHelpLines) help += std::string(line) + "\n";
-  return help;
-}
+const std::string& kInvalid = kInvalidLine;
 const std::string kHelp = HelpText();
-
-std::string Dos(const std::string& text) {
-  std::string dos;
-  for (char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
-  return dos;
-}
 
 TEST_F(ScriptBounds, TheOpenLogIsNoScript) {
   ExecuteCommand("log " + Path("t.log"));
@@ -76,14 +64,13 @@ TEST_F(ScriptBounds, AScriptThatLogsToItselfRunsTheLinesItHadWhenItStarted) {
   for (int lines : {2, 3000}) {
     const std::string path = Path("s");
     std::string script = "log " + path + "\n";
-    std::string shown =
-        script + messages::kLogFilePrefix + path + messages::kLogStartedSuffix + "\n";
+    std::string shown = script + LogStartedLine(path);
     std::string logged;
     for (int i = 0; i < lines; ++i) {
       const std::string line = "foo" + std::to_string(i);
       script += line + "\n";
       shown += line + "\n" + kInvalid;
-      logged += line + "\r\n" + kInvalidDos;
+      logged += line + "\r\n" + Dos(kInvalid);
     }
     Write("s", script + "help\n");
     ExecuteCommand("script " + path);

@@ -11,12 +11,13 @@
 #include "shell/line_reader.h"
 #include "shell/messages.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/console_text.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-const std::string kInvalid = std::string(messages::kInvalidCommand) + "\n";
+const std::string& kInvalid = kInvalidLine;
 
 class Session : public ::testing::Test {
  protected:
@@ -76,8 +77,7 @@ TEST_F(Session, AFreshSessionEndsTheOldOneAndStartsAsTheProgramDoes) {
   ScriptedServer server({"200 ready\r\n", "211 1 1 1 g\r\n", "205 bye.\r\n"});
   ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
   EXPECT_EQ(Run("group g\nlog " + Path("t.log") + "\nexit\n"),
-            ">211 1 1 1 g\ng>" + std::string(messages::kLogFilePrefix) + Path("t.log") +
-                messages::kLogStartedSuffix + "\ng>");
+            ">211 1 1 1 g\ng>" + LogStartedLine(Path("t.log")) + "g>");
   StartFreshSession();
   // The old connection was quit; the log, the exit flag and the group are
   // those of a new program.
