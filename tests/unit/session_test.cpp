@@ -9,7 +9,6 @@
 
 #include "shell/globals.h"
 #include "shell/line_reader.h"
-#include "shell/messages.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/console_text.h"
 #include "tests/support/scripted_server.h"
