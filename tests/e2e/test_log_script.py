@@ -256,6 +256,16 @@ class Script(TessavarTestCase):
             with self.subTest(content=content):
                 self.assertConsole(self.run_script(content, b"help\n"), b">" + output + b">" + HELP + b">")
 
+    def test_a_script_that_logs_to_itself_runs_the_lines_it_had(self):
+        # `log s.txt` empties the script and fills it with the echo of its
+        # own lines; most of a script this long is read after that.
+        lines = [b"foo%d" % n for n in range(3000)]
+        content = b"log s.txt\n" + b"".join(line + b"\n" for line in lines) + b"help\n"
+        shown = b"".join(line + b"\n" + INVALID for line in lines) + b"help\n" + HELP
+        result = self.run_script(content)
+        self.assertConsole(result, b">log s.txt\n" + log_started(b"s.txt") + shown + b">")
+        self.assertEqual(result.file("s.txt"), dos(shown))
+
     def test_a_chain_of_distinct_scripts_ends_at_the_depth_bound(self):
         # Script i runs script i+1, then the invalid line "done"; the deepest
         # `script` runs nothing, then every level finishes its line.
