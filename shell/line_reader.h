@@ -18,7 +18,14 @@ enum class LineEnd {
 
 class CLineReader {
  public:
-  explicit CLineReader(std::FILE* file) : m_file(file) {}
+  // Bytes that come before the next bytes of the file: the keys typed ahead
+  // at the terminal that the file reads, which another reader took.
+  using TypedAhead = std::string (*)(std::FILE* file);
+
+  // |typedAhead|, when given, is asked before each line, and what it returns
+  // is read first.
+  explicit CLineReader(std::FILE* file, TypedAhead typedAhead = nullptr)
+      : m_file(file), m_typedAhead(typedAhead) {}
 
   // Reads the next line into |line|, without its LF and cut at a NUL byte,
   // as a C string would be.
@@ -31,8 +38,12 @@ class CLineReader {
   enum : int { kEnd = -1, kError = -2 };
   // The next byte of the text, CRs dropped; kEnd at the end or a Ctrl-Z.
   int NextByte();
+  int NextFileByte();
 
   std::FILE* m_file;
+  TypedAhead m_typedAhead;
+  std::string m_ahead;  // bytes typed ahead, read before the file's
+  std::size_t m_aheadRead = 0;
   bool m_ended = false;
   int m_pending = kEnd;
   bool m_hasPending = false;
