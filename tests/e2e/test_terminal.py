@@ -1,5 +1,8 @@
-"""The Esc key in a real terminal: tmux runs the reader, Escape is typed
-during a slow listing, and the terminal must be in its normal mode after."""
+"""The Esc key in a real terminal. tmux runs the reader, keys are typed
+during a slow listing: Escape ends it, an arrow key does not, a command runs
+after it, and the terminal must be in its normal mode after. On a
+pseudo-terminal of the test's own, keys are typed at chosen articles, byte by
+byte."""
 
 import os
 import shlex
@@ -51,28 +54,44 @@ class EscapeKey(TessavarTestCase):
             time.sleep(0.1)
         self.fail(f"{text!r} never shown; screen:\n{self.screen()}")
 
-    def test_escape_breaks_the_listing_and_leaves_the_terminal_as_it_was(self):
-        # Every reply comes after a pause, so the listing is still running
-        # when Escape is typed.
-        server = self.serve(title_listing(ARTICLES, slow=True))
-
+    def start(self, server_script):
+        """Starts the reader in tmux, logged in to the server with group g
+        selected and the log t.log open."""
+        server = self.serve(server_script)
         d = self.workdir
         command = (f"stty -g > {d}/before; {shlex.quote(BINARY)}; stty -g > {d}/after; "
                    f"touch {d}/done; sleep 60")
-        self.tmux("new-session", "-d", "-s", self.session, "-x", "100", "-y", "30", "bash", "--norc", "-c", command)
+        self.tmux("new-session", "-d", "-s", self.session, "-c", d, "-x", "100", "-y", "30",
+                  "bash", "--norc", "-c", command)
         self.wait_for(f"{d}/before")
-        self.tmux("send-keys", "-t", self.session, "logon 127.0.0.1", "Enter")
-        self.tmux("send-keys", "-t", self.session, "group g", "Enter")
-        self.tmux("send-keys", "-t", self.session, "titles", "Enter")
+        for line in ("log t.log", "logon 127.0.0.1", "group g"):
+            self.type(line, "Enter")
+        return server
+
+    def type(self, *keys):
+        self.tmux("send-keys", "-t", self.session, *keys)
+
+    def exit(self) -> bytes:
+        """Ends the reader; returns its log."""
+        self.type("exit", "Enter")
+        self.wait_for(f"{self.workdir}/done")
+        with open(f"{self.workdir}/t.log", "rb") as log:
+            return log.read()
+
+    def test_escape_breaks_the_listing_and_leaves_the_terminal_as_it_was(self):
+        # Every reply comes after a pause, so the listing is still running
+        # when Escape is typed.
+        server = self.start(title_listing(ARTICLES, slow=True))
+        self.type("titles", "Enter")
         self.wait_for_screen("2  s2")
-        self.tmux("send-keys", "-t", self.session, "Escape")
+        self.type("Escape")
         shown = self.wait_for_screen("break")
         self.assertIn("g>", shown.split("break", 1)[1])
 
         # Typing works normally again: the line is echoed and executed.
-        self.tmux("send-keys", "-t", self.session, "exit", "Enter")
-        self.wait_for(f"{d}/done")
+        self.exit()
         self.assertIn("g>exit", self.screen())
+        d = self.workdir
         with open(f"{d}/before") as before, open(f"{d}/after") as after:
             self.assertEqual(before.read(), after.read())
 
@@ -81,6 +100,33 @@ class EscapeKey(TessavarTestCase):
         # The listing stopped early: far fewer STATs than articles.
         self.assertLess(received.count(b"STAT "), ARTICLES)
 
+    def test_an_arrow_key_does_not_break_the_listing_and_reaches_the_next_prompt(self):
+        server = self.start(title_listing(ARTICLES, slow=True))
+        self.type("titles", "Enter")
+        self.wait_for_screen("2  s2")
+        self.type("Up")
+        # Several polls later the listing still runs; then Esc ends it.
+        self.wait_for_screen("6  s6")
+        self.type("Escape")
+        self.wait_for_screen("break")
+        # The arrow key begins the next line, as it would have at the prompt.
+        self.type("Enter")
+        log = self.exit()
+        self.assertIn(b"\r\nbreak\r\ng>\x1b[A\r\n" + INVALID.replace(b"\n", b"\r\n") + b"g>exit\r\n", log)
+        self.assertLess(server.received().count(b"STAT "), ARTICLES)
+
+    def test_a_command_typed_during_a_listing_runs_after_it(self):
+        articles = 20
+        server = self.start(title_listing(articles, slow=True))
+        self.type("titles", "Enter")
+        self.wait_for_screen("2  s2")
+        self.type("title 3", "Enter")
+        self.wait_for_screen(f"{articles}  s{articles}")
+        log = self.exit()
+        listed = b"".join(b"%d  s%d\r\n" % (n, n) for n in range(1, articles + 1))
+        self.assertEqual(log, b">logon 127.0.0.1\r\n200 news ready\r\n>group g\r\n211 20 1 20 g\r\ng>titles\r\n"
+                         + listed + b"g>title 3\r\n s3\r\ng>exit\r\n")
+        self.assertTrue(server.received().endswith(b"STAT 20\r\nHEAD\r\nSTAT 3\r\nHEAD\r\nQUIT\r\n"))
 
 def echo_of(keys: bytes) -> bytes:
     """What a terminal in its default modes shows for typed keys: control
