@@ -96,6 +96,10 @@ void Type(char c, const termios& settings) {
     g_typedAhead.resize(LineStart());
   } else if (editing && (settings.c_lflag & IEXTEN) != 0 && is(VWERASE)) {
     EraseWord();
+  } else if (editing && (c == '\0' || is(VEOF))) {
+    // The end-of-file key, which the terminal keeps as a NUL byte (and a NUL
+    // typed as such, which cannot be told from it). Either would cut the
+    // line it joins, so neither is kept; the input does not end.
   } else {
     g_typedAhead.push_back(c);
   }

@@ -130,9 +130,12 @@ class EscapeKey(TessavarTestCase):
 
 def echo_of(keys: bytes) -> bytes:
     """What a terminal in its default modes shows for typed keys: control
-    keys as ^ and a letter, the end of a line as CR LF."""
+    keys as ^ and a letter, the end of a line as CR LF, the end-of-file key
+    Ctrl-D nothing."""
     shown = bytearray()
     for key in keys:
+        if key == 0x04:
+            continue
         if key == 0x0A:
             shown += b"\r\n"
         elif key < 0x20:
@@ -281,10 +284,14 @@ class EscapePoll(TessavarTestCase):
                 self.assertEqual(self.server.received().count(b"STAT "), 2 if breaks else 4)
 
     def test_a_command_typed_during_a_listing_runs_after_it(self):
-        terminal = self.start(lambda: terminal.type(b"title 1\n"))
-        terminal.type(b"titles\n")
-        log = self.finish(terminal, b"4  s4\r\n", b"")
-        self.assertLogged(log, LISTED_TO_THE_END + b"g>title 1\r\n s1\r\n")
+        # Ctrl-D on a line of its own reaches the poll as a NUL byte, which
+        # must not cut the next line.
+        for keys in (b"title 1\n", b"\x04title 1\n"):
+            with self.subTest(keys=keys):
+                terminal = self.start(lambda: terminal.type(keys))
+                terminal.type(b"titles\n")
+                log = self.finish(terminal, b"4  s4\r\n", b"")
+                self.assertLogged(log, LISTED_TO_THE_END + b"g>title 1\r\n s1\r\n")
 
     def test_a_sequence_split_after_its_esc_is_still_no_esc_key(self):
         def split_arrow():
