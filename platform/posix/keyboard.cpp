@@ -14,7 +14,10 @@
 //
 // Every byte the poll takes, except the Esc presses, is kept as typed ahead:
 // the next lines read from the terminal begin with them, as if they had been
-// typed at the prompt (the poll cannot give them back to the terminal).
+// typed at the prompt (the poll cannot give them back to the terminal). The
+// terminal edits a line only while it holds it: keys that arrive during a
+// poll are edited here instead, but an erase key typed after a poll has taken
+// the start of its line finds nothing to erase, and those bytes stay.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,6 +33,8 @@
 namespace {
 
 constexpr char kEscape = 0x1B;
+// A terminal writes a key's whole sequence at once, so only a slow link
+// splits one; the wait delays nothing but a real press of Esc.
 constexpr int kSequenceWaitMs = 100;
 constexpr std::size_t kReadChunk = 256;
 
