@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "read_ahead.h"
 
@@ -33,6 +34,12 @@ namespace platform {
 // Standard input is read as raw bytes on every platform; the line reader does
 // the DOS text handling itself, so both builds see the same lines.
 void UseBinaryStandardInput();
+
+// The keys that the Esc poll took from the terminal while a listing ran, to
+// be read before the next bytes of |input| when |input| is that terminal, and
+// empty otherwise. Each key is handed out once. On Windows, whose poll reads
+// nothing from the input, there are none.
+std::string TakeTypedAhead(std::FILE* input);
 
 // Whether two open streams are the same file, whatever names they were
 // opened by.

@@ -16,6 +16,10 @@ void UseBinaryStandardInput() {
 #endif
 }
 
+#ifdef _WIN32
+std::string TakeTypedAhead(std::FILE*) { return {}; }
+#endif
+
 bool SameOpenFile(std::FILE* a, std::FILE* b) {
 #ifdef _WIN32
   BY_HANDLE_FILE_INFORMATION x, y;

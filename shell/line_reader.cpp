@@ -27,13 +27,18 @@ void CLineReader::HoldRest() {
   m_holding = true;
 }
 
+int CLineReader::NextFileByte() {
+  if (m_aheadRead < m_ahead.size()) return static_cast<unsigned char>(m_ahead[m_aheadRead++]);
+  return NextStoredByte();
+}
+
 int CLineReader::NextByte() {
   if (m_hasPending) {
     m_hasPending = false;
     return m_pending;
   }
   while (!m_ended) {
-    int c = NextStoredByte();
+    int c = NextFileByte();
     if (c == EOF) {
       m_ended = true;
       return !m_holding && std::ferror(m_file) ? kError : kEnd;
@@ -50,6 +55,11 @@ int CLineReader::NextByte() {
 
 LineEnd CLineReader::ReadLine(std::string& line) {
   line.clear();
+  if (m_typedAhead != nullptr) {
+    m_ahead.erase(0, m_aheadRead);
+    m_aheadRead = 0;
+    m_ahead += m_typedAhead(m_file);
+  }
   std::size_t stored = 0;  // bytes in the line buffer, those after a NUL included
   bool afterNul = false;
   for (;;) {

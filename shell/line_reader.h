@@ -23,6 +23,15 @@ class CLineReader {
   // many bytes of it: the input ends there, whatever follows.
   explicit CLineReader(std::FILE* file, long length = -1) : m_file(file), m_left(length) {}
 
+  // Bytes that come before the next bytes of the file: the keys typed ahead
+  // at the terminal that the file reads, which another reader took.
+  using TypedAhead = std::string (*)(std::FILE* file);
+
+  // |typedAhead|, when given, is asked before each line, and what it returns
+  // is read first.
+  CLineReader(std::FILE* file, TypedAhead typedAhead)
+      : m_file(file), m_left(-1), m_typedAhead(typedAhead) {}
+
   // Reads the next line into |line|, without its LF and cut at a NUL byte,
   // as a C string would be.
   LineEnd ReadLine(std::string& line);
@@ -38,6 +47,7 @@ class CLineReader {
   enum : int { kEnd = -1, kError = -2 };
   // The next byte of the text, CRs dropped; kEnd at the end or a Ctrl-Z.
   int NextByte();
+  int NextFileByte();
 
   // The next byte of the input as it is stored; EOF at its end.
   int NextStoredByte();
@@ -47,6 +57,9 @@ class CLineReader {
   std::string m_held;  // the rest of the input, once held
   std::string_view m_heldLeft;
   bool m_holding = false;
+  TypedAhead m_typedAhead = nullptr;
+  std::string m_ahead;  // bytes typed ahead, read before the file's
+  std::size_t m_aheadRead = 0;
   bool m_ended = false;
   int m_pending = kEnd;
   bool m_hasPending = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "../platform/platform.h"
 #include "globals.h"
 #include "interpreter.h"
 #include "line_reader.h"
@@ -37,7 +38,8 @@ void RunSession(std::FILE* input, const char* startupScript) {
     RunStartupScript(startupScript);
     if (g_exitFlag) return;
   }
-  CLineReader reader(input);
+  // Keys typed during a listing reach the prompts that follow it.
+  CLineReader reader(input, platform::TakeTypedAhead);
   std::string typed;
   while (!g_exitFlag) {
     std::string prompt = Prompt();

@@ -3,30 +3,128 @@
 // switches the terminal to non-canonical input for a moment, takes whatever
 // bytes are waiting without blocking, and puts the settings back before any
 // signal can be delivered, so the terminal is never left changed.
+//
+// A terminal has no key state, only bytes, and the Esc key sends the same
+// byte that begins the sequences of other keys (arrows send ESC [ A or
+// ESC O A, Alt with a key sends ESC and the key). So an Esc byte counts as
+// the Esc key when another Esc follows it, or when nothing follows it: when
+// it is the last byte waiting, the poll waits up to kSequenceWaitMs for the
+// rest of a sequence that a slow connection may have split. Any other byte
+// after it makes it part of a key's sequence.
+//
+// Every byte the poll takes, except the Esc presses, is kept as typed ahead:
+// the next lines read from the terminal begin with them, as if they had been
+// typed at the prompt (the poll cannot give them back to the terminal). The
+// terminal edits a line only while it holds it: keys that arrive during a
+// poll are edited here instead, but an erase key typed after a poll has taken
+// the start of its line finds nothing to erase, and those bytes stay.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <string>
+
+#include "../platform.h"
 #include "winuser.h"
 
 namespace {
+
+constexpr char kEscape = 0x1B;
+// A terminal writes a key's whole sequence at once, so only a slow link
+// splits one; the wait delays nothing but a real press of Esc.
+constexpr int kSequenceWaitMs = 100;
+constexpr std::size_t kReadChunk = 256;
 
 int TerminalDescriptor() {
   static const int fd = ::open("/dev/tty", O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   return fd;
 }
 
-// Reads every byte the terminal holds; true when one of them was Esc. The
-// other keys typed during a listing are consumed with it.
-bool DrainForEscape(int fd) {
-  bool escape = false;
-  char bytes[256];
+// The keys typed during listings, for the next lines read from the terminal.
+std::string g_typedAhead;
+
+// Appends every byte the terminal holds now to |bytes|.
+void ReadWaiting(int fd, std::string& bytes) {
+  char chunk[kReadChunk];
   ssize_t n;
-  while ((n = ::read(fd, bytes, sizeof bytes)) > 0) {
-    for (ssize_t i = 0; i < n; ++i) {
-      if (bytes[i] == 0x1B) escape = true;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+    bytes.append(chunk, static_cast<std::size_t>(n));
+}
+
+// Appends to |bytes| what arrives within kSequenceWaitMs, if anything does.
+void WaitForMore(int fd, std::string& bytes) {
+  pollfd ready = {fd, POLLIN, 0};
+  if (::poll(&ready, 1, kSequenceWaitMs) > 0) ReadWaiting(fd, bytes);
+}
+
+// The bytes of the type-ahead after its last line end: the line being typed.
+std::size_t LineStart() {
+  std::size_t end = g_typedAhead.rfind('\n');
+  return end == std::string::npos ? 0 : end + 1;
+}
+
+// Removes the last character of the line being typed; under IUTF8 that is
+// the lead byte and the continuation bytes of one UTF-8 character.
+void EraseCharacter(const termios& settings) {
+  std::size_t start = LineStart();
+  bool utf8 = (settings.c_iflag & IUTF8) != 0;
+  while (g_typedAhead.size() > start) {
+    unsigned char last = static_cast<unsigned char>(g_typedAhead.back());
+    g_typedAhead.pop_back();
+    if (!utf8 || (last & 0xC0) != 0x80) return;
+  }
+}
+
+void EraseWord() {
+  std::size_t start = LineStart();
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (g_typedAhead.size() > start && blank(g_typedAhead.back())) g_typedAhead.pop_back();
+  while (g_typedAhead.size() > start && !blank(g_typedAhead.back())) g_typedAhead.pop_back();
+}
+
+// Adds one typed byte to the type-ahead. Keys that arrived while the
+// terminal edited lines are edited already; those that arrived during a poll
+// are raw, so the erase keys of a line-editing terminal are applied here as
+// the terminal would have, within the line being typed.
+void Type(char c, const termios& settings) {
+  const cc_t key = static_cast<cc_t>(c);
+  auto is = [key, &settings](int index) {
+    return settings.c_cc[index] != _POSIX_VDISABLE && settings.c_cc[index] == key;
+  };
+  const bool editing = (settings.c_lflag & ICANON) != 0;
+  if (editing && is(VERASE)) {
+    EraseCharacter(settings);
+  } else if (editing && is(VKILL)) {
+    g_typedAhead.resize(LineStart());
+  } else if (editing && (settings.c_lflag & IEXTEN) != 0 && is(VWERASE)) {
+    EraseWord();
+  } else if (editing && (c == '\0' || is(VEOF))) {
+    // The end-of-file key, which the terminal keeps as a NUL byte (and a NUL
+    // typed as such, which cannot be told from it). Either would cut the
+    // line it joins, so neither is kept; the input does not end.
+  } else {
+    g_typedAhead.push_back(c);
+  }
+}
+
+// Takes what the terminal holds; true when it held a press of the Esc key.
+// The other bytes join the type-ahead.
+bool TakeKeys(int fd, const termios& settings) {
+  std::string bytes;
+  ReadWaiting(fd, bytes);
+  bool escape = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == kEscape) {
+      if (i + 1 == bytes.size()) WaitForMore(fd, bytes);
+      if (i + 1 == bytes.size() || bytes[i + 1] == kEscape) {
+        escape = true;
+        continue;
+      }
     }
+    Type(bytes[i], settings);
   }
   return escape;
 }
@@ -45,7 +143,7 @@ bool EscapeArrived(int fd) {
   polling.c_cc[VTIME] = 0;
   bool escape = false;
   if (::tcsetattr(fd, TCSANOW, &polling) == 0) {
-    escape = DrainForEscape(fd);
+    escape = TakeKeys(fd, saved);
     ::tcsetattr(fd, TCSANOW, &saved);
   }
 
@@ -61,3 +159,17 @@ SHORT GetAsyncKeyState(int vKey) {
   if (fd < 0 || !::isatty(fd)) return 0;
   return EscapeArrived(fd) ? static_cast<SHORT>(0x8000) : 0;
 }
+
+namespace platform {
+
+std::string TakeTypedAhead(std::FILE* input) {
+  if (g_typedAhead.empty()) return {};
+  std::string keys;
+  keys.swap(g_typedAhead);
+  // The controlling terminal is the only one whose foreground process group
+  // can be asked for; keys typed there do not belong to any other input.
+  if (::tcgetpgrp(fileno(input)) == -1) return {};
+  return keys;
+}
+
+}  // namespace platform

@@ -1,11 +1,16 @@
 """The Esc key of the Windows build under Wine: a helper program holds the key
 down through Windows' input queue while a title listing runs. (The Linux
-build's Esc is tested in a real terminal by test_terminal.py.)"""
+build's Esc is tested in a real terminal by test_terminal.py.)
+
+The key goes down before the reader's first poll. Wine 8 keeps a poll's
+answer "up" for 50 ms and gives it to the polls in that time, so a key
+pressed soon after an earlier poll could still read as up; with no earlier
+poll, the helper's report that the key is down is the one event to wait
+for."""
 
 import os
 import select
 import subprocess
-import time
 import unittest
 
 from harness import WINE, TessavarTestCase, log_started, title_listing
@@ -24,10 +29,6 @@ class HeldKey:
         if not ready or self._proc.stdout.readline() != b"down\r\n":
             self.kill()
             raise AssertionError("the helper did not hold the Esc key down")
-        # Wine's GetAsyncKeyState may answer "up" from what it last learned
-        # for a few tens of milliseconds; with fast replies the reader would
-        # poll within that time.
-        time.sleep(0.2)
 
     def release(self) -> int:
         self._proc.stdin.close()
@@ -53,16 +54,16 @@ class WindowsEscapeKey(TessavarTestCase):
                 self.assertEqual(held[0].release(), 0)
 
         server = self.serve(title_listing(10, subject=lambda number: b"s", on_stat=on_stat))
-        result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\ngroup g\ntitles\ntitles 9\n")
-        shown = b"1  s\n2  s\n3  s\nbreak\ng>9  s\n10  s\n"
+        result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\ngroup g\ntitles 3\ntitles 9\n")
+        shown = b"3  s\nbreak\ng>9  s\n10  s\n"
         self.assertConsole(
             result,
             b">" + log_started(b"t.log") + b">200 news ready\n>211 10 1 10 g\ng>" + shown + b"g>",
         )
         self.assertEqual(
             result.file("t.log"),
-            (b">logon 127.0.0.1\n200 news ready\n>group g\n211 10 1 10 g\ng>titles\n" + shown.replace(b"g>9", b"g>titles 9\n9"))
+            (b">logon 127.0.0.1\n200 news ready\n>group g\n211 10 1 10 g\ng>titles 3\n" + shown.replace(b"g>9", b"g>titles 9\n9"))
             .replace(b"\n", b"\r\n"),
         )
-        articles = b"".join(b"STAT %d\r\nHEAD\r\n" % n for n in (1, 2, 3, 9, 10))
+        articles = b"".join(b"STAT %d\r\nHEAD\r\n" % n for n in (3, 9, 10))
         self.assertEqual(server.received(), b"GROUP g\r\n" + articles + b"QUIT\r\n")

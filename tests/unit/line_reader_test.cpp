@@ -92,4 +92,47 @@ TEST(LineReader, HeldLinesOutliveTheFile) {
   std::fclose(file);
 }
 
+// What the typed-ahead source hands out, one entry per line read; then nothing.
+std::vector<std::string> g_typedAhead;
+std::size_t g_typedAheadAsked = 0;
+
+std::string NextTypedAhead(std::FILE*) {
+  return g_typedAheadAsked < g_typedAhead.size() ? g_typedAhead[g_typedAheadAsked++] : "";
+}
+
+TEST(LineReader, ReadsTheBytesTypedAheadBeforeTheFile) {
+  const struct {
+    std::vector<std::string> typedAhead;  // returned before the 1st, 2nd, ... line
+    std::string file;
+    Lines lines;
+  } cases[] = {
+      {{"a\nb"}, "c\nd\n", {{"a", LF}, {"bc", LF}, {"d", LF}, {"", END}}},
+      // Bytes handed out later follow those still unread.
+      {{"a\nb", "c\n"}, "d\n", {{"a", LF}, {"bc", LF}, {"d", LF}, {"", END}}},
+      // They are text like the file's: CRs dropped, a Ctrl-Z ends the input.
+      {{"a\r\nb\x1a"}, "c\n", {{"a", LF}, {"b", END}}},
+      {{std::string(kMaxLineBytes, 'x') + "y"},
+       "z\n",
+       {{std::string(kMaxLineBytes, 'x'), LONG}, {"yz", LF}, {"", END}}},
+      {{"", "", "b\n"}, "a\n", {{"a", LF}, {"", END}}},
+  };
+  for (const auto& c : cases) {
+    g_typedAhead = c.typedAhead;
+    g_typedAheadAsked = 0;
+    std::FILE* file = std::tmpfile();
+    std::fwrite(c.file.data(), 1, c.file.size(), file);
+    std::rewind(file);
+    CLineReader reader(file, NextTypedAhead);
+    Lines lines;
+    std::string line;
+    LineEnd end;
+    do {
+      end = reader.ReadLine(line);
+      lines.emplace_back(line, end);
+    } while (end != LineEnd::kEndOfInput && end != LineEnd::kReadError);
+    std::fclose(file);
+    EXPECT_EQ(lines, c.lines) << c.file;
+  }
+}
+
 }  // namespace
