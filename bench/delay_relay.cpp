@@ -15,13 +15,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int LoopbackSocket(unsigned short port, bool listening) {
+int Socket(DelayRelay::Address address, bool listening) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(address.ip);
+  addr.sin_port = htons(address.port);
   int on = 1;
   bool ok;
   if (listening) {
@@ -115,10 +115,9 @@ struct DelayRelay::Pipe {
   std::thread writer, reader;
 };
 
-DelayRelay::DelayRelay(unsigned short port, unsigned short upstream,
-                       std::chrono::microseconds oneWay)
+DelayRelay::DelayRelay(Address listen, Address upstream, std::chrono::microseconds oneWay)
     : m_upstream(upstream), m_oneWay(oneWay) {
-  m_listener = LoopbackSocket(port, true);
+  m_listener = Socket(listen, true);
   if (m_listener < 0) return;
   sockaddr_in addr{};
   socklen_t len = sizeof addr;
@@ -146,7 +145,7 @@ void DelayRelay::Accept() {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       return;
     }
-    int server = LoopbackSocket(m_upstream, false);
+    int server = Socket(m_upstream, false);
     if (server < 0) {
       ::close(client);
       continue;

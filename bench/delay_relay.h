@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -15,9 +16,15 @@
 
 class DelayRelay {
  public:
-  // Listens on loopback port |port| (0: any free one) and relays every
-  // connection to loopback port |upstream|, holding each chunk |oneWay|.
-  DelayRelay(unsigned short port, unsigned short upstream, std::chrono::microseconds oneWay);
+  // An IPv4 address and port, the address in host byte order.
+  struct Address {
+    std::uint32_t ip;
+    unsigned short port;
+  };
+
+  // Listens on |listen| (port 0: any free one) and relays every connection
+  // to |upstream|, holding each chunk |oneWay|.
+  DelayRelay(Address listen, Address upstream, std::chrono::microseconds oneWay);
   ~DelayRelay();
   DelayRelay(const DelayRelay&) = delete;
   DelayRelay& operator=(const DelayRelay&) = delete;
@@ -31,7 +38,7 @@ class DelayRelay {
 
   int m_listener = -1;
   unsigned short m_port = 0;
-  unsigned short m_upstream;
+  Address m_upstream;
   std::chrono::microseconds m_oneWay;
   std::atomic<bool> m_stopping{false};
   std::thread m_acceptor;

@@ -31,25 +31,30 @@ const std::string kHead = "HEAD\r\n";
 // answers an article in 0.1 ms.
 constexpr std::size_t kMaxRequestBytesInFlight = 8 * 1024;
 
-// How many articles may be in flight: it grows while the replies come back
-// as fast as that of a request that waited for nothing, and shrinks while
-// more than kQueuedArticles requests wait at the server. A server that
-// answers at once gets a window that covers the round trip; a slow one gets
-// a window of a few articles, so that a break waits for little more than one
-// round trip and two replies.
+// How many articles may be in flight. It grows while replies come back at
+// once: as fast as that of a request that waited for nothing, and right
+// after the one before. It shrinks while more than kQueuedArticles requests
+// wait at the server. A server that answers at once gets a window that
+// covers the round trip within a few round trips; one that takes its time
+// over each article keeps the two it starts with, so that a break waits for
+// little more than one round trip and two replies.
 class TitleWindow {
  public:
   std::size_t Articles() const { return m_articles; }
 
-  // One article's replies have been read, |roundTrip| after its requests
-  // were sent.
-  void Completed(Clock::duration roundTrip) {
-    const std::int64_t trip = roundTrip.count();
+  // One article's replies have been read, |now|; its requests were sent at
+  // |sent|.
+  void Completed(Clock::time_point sent, Clock::time_point now) {
+    const std::int64_t trip = (now - sent).count();
+    const std::int64_t gap = m_anyCompleted ? (now - m_lastCompleted).count() : INT64_MAX;
+    m_anyCompleted = true;
+    m_lastCompleted = now;
     m_fastest = std::min(m_fastest, trip);
     // Time spent behind the requests sent before it, at the server or in
     // the reader's own buffers.
     const std::int64_t queued = trip - m_fastest;
-    if (queued <= m_fastest / 8 + kJitter) {
+    const std::int64_t prompt = m_fastest / 8 + kJitter;
+    if (queued <= prompt && gap <= prompt) {
       m_articles = std::min(m_articles + kGrowth, kMaxArticles);
     } else if (m_articles > 1 &&
                static_cast<std::int64_t>(m_articles) * queued > kQueuedArticles * trip) {
@@ -60,17 +65,19 @@ class TitleWindow {
   }
 
  private:
-  // Each reply that came back at once lets three more requests go: the
-  // window quadruples each round trip until it covers it.
-  static constexpr std::size_t kGrowth = 3;
+  // Each reply that came back at once lets seven more requests go: the
+  // window grows eightfold each round trip until it covers it.
+  static constexpr std::size_t kGrowth = 7;
   static constexpr std::size_t kMaxArticles = 1024;
   static constexpr std::int64_t kQueuedArticles = 2;
   // Delays below this are the scheduler's, not the server's.
   static constexpr std::int64_t kJitter =
       std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(1)).count();
 
-  std::size_t m_articles = 1;
+  std::size_t m_articles = 2;
   std::int64_t m_fastest = INT64_MAX;
+  bool m_anyCompleted = false;
+  Clock::time_point m_lastCompleted;
 };
 
 struct InFlight {
@@ -104,7 +111,7 @@ void CNNTP::Titles(std::int64_t from, std::int64_t last, const TitleVisitor& vis
       ++next;
     }
     const bool fetched = ReadTitleReplies();
-    window.Completed(Clock::now() - inFlight.front().sent);
+    window.Completed(inFlight.front().sent, Clock::now());
     bytesInFlight -= inFlight.front().bytes;
     inFlight.pop_front();
     if (!visit(static_cast<int>(n), fetched)) break;
