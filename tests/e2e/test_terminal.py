@@ -63,8 +63,13 @@ class EscapeKey(TessavarTestCase):
         self.tmux("send-keys", "-t", self.session, "titles", "Enter")
         self.wait_for_screen("2  s2")
         self.tmux("send-keys", "-t", self.session, "Escape")
-        shown = self.wait_for_screen("break")
-        self.assertIn("g>", shown.split("break", 1)[1])
+        self.wait_for_screen("break")
+        # The prompt comes back once the replies still in flight have been
+        # read.
+        deadline = time.time() + 20
+        while "g>" not in self.screen().split("break", 1)[1] and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertIn("g>", self.screen().split("break", 1)[1])
 
         # Typing works normally again: the line is echoed and executed.
         self.tmux("send-keys", "-t", self.session, "exit", "Enter")

@@ -64,5 +64,12 @@ class WindowsEscapeKey(TessavarTestCase):
             (b">logon 127.0.0.1\n200 news ready\n>group g\n211 10 1 10 g\ng>titles\n" + shown.replace(b"g>9", b"g>titles 9\n9"))
             .replace(b"\n", b"\r\n"),
         )
-        articles = b"".join(b"STAT %d\r\nHEAD\r\n" % n for n in (1, 2, 3, 9, 10))
-        self.assertEqual(server.received(), b"GROUP g\r\n" + articles + b"QUIT\r\n")
+        # The first listing asked for the articles after 3 too before the
+        # break (how many depends on its window), and read their replies.
+        received = server.received()
+        second = b"STAT 9\r\nHEAD\r\nSTAT 10\r\nHEAD\r\nQUIT\r\n"
+        self.assertTrue(received.endswith(second), received)
+        first = received[: -len(second)]
+        asked = first.count(b"STAT ")
+        self.assertGreaterEqual(asked, 3)
+        self.assertEqual(first, b"GROUP g\r\n" + b"".join(b"STAT %d\r\nHEAD\r\n" % n for n in range(1, asked + 1)))
