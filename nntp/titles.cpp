@@ -33,11 +33,12 @@ constexpr std::size_t kMaxRequestBytesInFlight = 8 * 1024;
 
 // How many articles may be in flight. It grows while replies come back at
 // once: as fast as that of a request that waited for nothing, and right
-// after the one before. It shrinks while more than kQueuedArticles requests
-// wait at the server. A server that answers at once gets a window that
-// covers the round trip within a few round trips; one that takes its time
-// over each article keeps the two it starts with, so that a break waits for
-// little more than one round trip and two replies.
+// after the one before; then to as many articles as the round trip holds at
+// the pace of that reply. It shrinks while more than kQueuedArticles
+// requests wait at the server. A server that answers at once gets a window
+// that covers the round trip after its second reply; one that takes its
+// time over each article keeps the two it starts with, so that a break
+// waits for little more than one round trip and two replies.
 class TitleWindow {
  public:
   std::size_t Articles() const { return m_articles; }
@@ -55,7 +56,10 @@ class TitleWindow {
     const std::int64_t queued = trip - m_fastest;
     const std::int64_t prompt = m_fastest / 8 + kJitter;
     if (queued <= prompt && gap <= prompt) {
-      m_articles = std::min(m_articles + kGrowth, kMaxArticles);
+      // The articles the round trip holds at the pace of the last reply.
+      const std::int64_t covering = m_fastest / std::max<std::int64_t>(gap, 1);
+      m_articles = std::min(std::max(m_articles + kGrowth, static_cast<std::size_t>(covering)),
+                            kMaxArticles);
     } else if (m_articles > 1 &&
                static_cast<std::int64_t>(m_articles) * queued > kQueuedArticles * trip) {
       // The window times the share of the round trip spent queued is the
@@ -65,8 +69,7 @@ class TitleWindow {
   }
 
  private:
-  // Each reply that came back at once lets seven more requests go: the
-  // window grows eightfold each round trip until it covers it.
+  // Each reply that came back at once lets at least seven more requests go.
   static constexpr std::size_t kGrowth = 7;
   static constexpr std::size_t kMaxArticles = 1024;
   static constexpr std::int64_t kQueuedArticles = 2;
