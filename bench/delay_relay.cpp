@@ -68,6 +68,12 @@ struct DelayRelay::Pipe {
     for (;;) {
       ssize_t n = ::recv(from, buf, sizeof buf, 0);
       if (n < 0 && errno == EINTR) continue;
+      // A path through the network holds no acknowledgement back: without
+      // this the sender's Nagle rule would wait for the relay's delayed
+      // one, a delay of the relay's own. Linux drops the request by itself,
+      // so it is made after every receive.
+      int on = 1;
+      ::setsockopt(from, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
       Chunk chunk{Clock::now() + oneWay,
                   n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : ""};
       {

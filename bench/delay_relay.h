@@ -2,8 +2,8 @@
 // every chunk it receives, in either direction, is held for a fixed time
 // and then passed on, in the order it came. Each side is read as soon as
 // bytes arrive, so the relay adds the delay and nothing else (it never
-// holds a sender back). The end of either side's sending is passed on after
-// the same delay.
+// holds a sender back) and acknowledged at once. The end of either side's
+// sending is passed on after the same delay.
 #pragma once
 
 #include <atomic>
