@@ -263,6 +263,8 @@ TEST_P(TitlePipeline, ABreakComesBackSoonFromASlowServer) {
   ExecuteCommand("titles");
   const auto drain = Clock::now() - g_escapePressed;
   EXPECT_EQ(m_console.New(), "211 40 1 40 g\n" + group.Listing(1, 10) + "break\n");
+  RecordProperty("drain_ms",
+                 static_cast<int>(std::chrono::duration_cast<milliseconds>(drain).count()));
   const milliseconds target = milliseconds(RoundTrip()) + 2 * group.headTime;
   EXPECT_LT(drain, 2 * target + milliseconds(100))
       << std::chrono::duration_cast<milliseconds>(drain).count() << " ms at round trip "
