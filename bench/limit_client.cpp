@@ -13,6 +13,9 @@
 //   --quick-ack        acknowledge every segment at once: TCP_QUICKACK set
 //                      again after each receive, since Linux clears it by
 //                      itself (Linux only)
+//   --pipelined        titles: every STAT and HEAD is sent at once by a
+//                      thread of its own while the replies are read, the
+//                      least time a link's round trip allows (Linux only)
 //
 // Standard output gets exactly the lines the reader prints for that command;
 // the Windows build writes each LF as CR LF, as the reader's text-mode
@@ -39,6 +42,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#ifndef _WIN32
+#include <thread>
+#endif
 
 namespace {
 
@@ -63,6 +69,7 @@ void CloseLog(int fd) { ::close(fd); }
 struct Options {
   std::size_t receiveBytes = 64 * 1024;
   bool quickAck = false;
+  bool pipelined = false;
 };
 
 class Connection {
@@ -295,7 +302,62 @@ int RunSearch(Connection& c, std::string_view keyword) {
 
 bool Success(std::string_view status) { return !status.empty() && status[0] == '2'; }
 
-int RunTitles(Connection& c, std::string_view group) {
+// The titles with every request sent ahead of the replies. After a refused
+// STAT the HEAD's reply is read and dropped, as the reader does.
+int RunTitlesPipelined(Connection& c, std::int64_t first, std::int64_t last) {
+#ifdef _WIN32
+  (void)c;
+  (void)first;
+  (void)last;
+  return 2;
+#else
+  std::thread sender([&c, first, last] {
+    std::string requests;
+    for (std::int64_t n = first; n <= last; ++n) {
+      requests += "STAT " + std::to_string(n) + "\r\nHEAD\r\n";
+      if (requests.size() > 16 * 1024) {
+        c.Send(requests);
+        requests.clear();
+      }
+    }
+    c.Send(requests);
+  });
+  std::string_view line;
+  std::string out, subject;
+  int result = 0;
+  for (std::int64_t n = first; n <= last && result == 0; ++n) {
+    if (!c.Line(line)) {
+      result = 1;
+      break;
+    }
+    const bool accepted = Success(line);
+    if (!c.Line(line)) {
+      result = 1;
+      break;
+    }
+    if (!Success(line)) continue;
+    subject.clear();
+    for (;;) {
+      if (!c.Line(line)) {
+        result = 1;
+        break;
+      }
+      if (line == ".") break;
+      if (line.compare(0, 8, "Subject:") == 0) subject.assign(line.substr(8));
+    }
+    if (!accepted || result != 0) continue;
+    out = std::to_string(n);
+    out += ' ';
+    out += subject;
+    out += '\n';
+    WriteOut(out);
+  }
+  sender.join();
+  return result;
+#endif
+}
+
+int RunTitles(Connection& c, std::string_view group, bool pipelined) {
   c.Send("GROUP " + std::string(group) + "\r\n");
   std::string_view line;
   if (!c.Line(line)) return 1;
@@ -304,6 +366,7 @@ int RunTitles(Connection& c, std::string_view group) {
   Field(rest);
   std::string firstText(Field(rest)), lastText(Field(rest));
   std::int64_t first = std::atol(firstText.c_str()), last = std::atol(lastText.c_str());
+  if (pipelined) return RunTitlesPipelined(c, first, last);
   std::string request, out, subject;
   for (std::int64_t n = first; n <= last; ++n) {
     request = "STAT " + std::to_string(n) + "\r\n";
@@ -381,6 +444,13 @@ bool ReadOptions(int& argc, char**& argv, Options& options) {
       std::fprintf(stderr, "--quick-ack: this system has no TCP_QUICKACK\n");
       return false;
 #endif
+    } else if (option == "--pipelined") {
+#ifdef _WIN32
+      std::fprintf(stderr, "--pipelined: Linux only\n");
+      return false;
+#else
+      options.pipelined = true;
+#endif
     } else if (option == "--receive-bytes" && argc > 2) {
       options.receiveBytes = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
       if (options.receiveBytes == 0) return false;
@@ -401,10 +471,10 @@ int main(int argc, char** argv) {
   const char* program = argv[0];
   Options options;
   if (!ReadOptions(argc, argv, options) || argc < 4) {
-    std::fprintf(
-        stderr,
-        "usage: %s [--receive-bytes N] [--quick-ack] list|search|titles|article HOST PORT [ARGS]\n",
-        program);
+    std::fprintf(stderr,
+                 "usage: %s [--receive-bytes N] [--quick-ack] [--pipelined] "
+                 "list|search|titles|article HOST PORT [ARGS]\n",
+                 program);
     return 2;
   }
 #ifdef _WIN32
@@ -420,7 +490,7 @@ int main(int argc, char** argv) {
   int result = 2;
   if (mode == "list") result = RunList(c);
   if (mode == "search" && argc > 4) result = RunSearch(c, argv[4]);
-  if (mode == "titles" && argc > 4) result = RunTitles(c, argv[4]);
+  if (mode == "titles" && argc > 4) result = RunTitles(c, argv[4], options.pipelined);
   if (mode == "article" && argc > 6) result = RunArticle(c, argv[4], argv[5], argv[6]);
   c.Send("QUIT\r\n");
   std::string_view bye;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,17 @@ class CNNTP {
   bool Title(int number);
   bool Article(int number);
 
+  // Told of each article of a listing in turn, right after its exchange, as
+  // if Title(number) had just returned |fetched|: the subject is then the
+  // status text. Returns false to stop the listing there.
+  using TitleVisitor = std::function<bool(int number, bool fetched)>;
+  // The subjects of the articles from..last, as Title fetches them one
+  // after the other, with the requests of the next articles sent while the
+  // replies of the earlier ones are still to come (titles.cpp). The replies
+  // still in flight when |visit| stops the listing are read and dropped
+  // before it returns, so the next operation reads its own reply.
+  void Titles(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
+
   CGroup* const* GroupsBegin() const { return m_groups.data(); }
   CGroup* const* GroupsEnd() const { return m_groups.data() + m_groups.size(); }
   std::int32_t GetListTime() const { return m_listTime; }
@@ -102,6 +114,16 @@ class CNNTP {
   // becomes the status text and gives false; on success the status text is
   // left empty for the operation to fill.
   bool RequestArticle(const std::string& request);
+
+  // Reads a HEAD reply as Title does: the subject into the status text;
+  // false when HEAD was refused or the header was cut off.
+  bool ReadSubject();
+  // Reads one reply whose status line may be followed by a block, and keeps
+  // nothing of it.
+  void DropReply();
+  // Reads the STAT and HEAD replies of one listed article; the outcome and
+  // the status text are those of Title.
+  bool ReadTitleReplies();
 
   void ResetCurrentGroup();
   void CloseSocket();

@@ -11,11 +11,16 @@ constexpr std::size_t kSubjectLength = sizeof kSubject - 1;
 bool CNNTP::Title(int number) {
   if (!m_connected) return false;
   if (!RequestArticle("STAT " + std::to_string(number) + "\r\n")) return false;
+  SendCommand("HEAD\r\n");
+  return ReadSubject();
+}
 
+bool CNNTP::ReadSubject() {
   // A refused HEAD has no block after its status line; reading one would
   // swallow the replies to the next requests. A header cut off by the server
   // gives no subject at all.
-  if (!RequestArticle("HEAD\r\n")) return false;
+  if (!ReadStatusLine(m_status)) return false;
+  m_status.clear();
   const bool complete = ReadBlock([this](const std::string& line) {
     if (line.compare(0, kSubjectLength, kSubject) == 0) m_status.assign(line, kSubjectLength);
   });

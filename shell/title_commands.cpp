@@ -10,22 +10,22 @@
 
 namespace {
 
-// Walks the article numbers from..last of the current group, printing
-// "number subject" for each subject that |wanted| accepts, and polls Esc after
-// every article. The walk is done in 64 bits so that a last number of
-// 2147483647 ends it instead of wrapping around.
+// Lists the articles from..last of the current group, printing "number
+// subject" for each subject that |wanted| accepts as it is read, and polls
+// Esc after every article. The walk is done in 64 bits so that a last number
+// of 2147483647 ends it instead of wrapping around.
 template <typename Wanted>
 void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
-  for (std::int64_t n = from; n <= last; ++n) {
-    int number = static_cast<int>(n);
-    if (g_nntp.Title(number) && wanted(g_nntp.GetStatus())) {
+  g_nntp.Titles(from, last, [&wanted](int number, bool fetched) {
+    if (fetched && wanted(g_nntp.GetStatus())) {
       PrintLine(std::to_string(number) + ' ' + g_nntp.GetStatus());
     }
     if (EscapeKeyDown()) {
       PrintLine(messages::kBreak);
-      return;
+      return false;
     }
-  }
+    return true;
+  });
 }
 
 }  // namespace

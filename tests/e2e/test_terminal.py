@@ -85,8 +85,13 @@ class EscapeKey(TessavarTestCase):
         self.type("titles", "Enter")
         self.wait_for_screen("2  s2")
         self.type("Escape")
-        shown = self.wait_for_screen("break")
-        self.assertIn("g>", shown.split("break", 1)[1])
+        self.wait_for_screen("break")
+        # The prompt comes back once the replies still in flight have been
+        # read.
+        deadline = time.time() + 20
+        while "g>" not in self.screen().split("break", 1)[1] and time.time() < deadline:
+            time.sleep(0.1)
+        self.assertIn("g>", self.screen().split("break", 1)[1])
 
         # Typing works normally again: the line is echoed and executed.
         self.exit()
@@ -198,6 +203,30 @@ class PseudoTerminal:
             time.sleep(0.0005)
         os.write(self.master, keys)
 
+    def wait_until_waiting_for_the_server(self, shown: bytes):
+        """Waits until the terminal shows `shown` and the reader, its Esc poll
+        over, is blocked on its next receive: keys typed from then on reach
+        the next poll, not the one before it."""
+        self.wait_for(shown)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            if termios.tcgetattr(self.master)[3] & termios.ICANON and self._blocked_in_receive():
+                return
+            time.sleep(0.001)
+        raise AssertionError("the reader never waited for the server")
+
+    def _blocked_in_receive(self) -> bool:
+        with open(f"/proc/{self.proc.pid}/stat") as stat:
+            if stat.read().rsplit(")", 1)[1].split()[0] != "S":
+                return False
+        # Where the kernel tells which call sleeps: recvfrom, which recv is.
+        recvfrom = {"x86_64": "45", "aarch64": "207"}.get(os.uname().machine)
+        try:
+            with open(f"/proc/{self.proc.pid}/syscall") as syscall:
+                return recvfrom is None or syscall.read().split()[0] == recvfrom
+        except OSError:
+            return True
+
     def blocked_signals(self) -> str:
         with open(f"/proc/{self.proc.pid}/status") as status:
             return next(line for line in status if line.startswith("SigBlk:"))
@@ -228,24 +257,34 @@ def logged_line(line: bytes) -> bytes:
 @unittest.skipIf(WINE, "the Windows build asks Windows for the key state, which a terminal does not feed")
 class EscapePoll(TessavarTestCase):
     """Keys typed at a terminal while `titles` lists the articles 1 to 4 of
-    group g: the test types them when the reader asks for article 2, and the
-    reader's poll after that article finds them."""
+    group g: the test types them before the server answers for article 2,
+    once the reader has shown article 1 and waits for that answer, and the
+    reader's poll after article 2 finds them. (The reader asks for article 2
+    before article 1's answer has come: the request alone says nothing of
+    where the reader stands.)"""
 
     def start(self, on_article_2) -> PseudoTerminal:
         # Cases of one test run one after another, each with a server of its own.
         for server in self.servers:
             server.close()
-        self.server = self.serve(title_listing(4, on_stat=lambda number: number == 2 and on_article_2()))
+
+        def on_stat(number):
+            if number == 2:
+                terminal.wait_until_waiting_for_the_server(b"1  s1\r\n")
+                on_article_2()
+
+        self.server = self.serve(title_listing(4, on_stat=on_stat))
         terminal = PseudoTerminal(self.workdir)
         self.addCleanup(terminal.close)
         terminal.type(b"log t.log\nlogon 127.0.0.1\ngroup g\n")
         terminal.wait_for(b"211 4 1 4 g\r\ng>")
         return terminal
 
-    def finish(self, terminal, listing_end: bytes, keys_after: bytes) -> bytes:
-        """Types `keys_after` once the listing has ended, then `exit`; returns
-        the log."""
-        terminal.wait_for(listing_end + b"g>")
+    def finish(self, terminal, listing_end: bytes, keys_after: bytes, then: bytes = b"") -> bytes:
+        """Types `keys_after` once the listing has ended and the reader has
+        shown `then` after the prompt (what a command typed ahead prints),
+        then `exit`; returns the log."""
+        terminal.wait_for(listing_end + b"g>" + then)
         terminal.type(keys_after + b"exit\n")
         self.assertEqual(terminal.wait(), 0)
         with open(os.path.join(self.workdir, "t.log"), "rb") as log:
@@ -281,7 +320,10 @@ class EscapePoll(TessavarTestCase):
                 # The keys typed ahead begin the next line.
                 log = self.finish(terminal, listing[len(LISTED) - len(b"2  s2\r\n"):], b"\n")
                 self.assertLogged(log, listing + logged_line(typed_ahead))
-                self.assertEqual(self.server.received().count(b"STAT "), 2 if breaks else 4)
+                # A break comes after article 2, whatever the listing had
+                # asked for beyond it by then.
+                asked = self.server.received().count(b"STAT ")
+                self.assertTrue(asked >= 2 if breaks else asked == 4, asked)
 
     def test_a_command_typed_during_a_listing_runs_after_it(self):
         # Ctrl-D on a line of its own reaches the poll as a NUL byte, which
@@ -290,7 +332,7 @@ class EscapePoll(TessavarTestCase):
             with self.subTest(keys=keys):
                 terminal = self.start(lambda: terminal.type(keys))
                 terminal.type(b"titles\n")
-                log = self.finish(terminal, b"4  s4\r\n", b"")
+                log = self.finish(terminal, b"4  s4\r\n", b"", then=b" s1\r\ng>")
                 self.assertLogged(log, LISTED_TO_THE_END + b"g>title 1\r\n s1\r\n")
 
     def test_a_sequence_split_after_its_esc_is_still_no_esc_key(self):
@@ -315,7 +357,7 @@ class EscapePoll(TessavarTestCase):
 
                 terminal = self.start(typed_with_erase)
                 terminal.type(b"titles\n")
-                log = self.finish(terminal, b"4  s4\r\n", b"")
+                log = self.finish(terminal, b"4  s4\r\n", b"", then=b" s1\r\ng>")
                 self.assertLogged(log, LISTED_TO_THE_END + b"g>title 1\r\n s1\r\n")
 
     def test_after_a_broken_listing_the_signal_mask_is_as_before_and_ctrl_c_ends_the_reader(self):

@@ -49,21 +49,40 @@ class WindowsEscapeKey(TessavarTestCase):
         def on_stat(number):
             if number == 3:
                 held.append(HeldKey())
-            if number == 9:
-                # The next listing starts with the key up again.
-                self.assertEqual(held[0].release(), 0)
 
-        server = self.serve(title_listing(10, subject=lambda number: b"s", on_stat=on_stat))
-        result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\ngroup g\ntitles 3\ntitles 9\n")
-        shown = b"3  s\nbreak\ng>9  s\n10  s\n"
+        listing = title_listing(10, subject=lambda number: b"s", on_stat=on_stat)
+        groups = []
+
+        def respond(request):
+            # The first listing sends the requests of the articles after 3
+            # before its break, so the key is released only at the second
+            # GROUP, which comes once those replies have been read: the next
+            # listing starts with the key up again.
+            if request is not None and request.startswith(b"GROUP"):
+                groups.append(request)
+                if len(groups) == 2:
+                    self.assertEqual(held[0].release(), 0)
+            return listing(request)
+
+        server = self.serve(respond)
+        result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\ngroup g\ntitles 3\ngroup g\ntitles 9\n")
+        first, second = b"3  s\nbreak\n", b"9  s\n10  s\n"
         self.assertConsole(
             result,
-            b">" + log_started(b"t.log") + b">200 news ready\n>211 10 1 10 g\ng>" + shown + b"g>",
+            b">" + log_started(b"t.log") + b">200 news ready\n>211 10 1 10 g\ng>" + first + b"g>211 10 1 10 g\ng>"
+            + second + b"g>",
         )
         self.assertEqual(
             result.file("t.log"),
-            (b">logon 127.0.0.1\n200 news ready\n>group g\n211 10 1 10 g\ng>titles 3\n" + shown.replace(b"g>9", b"g>titles 9\n9"))
-            .replace(b"\n", b"\r\n"),
+            (b">logon 127.0.0.1\n200 news ready\n>group g\n211 10 1 10 g\ng>titles 3\n" + first
+             + b"g>group g\n211 10 1 10 g\ng>titles 9\n" + second).replace(b"\n", b"\r\n"),
         )
-        articles = b"".join(b"STAT %d\r\nHEAD\r\n" % n for n in (3, 9, 10))
-        self.assertEqual(server.received(), b"GROUP g\r\n" + articles + b"QUIT\r\n")
+        # The first listing asked for articles after 3 too before the break
+        # (how many depends on its window), and read their replies.
+        received = server.received()
+        tail = b"GROUP g\r\nSTAT 9\r\nHEAD\r\nSTAT 10\r\nHEAD\r\nQUIT\r\n"
+        self.assertTrue(received.endswith(tail), received)
+        listed = received[: -len(tail)]
+        asked = listed.count(b"STAT ")
+        self.assertGreaterEqual(asked, 1)
+        self.assertEqual(listed, b"GROUP g\r\n" + b"".join(b"STAT %d\r\nHEAD\r\n" % n for n in range(3, 3 + asked)))

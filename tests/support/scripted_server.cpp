@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -66,17 +67,25 @@ class Outgoing {
 
   // Starts the next reply when none is being sent and its request line has
   // come (the greeting waits for none); false when it cannot start.
-  bool StartNextReply(std::size_t requestsReceived) {
-    if (m_current != nullptr || m_next >= m_script.replies.size() || m_next > requestsReceived) {
+  bool StartNextReply(const std::vector<std::string>& requests) {
+    if (m_current != nullptr || m_next > requests.size()) return false;
+    if (m_next < m_script.replies.size()) {
+      m_current = &m_script.replies[m_next++];
+    } else if (m_script.answer) {
+      m_answered = std::make_unique<Reply>(m_script.answer(requests[m_next++ - 1]));
+      m_current = m_answered.get();
+    } else {
       return false;
     }
-    m_current = &m_script.replies[m_next++];
     m_at = 0;
     m_chunk.clear();
     return true;
   }
 
-  bool RepliesUsedUp() const { return m_current == nullptr && m_next >= m_script.replies.size(); }
+  bool Sending() const { return m_current != nullptr; }
+  bool RepliesUsedUp() const {
+    return m_current == nullptr && m_next >= m_script.replies.size() && !m_script.answer;
+  }
   std::size_t Sent() const { return m_sent; }
 
   // The bytes due now, none of them past |limit| bytes of the whole stream
@@ -108,8 +117,9 @@ class Outgoing {
   const Script& m_script;
   std::size_t m_next = 0;
   const Reply* m_current = nullptr;
-  std::string m_chunk;   // the piece of a generated reply being sent
-  std::size_t m_at = 0;  // in the current reply, or in its piece
+  std::unique_ptr<Reply> m_answered;  // the reply |answer| gave, being sent
+  std::string m_chunk;                // the piece of a generated reply being sent
+  std::size_t m_at = 0;               // in the current reply, or in its piece
   std::size_t m_sent = 0;
 };
 
@@ -177,6 +187,10 @@ void ScriptedServer::Serve() {
     // delayed acknowledgement.
     int on = 1;
     ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (m_script.socketBuffer != 0) {
+      ::setsockopt(conn, SOL_SOCKET, SO_SNDBUF, &m_script.socketBuffer, sizeof(int));
+      ::setsockopt(conn, SOL_SOCKET, SO_RCVBUF, &m_script.socketBuffer, sizeof(int));
+    }
     std::string received;
     const bool ended = PlayConnection(conn, received);
     {
@@ -193,7 +207,8 @@ void ScriptedServer::Serve() {
 
 bool ScriptedServer::PlayConnection(int conn, std::string& received) {
   Outgoing out(m_script);
-  std::size_t requests = 0;
+  std::vector<std::string> requests;  // the request lines, without line ends
+  std::size_t lineStart = 0;
   bool faultDue = m_script.fault != Fault::kNone;
   bool shutDown = false;
   char buf[65536];
@@ -214,6 +229,9 @@ bool ScriptedServer::PlayConnection(int conn, std::string& received) {
     const std::size_t limit = faultDue ? m_script.faultOffset : std::string::npos;
     std::string_view due = out.Due(limit);
     while (due.empty() && out.StartNextReply(requests)) due = out.Due(limit);
+    // A server that reads only between replies: nothing read while this one
+    // goes out.
+    const bool reads = m_script.readsWhileSending || due.empty();
     if (faultDue && out.Sent() == m_script.faultOffset && (!due.empty() || out.RepliesUsedUp())) {
       faultDue = false;
       if (m_script.fault == Fault::kClose) return close(true);
@@ -224,19 +242,25 @@ bool ScriptedServer::PlayConnection(int conn, std::string& received) {
       ::shutdown(conn, SHUT_WR);
       shutDown = true;
     }
-    pollfd fds[2] = {{conn, static_cast<short>(POLLIN | (due.empty() ? 0 : POLLOUT)), 0},
-                     {m_wake[0], POLLIN, 0}};
+    pollfd fds[2] = {
+        {conn, static_cast<short>((reads ? POLLIN : 0) | (due.empty() ? 0 : POLLOUT)), 0},
+        {m_wake[0], POLLIN, 0}};
     if (Poll(fds, 2, kIdleMilliseconds) <= 0) return close(false);
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    if (reads && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t n = ::recv(conn, buf, sizeof buf, 0);
       if (n == 0) return reset();
       if (n < 0 && errno != EAGAIN && errno != EINTR) return close(true);
       if (n > 0) {
         received.append(buf, static_cast<std::size_t>(n));
-        requests += static_cast<std::size_t>(std::count(buf, buf + n, '\n'));
+        for (std::size_t lf; (lf = received.find('\n', lineStart)) != std::string::npos;
+             lineStart = lf + 1) {
+          std::size_t end = lf > lineStart && received[lf - 1] == '\r' ? lf - 1 : lf;
+          requests.push_back(received.substr(lineStart, end - lineStart));
+        }
       }
     }
-    if (!due.empty() && (fds[0].revents & POLLOUT)) {
+    // A client that has gone shows itself as a failed send.
+    if (!due.empty() && (fds[0].revents & (POLLOUT | POLLHUP | POLLERR))) {
       ssize_t n = ::send(conn, due.data(), due.size(), MSG_NOSIGNAL);
       if (n > 0) out.Advance(static_cast<std::size_t>(n));
       if (n < 0 && errno != EAGAIN && errno != EINTR) return close(true);

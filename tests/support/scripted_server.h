@@ -48,6 +48,14 @@ struct Script {
   // fault strikes when the next byte is due, or after the last reply when
   // the offset is the size of them all.
   std::size_t faultOffset = 0;
+  // When set, answers each request line past those of |replies| (given
+  // without its line end); the replies then never run out.
+  std::function<Reply(const std::string& request)> answer{};
+  // False: while a reply is being sent nothing is read, as a server does
+  // that reads its next request only once its reply has gone out.
+  bool readsWhileSending = true;
+  // When not 0, the size asked for both socket buffers of the server's end.
+  int socketBuffer = 0;
 };
 
 class ScriptedServer {

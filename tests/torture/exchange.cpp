@@ -80,25 +80,50 @@ std::string ListOutput(const std::string& statusLine, const std::vector<std::str
   return out + std::to_string(entries.size()) + "groups\n";
 }
 
-// The titles of articles 1..3 whose exchange ends within |prefix| bytes of
-// the STAT and HEAD replies, as titles (with no keyword) or searchtitle shows them.
-std::string TitlesOutput(std::size_t prefix, const std::string& keyword) {
+// One article of a listing: the replies to its STAT and HEAD, and whether
+// the STAT was accepted (a refused one's HEAD reply is read and dropped).
+struct Listed {
+  int number;
+  std::string stat;
+  std::string head;
+  bool accepted;
+};
+
+std::vector<Listed> AllAccepted() {
+  return {{1, Stat(1), Head(1), true}, {2, Stat(2), Head(2), true}, {3, Stat(3), Head(3), true}};
+}
+
+// Article 2 refused: the HEAD sent with its STAT answers with the header of
+// article 1, still the server's current article.
+std::vector<Listed> SecondRefused() {
+  return {{1, Stat(1), Head(1), true},
+          {2, "423 No such article number in this group\r\n", Head(1), false},
+          {3, Stat(3), Head(3), true}};
+}
+
+// The titles of the articles whose exchange ends within |prefix| bytes of
+// the STAT and HEAD replies, as titles (with no keyword) or searchtitle
+// shows them.
+std::string TitlesOutput(const std::vector<Listed>& articles, std::size_t prefix,
+                         const std::string& keyword) {
   std::string out;
   std::size_t end = 0;
-  for (int n = 1; n <= 3; ++n) {
-    end += Stat(n).size() + Head(n).size();
+  for (const Listed& a : articles) {
+    end += a.stat.size() + a.head.size();
     if (end > prefix) break;
-    std::string subject = std::string(" ") + kSubjects[n - 1];
-    if (subject.find(keyword) != std::string::npos) out += std::to_string(n) + " " + subject + "\n";
+    std::string subject = std::string(" ") + kSubjects[a.number - 1];
+    if (a.accepted && subject.find(keyword) != std::string::npos) {
+      out += std::to_string(a.number) + " " + subject + "\n";
+    }
   }
   return out;
 }
 
-std::vector<std::string> TitleReplies() {
+std::vector<std::string> TitleReplies(const std::vector<Listed>& articles) {
   std::vector<std::string> replies;
-  for (int n = 1; n <= 3; ++n) {
-    replies.push_back(Stat(n));
-    replies.push_back(Head(n));
+  for (const Listed& a : articles) {
+    replies.push_back(a.stat);
+    replies.push_back(a.head);
   }
   return replies;
 }
@@ -130,22 +155,26 @@ std::vector<Operation> Operations() {
                    if (k == Stat(2).size() + Head(2).size()) return std::string(" Lunch\n");
                    return std::string("\n");
                  }});
-  ops.push_back({"titles",
-                 {kGroupReply},
-                 {"group misc.test"},
-                 TitleReplies(),
-                 "titles",
-                 false,
-                 false,
-                 [=](std::size_t k) { return TitlesOutput(k, ""); }});
-  ops.push_back({"searchtitle",
-                 {kGroupReply},
-                 {"group misc.test"},
-                 TitleReplies(),
-                 "searchtitle meet",
-                 false,
-                 false,
-                 [=](std::size_t k) { return TitlesOutput(k, "meet"); }});
+  const struct {
+    const char* name;
+    const char* command;
+    std::vector<Listed> articles;
+    const char* keyword;
+  } listings[] = {{"titles", "titles", AllAccepted(), ""},
+                  {"titles, one number refused", "titles", SecondRefused(), ""},
+                  {"searchtitle", "searchtitle meet", AllAccepted(), "meet"}};
+  for (const auto& l : listings) {
+    const std::vector<Listed> articles = l.articles;
+    const std::string keyword = l.keyword;
+    ops.push_back({l.name,
+                   {kGroupReply},
+                   {"group misc.test"},
+                   TitleReplies(articles),
+                   l.command,
+                   false,
+                   false,
+                   [=](std::size_t k) { return TitlesOutput(articles, k, keyword); }});
+  }
   ops.push_back({"article",
                  {kGroupReply},
                  {"group misc.test"},

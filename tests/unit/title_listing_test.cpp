@@ -58,8 +58,11 @@ class TitleListing : public ::testing::Test {
 };
 
 TEST_F(TitleListing, EscapeAtTheSecondPollPrintsThatArticleThenBreak) {
-  ScriptedServer& server = Serve(
-      {"211 3 10 12 g\r\n", "223 10\r\n", Header(10, "one"), "223 11\r\n", Header(11, "two")});
+  // Article 12 was asked for before the break; its replies are read and
+  // dropped before the quit reads its own.
+  ScriptedServer& server =
+      Serve({"211 3 10 12 g\r\n", "223 10\r\n", Header(10, "one"), "223 11\r\n", Header(11, "two"),
+             "223 12\r\n", Header(12, "three")});
   ExecuteCommand("group g");
   TempFolder files;
   ASSERT_TRUE(g_log.Open(files.Path("t.log")));
@@ -69,20 +72,27 @@ TEST_F(TitleListing, EscapeAtTheSecondPollPrintsThatArticleThenBreak) {
   g_log.Close();
   EXPECT_EQ(Console(), "211 3 10 12 g\n10  one\n11  two\nbreak\n205 bye\n");
   EXPECT_EQ(g_polls, 2);
-  EXPECT_EQ(server.Received(), "GROUP g\r\nSTAT 10\r\nHEAD\r\nSTAT 11\r\nHEAD\r\nQUIT\r\n");
+  EXPECT_EQ(server.Received(),
+            "GROUP g\r\nSTAT 10\r\nHEAD\r\nSTAT 11\r\nHEAD\r\nSTAT 12\r\nHEAD\r\nQUIT\r\n");
   // The break line is echoed to the log like every line of the listing.
   EXPECT_EQ(files.Read("t.log"), "10  one\r\n11  two\r\nbreak\r\n205 bye\r\n");
 }
 
 TEST_F(TitleListing, RefusedNumbersArePassedOverAndPolledToo) {
-  ScriptedServer& server = Serve({"211 3 1 3 g\r\n", "423 no\r\n", "223 2\r\n", "423 gone\r\n",
-                                  "223 3\r\n", Header(3, "three")});
+  // Each HEAD goes out before its STAT's reply is known; after a refused
+  // STAT the HEAD's reply (a refusal, or the header of the article selected
+  // before) is read and shown nowhere.
+  ScriptedServer& server = Serve({"211 3 1 4 g\r\n", "423 no\r\n", "420 no current article\r\n",
+                                  "223 2\r\n", Header(2, "two"), "423 gone\r\n",
+                                  Header(2, "two again"), "223 4\r\n", Header(4, "four")});
   ExecuteCommand("group g");
   ExecuteCommand("titles");
   ExecuteCommand("quit");
-  EXPECT_EQ(Console(), "211 3 1 3 g\n3  three\n205 bye\n");
-  EXPECT_EQ(g_polls, 3);
-  EXPECT_EQ(server.Received(), "GROUP g\r\nSTAT 1\r\nSTAT 2\r\nHEAD\r\nSTAT 3\r\nHEAD\r\nQUIT\r\n");
+  EXPECT_EQ(Console(), "211 3 1 4 g\n2  two\n4  four\n205 bye\n");
+  EXPECT_EQ(g_polls, 4);
+  EXPECT_EQ(server.Received(),
+            "GROUP g\r\nSTAT 1\r\nHEAD\r\nSTAT 2\r\nHEAD\r\nSTAT 3\r\nHEAD\r\nSTAT "
+            "4\r\nHEAD\r\nQUIT\r\n");
 }
 
 TEST_F(TitleListing, StartNumberRules) {
@@ -91,14 +101,17 @@ TEST_F(TitleListing, StartNumberRules) {
     int stats;
     const char* requests;
   } cases[] = {
-      {"titles 2", 1, "STAT 2\r\n"},
-      {"titles -5", 2, "STAT 1\r\nSTAT 2\r\n"},
+      {"titles 2", 1, "STAT 2\r\nHEAD\r\n"},
+      {"titles -5", 2, "STAT 1\r\nHEAD\r\nSTAT 2\r\nHEAD\r\n"},
       {"titles 3", 0, ""},
-      {"titles abc", 2, "STAT 1\r\nSTAT 2\r\n"},
+      {"titles abc", 2, "STAT 1\r\nHEAD\r\nSTAT 2\r\nHEAD\r\n"},
   };
   for (const auto& c : cases) {
     std::vector<Reply> replies{"211 2 1 2 g\r\n"};
-    replies.insert(replies.end(), static_cast<std::size_t>(c.stats), "423 no\r\n");
+    for (int i = 0; i < c.stats; ++i) {
+      replies.push_back("423 no\r\n");
+      replies.push_back("420 no current article\r\n");
+    }
     ScriptedServer& server = Serve(replies);
     ExecuteCommand("group g");
     ExecuteCommand(c.command);
@@ -108,10 +121,10 @@ TEST_F(TitleListing, StartNumberRules) {
 }
 
 TEST_F(TitleListing, WithoutAGroupOneNumberIsTried) {
-  ScriptedServer& server = Serve({"412 no group selected\r\n"});
+  ScriptedServer& server = Serve({"412 no group selected\r\n", "412 no group selected\r\n"});
   ExecuteCommand("titles");
   ExecuteCommand("quit");
-  EXPECT_EQ(server.Received(), "STAT -1\r\nQUIT\r\n");
+  EXPECT_EQ(server.Received(), "STAT -1\r\nHEAD\r\nQUIT\r\n");
   EXPECT_EQ(Console(), "205 bye\n");
 }
 

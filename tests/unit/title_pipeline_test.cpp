@@ -1,0 +1,278 @@
+// The title listings with their requests in flight: against a server that
+// answers every request as a news server would (any number of them, in any
+// grouping), near and 50 ms away through the benchmarks' delay relay. The
+// lines printed and the requests on the wire must be those of the exchange
+// one article at a time; a server that writes a long reply before it reads
+// on must not hang the reader; a break must leave the connection ready for
+// the next command, and come back soon even from a slow server.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "bench/delay_relay.h"
+#include "shell/escape_key.h"
+#include "shell/globals.h"
+#include "shell/interpreter.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/scripted_server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+int g_polls = 0;
+int g_escapeAtPoll = 0;  // 0: never
+Clock::time_point g_escapePressed;
+
+bool ScriptedEscape() {
+  if (++g_polls != g_escapeAtPoll) return false;
+  g_escapePressed = Clock::now();
+  return true;
+}
+
+// A group "g" of articles 1..last, some of them missing, served as a news
+// server serves it: STAT selects, HEAD gives the selected article's header.
+struct Group {
+  int last = 0;
+  std::set<int> missing;
+  milliseconds headTime{0};  // how long each HEAD takes the server
+  int bigHeader = 0;         // this article's header is several MiB long
+  std::size_t bigHeaderBytes = 4u << 20;
+
+  static std::string Subject(int n) { return "subject of " + std::to_string(n); }
+
+  std::string Header(int n) const {
+    return "221 " + std::to_string(n) + " <" + std::to_string(n) +
+           "@x> head\r\nFrom: a\r\nSubject: " + Subject(n) + "\r\n.\r\n";
+  }
+  std::string Article(int n) const {
+    return "220 " + std::to_string(n) + " <" + std::to_string(n) +
+           "@x> article\r\nSubject: " + Subject(n) + "\r\n\r\nbody " + std::to_string(n) +
+           "\r\n.\r\n";
+  }
+
+  // The header, made while it is sent: after |headTime|, a long one in
+  // pieces, so that it is never held whole.
+  Reply Head(int n) const {
+    struct State {
+      std::string head;
+      std::size_t filler;
+      std::size_t at = 0;
+      milliseconds wait;
+    };
+    auto state = std::make_shared<State>();
+    state->head = Header(n);
+    state->filler = n == bigHeader ? bigHeaderBytes : 0;
+    state->wait = headTime;
+    return Reply(ReplyGenerator([state](char* buf, std::size_t capacity) -> std::size_t {
+      if (state->wait.count() > 0) {
+        std::this_thread::sleep_for(state->wait);
+        state->wait = milliseconds(0);
+      }
+      // The status line, the filler lines, then the rest of the header.
+      const std::size_t statusEnd = state->head.find('\n') + 1;
+      const std::string line = "X-Filler: " + std::string(68, 'f') + "\r\n";
+      const std::size_t total = state->head.size() + state->filler;
+      std::size_t n = 0;
+      while (n < capacity && state->at < total) {
+        const std::size_t at = state->at;
+        char byte;
+        if (at < statusEnd) {
+          byte = state->head[at];
+        } else if (at < statusEnd + state->filler) {
+          byte = line[(at - statusEnd) % line.size()];
+        } else {
+          byte = state->head[at - state->filler];
+        }
+        buf[n++] = byte;
+        ++state->at;
+      }
+      return n;
+    }));
+  }
+
+  // The answers of one connection (each test has one at a time).
+  std::function<Reply(const std::string&)> Answers() const {
+    auto current = std::make_shared<int>(0);
+    const Group group = *this;
+    return [group, current](const std::string& request) -> Reply {
+      if (request == "GROUP g")
+        return "211 " + std::to_string(group.last) + " 1 " + std::to_string(group.last) + " g\r\n";
+      if (request == "QUIT") return "205 bye.\r\n";
+      if (request == "HEAD") {
+        if (*current == 0) return "420 no current article\r\n";
+        return group.Head(*current);
+      }
+      const bool stat = request.compare(0, 5, "STAT ") == 0;
+      const bool article = request.compare(0, 8, "ARTICLE ") == 0;
+      if (stat || article) {
+        const int n = std::atoi(request.c_str() + (stat ? 5 : 8));
+        if (n < 1 || n > group.last || group.missing.count(n) != 0)
+          return "423 no such article\r\n";
+        if (article) return group.Article(n);
+        *current = n;
+        return "223 " + std::to_string(n) + " <" + std::to_string(n) + "@x> status\r\n";
+      }
+      return "500 what?\r\n";
+    };
+  }
+
+  // What titles (or searchtitle |keyword|) prints for from..to, and what
+  // it asks for.
+  std::string Listing(int from, int to, const std::string& keyword = "") const {
+    std::string out;
+    for (int n = from; n <= to; ++n) {
+      const std::string subject = " " + Subject(n);
+      if (missing.count(n) == 0 && subject.find(keyword) != std::string::npos) {
+        out += std::to_string(n) + " " + subject + "\n";
+      }
+    }
+    return out;
+  }
+  static std::string Requests(int from, int to) {
+    std::string out;
+    for (int n = from; n <= to; ++n) out += "STAT " + std::to_string(n) + "\r\nHEAD\r\n";
+    return out;
+  }
+};
+
+Script Answering(const Group& group) {
+  Script script;
+  script.answer = group.Answers();
+  return script;
+}
+
+class TitlePipeline : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    SetEscapeKeyPoll(ScriptedEscape);
+    g_polls = 0;
+    g_escapeAtPoll = 0;
+  }
+  void TearDown() override {
+    ExecuteCommand("quit");
+    SetEscapeKeyPoll(nullptr);
+  }
+
+  // The round trip to the server, in milliseconds: 0 or 50.
+  int RoundTrip() const { return GetParam(); }
+
+  // Connects to a server that plays |script|, through a relay when the
+  // round trip is not 0, and selects the group.
+  void Connect(Script script) {
+    script.replies = {"200 ready\r\n"};
+    m_server = std::make_unique<ScriptedServer>(std::move(script));
+    unsigned short port = m_server->Port();
+    if (RoundTrip() > 0) {
+      m_relay = std::make_unique<DelayRelay>(DelayRelay::Address{0x7f000001, 0},
+                                             DelayRelay::Address{0x7f000001, port},
+                                             std::chrono::microseconds(RoundTrip() * 1000 / 2));
+      port = m_relay->Port();
+    }
+    ASSERT_TRUE(g_nntp.Logon("127.0.0.1", port));
+    ExecuteCommand("group g");
+  }
+
+  // Everything the server received, once the client has quit.
+  std::string Received() {
+    ExecuteCommand("quit");
+    return m_server->Received();
+  }
+
+  ConsoleCapture m_console;
+  std::unique_ptr<ScriptedServer> m_server;
+  std::unique_ptr<DelayRelay> m_relay;
+};
+
+TEST_P(TitlePipeline, ListingPrintsAndAsksAsOneArticleAtATime) {
+  Group group;
+  group.last = 1500;
+  for (int n = 3; n <= group.last; n += 7) group.missing.insert(n);
+  group.missing.insert(1);  // the first HEAD has no article selected before it
+  Connect(Answering(group));
+  ExecuteCommand("titles");
+  ExecuteCommand("searchtitle of 14");
+  const std::string received = Received();
+  EXPECT_EQ(m_console.Text(), "211 1500 1 1500 g\n" + group.Listing(1, group.last) +
+                                  group.Listing(1, group.last, "of 14") + "205 bye\n")
+      << "round trip " << RoundTrip();
+  EXPECT_EQ(received, "GROUP g\r\n" + Group::Requests(1, group.last) +
+                          Group::Requests(1, group.last) + "QUIT\r\n");
+}
+
+TEST_P(TitlePipeline, ServerThatWritesALongHeaderBeforeReadingOnDoesNotHangTheReader) {
+  // The relay takes in every byte at once, so only a direct connection can
+  // fill the buffers.
+  if (RoundTrip() != 0) GTEST_SKIP();
+  // The server reads nothing while a reply goes out, and its buffers are
+  // small: the requests the reader has in flight when it reaches the long
+  // header must fit in what the two ends take in unread, or both would
+  // wait for ever (until the server gives up after 10 s, which fails the
+  // test). By then the window has grown as far as the link lets it.
+  Group group;
+  group.last = 20000;
+  group.bigHeader = 15000;
+  Script script = Answering(group);
+  script.readsWhileSending = false;
+  script.socketBuffer = 4096;
+  Connect(script);
+  ExecuteCommand("titles");
+  EXPECT_EQ(Received(), "GROUP g\r\n" + Group::Requests(1, group.last) + "QUIT\r\n");
+  EXPECT_EQ(m_console.Text(), "211 20000 1 20000 g\n" + group.Listing(1, group.last) + "205 bye\n");
+}
+
+TEST_P(TitlePipeline, AfterABreakTheNextCommandsReadTheirOwnReplies) {
+  Group group;
+  group.last = 5000;
+  Connect(Answering(group));
+  g_escapeAtPoll = 300;
+  ExecuteCommand("titles");
+  EXPECT_EQ(m_console.New(), "211 5000 1 5000 g\n" + group.Listing(1, 300) + "break\n");
+  ExecuteCommand("article 7");
+  EXPECT_EQ(m_console.New(), "Subject: subject of 7\r\n\r\nbody 7\r\n.\r\n\n");
+  ExecuteCommand("titles 4990");
+  EXPECT_EQ(m_console.New(), group.Listing(4990, 5000));
+  // The requests sent before the break went on past it; none was lost.
+  const std::string received = Received();
+  const std::string article = "ARTICLE 7\r\n";
+  const std::size_t at = received.find(article);
+  ASSERT_NE(at, std::string::npos);
+  const std::string listed = received.substr(0, at);
+  int asked = 0;
+  for (std::size_t p = 0; (p = listed.find("STAT ", p)) != std::string::npos; ++p) ++asked;
+  EXPECT_GE(asked, 300);
+  EXPECT_EQ(listed, "GROUP g\r\n" + Group::Requests(1, asked));
+  EXPECT_EQ(received.substr(at), article + Group::Requests(4990, 5000) + "QUIT\r\n");
+}
+
+TEST_P(TitlePipeline, ABreakComesBackSoonFromASlowServer) {
+  // 100 ms per HEAD: the window stays small, so that after Esc the prompt
+  // is back within about one round trip and two replies. The bound allows
+  // twice that and 100 ms for a busy machine.
+  Group group;
+  group.last = 40;
+  group.headTime = milliseconds(100);
+  Connect(Answering(group));
+  g_escapeAtPoll = 10;
+  ExecuteCommand("titles");
+  const auto drain = Clock::now() - g_escapePressed;
+  EXPECT_EQ(m_console.New(), "211 40 1 40 g\n" + group.Listing(1, 10) + "break\n");
+  RecordProperty("drain_ms",
+                 static_cast<int>(std::chrono::duration_cast<milliseconds>(drain).count()));
+  const milliseconds target = milliseconds(RoundTrip()) + 2 * group.headTime;
+  EXPECT_LT(drain, 2 * target + milliseconds(100))
+      << std::chrono::duration_cast<milliseconds>(drain).count() << " ms at round trip "
+      << RoundTrip();
+  ExecuteCommand("title 2");
+  EXPECT_EQ(m_console.New(), " subject of 2\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(NearAndFar, TitlePipeline, ::testing::Values(0, 50));
+
+}  // namespace
