@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "console_charset.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -109,8 +111,12 @@ void WriteConverted(std::string_view text, std::string_view end) {
 
 }  // namespace
 
-void WriteStandardOutputLine(std::string_view text) { WriteConverted(text, kLineEnd); }
+void WriteStandardOutputLine(std::string_view text) {
+  if (!WriteForReader(text, kLineEnd, WriteAll)) WriteConverted(text, kLineEnd);
+}
 
-void WriteStandardOutput(std::string_view text) { WriteConverted(text, std::string_view()); }
+void WriteStandardOutput(std::string_view text) {
+  if (!WriteForReader(text, std::string_view(), WriteAll)) WriteConverted(text, std::string_view());
+}
 
 }  // namespace platform

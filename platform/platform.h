@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "read_ahead.h"
 
@@ -33,6 +34,11 @@ namespace platform {
 // Standard input is read as raw bytes on every platform; the line reader does
 // the DOS text handling itself, so both builds see the same lines.
 void UseBinaryStandardInput();
+
+// Opens the file that a code page 932 |name| names, as std::fopen does. Where
+// lines typed at the console are converted to code page 932, the name is
+// converted back, so that it names the file the user typed.
+std::FILE* OpenNamedFile(const std::string& name, const char* mode);
 
 // Whether two open streams are the same file, whatever names they were
 // opened by.

@@ -1,5 +1,7 @@
 #include "log.h"
 
+#include "../platform/platform.h"
+
 #include "commands.h"
 #include "globals.h"
 #include "messages.h"
@@ -8,7 +10,7 @@
 bool CTranscriptLog::Open(const std::string& path) {
   Close();
   m_failed = false;
-  m_file = std::fopen(path.c_str(), "wb");
+  m_file = platform::OpenNamedFile(path, "wb");
   return m_file != nullptr;
 }
 

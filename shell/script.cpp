@@ -16,7 +16,7 @@ namespace {
 class ScriptFile {
  public:
   explicit ScriptFile(const std::string& path)
-      : m_file(std::fopen(path.c_str(), "rb")), m_enclosing(s_innermost) {
+      : m_file(platform::OpenNamedFile(path, "rb")), m_enclosing(s_innermost) {
     s_innermost = this;
   }
   ScriptFile(const ScriptFile&) = delete;
