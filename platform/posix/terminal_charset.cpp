@@ -230,7 +230,7 @@ class Terminal final : public TextRunSink {
     m_converts = true;
     // U+FFFD where the character set has it.
     Converter replacement;
-    std::string_view in("\xff\xfd\x00\x00", 4);
+    std::string_view in("\xfd\xff\x00\x00", 4);
     m_replacement.clear();
     if (!replacement.Open(codeset, kUnicode) || replacement.Convert(in, m_replacement) != 0)
       m_replacement = "?";
