@@ -1,11 +1,12 @@
 #include "console.h"
 
-#include "console_charset.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <string>
+
+#include "console_charset.h"
+#include "console_pieces.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -35,9 +36,9 @@ int StandardOutput() {
   return fd;
 }
 
+// One piece at most (console_pieces.h), however long the text.
 long WriteSome(int fd, std::string_view bytes) {
-  const unsigned size = bytes.size() > INT_MAX ? INT_MAX : static_cast<unsigned>(bytes.size());
-  return _write(fd, bytes.data(), size);
+  return _write(fd, bytes.data(), static_cast<unsigned>(ConsolePieceSize(bytes)));
 }
 #else
 constexpr std::string_view kLineEnd = "\n";

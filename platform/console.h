@@ -25,4 +25,8 @@ void WriteStandardOutput(std::string_view text);
 // cannot write; each such character is then a '?'.
 bool TypedLineToShiftJis(std::string& line);
 
+// The same for an argument of the command line, in the system's character
+// set: the terminal's on POSIX, the ANSI code page on Windows.
+bool CommandLineToShiftJis(std::string& argument);
+
 }  // namespace platform

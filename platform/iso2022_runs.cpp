@@ -89,6 +89,25 @@ std::size_t Iso2022Runs::TakeJis(std::string_view bytes, TextRunSink& sink) {
   return whole;
 }
 
+std::string JisToShiftJis(TextRun run, std::string_view bytes) {
+  std::string sjis;
+  sjis.reserve(bytes.size());
+  if (run == TextRun::kKatakana) {
+    for (char c : bytes) sjis += c >= 0x21 && c <= 0x5f ? static_cast<char>(c + 0x80) : '?';
+    return sjis;
+  }
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const int row = static_cast<unsigned char>(bytes[i]);
+    const int cell = static_cast<unsigned char>(bytes[i + 1]);
+    const int lead = ((row + 1) >> 1) + (row <= 0x5e ? 0x70 : 0xb0);
+    const int trail = cell + ((row & 1) != 0 ? (cell >= 0x60 ? 0x20 : 0x1f) : 0x7e);
+    sjis += static_cast<char>(lead);
+    sjis += static_cast<char>(trail);
+  }
+  if (bytes.size() % 2 != 0) sjis += '?';
+  return sjis;
+}
+
 void Iso2022Runs::Finish(TextRunSink& sink) {
   if (!m_pending.empty()) {
     // A cut-off escape is bytes; a lone half of a pair is a broken character.

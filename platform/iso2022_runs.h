@@ -12,9 +12,9 @@
 namespace platform {
 
 enum class TextRun {
-  kShiftJis,   // the bytes as they are
-  kJisX0208,   // byte pairs of JIS X 0208, without their designation
-  kKatakana,   // JIS X 0201 katakana bytes, without their designation
+  kShiftJis,  // the bytes as they are
+  kJisX0208,  // byte pairs of JIS X 0208, without their designation
+  kKatakana,  // JIS X 0201 katakana bytes, without their designation
 };
 
 // Receives the pieces of the stream in order. A JIS X 0208 piece has an odd
@@ -54,5 +54,12 @@ class Iso2022Runs {
   TextRun m_run = TextRun::kShiftJis;
   std::string m_pending;  // a cut-off escape, or the first byte of a JIS X 0208 pair
 };
+
+// The Shift_JIS bytes of a JIS X 0208 or katakana piece. Shift_JIS is
+// JIS X 0208 with its row and cell numbers recoded, and JIS X 0201 katakana
+// with the high bit set, so this is arithmetic, not a table; a byte that
+// makes no character (the odd half of a pair, a katakana byte out of range)
+// becomes '?'. For systems without an ISO-2022-JP decoder of their own.
+std::string JisToShiftJis(TextRun run, std::string_view bytes);
 
 }  // namespace platform

@@ -35,6 +35,10 @@ namespace platform {
 // the DOS text handling itself, so both builds see the same lines.
 void UseBinaryStandardInput();
 
+// The next byte of |file|, or EOF, as std::fgetc gives it. A Windows console
+// whose input code page is not 932 gives what is typed as UTF-8.
+int ReadInputByte(std::FILE* file);
+
 // Opens the file that a code page 932 |name| names, as std::fopen does. Where
 // lines typed at the console are converted to code page 932, the name is
 // converted back, so that it names the file the user typed.

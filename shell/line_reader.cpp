@@ -1,5 +1,7 @@
 #include "line_reader.h"
 
+#include "../platform/platform.h"
+
 namespace {
 
 constexpr int kCarriageReturn = 0x0D;
@@ -13,7 +15,7 @@ int CLineReader::NextByte() {
     return m_pending;
   }
   while (!m_ended) {
-    int c = std::fgetc(m_file);
+    int c = platform::ReadInputByte(m_file);
     if (c == EOF) {
       m_ended = true;
       return std::ferror(m_file) ? kError : kEnd;

@@ -1,7 +1,6 @@
 #include "log.h"
 
 #include "../platform/platform.h"
-
 #include "commands.h"
 #include "globals.h"
 #include "messages.h"

@@ -21,11 +21,11 @@ const char kScriptCommand[] = "script ";
 // line "script PATH". A path too long for the line buffer is refused, not
 // shortened (a shortened path names another file): the start-up line is
 // shown as for a script that cannot be opened, and nothing runs. The path is
-// in the console's character set, as a typed name is; one that code page 932
-// cannot write is refused the same way.
+// in the system's character set; one that code page 932 cannot write is
+// refused the same way.
 void RunStartupScript(const char* path) {
   std::string name = path;
-  const bool writable = platform::TypedLineToShiftJis(name);
+  const bool writable = platform::CommandLineToShiftJis(name);
   if (!writable || std::strlen(kScriptCommand) + name.size() >= kLineBufferSize) {
     PrintConsoleLine(std::string(">") + kScriptCommand + name);
     return;

@@ -308,8 +308,8 @@ class Terminal final : public TextRunSink {
     m_out.clear();
   }
 
-  bool m_reads = false;         // standard output is a terminal
-  bool m_converts = false;      // and its character set is not Shift_JIS
+  bool m_reads = false;          // standard output is a terminal
+  bool m_converts = false;       // and its character set is not Shift_JIS
   bool m_typedConverts = false;  // standard input is that terminal too
   bool m_asciiPasses = false;
   std::string m_replacement = "?";
@@ -338,6 +338,10 @@ bool TypedLineToShiftJis(std::string& line) {
   Terminal& terminal = TheTerminal();
   return !terminal.TypedConverts() || terminal.TypedToShiftJis(line);
 }
+
+bool CommandLineToShiftJis(std::string& argument) { return TypedLineToShiftJis(argument); }
+
+int ReadInputByte(std::FILE* file) { return std::fgetc(file); }
 
 std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
   Terminal& terminal = TheTerminal();
