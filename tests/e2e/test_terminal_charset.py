@@ -178,10 +178,22 @@ class TerminalCharset(TerminalTestCase):
         r = "\ufffd"
         self.assertShows(f"\r\n\r\na{r}b{r}c{r}d{r}e{r}\r\nf{r}g字\r\n".encode() + ARTICLE_END, shown)
 
-    def test_no_conversion_without_a_locale_or_when_the_variable_says_so(self):
+    def shift_jis_locale(self) -> str:
+        """A folder holding a Shift_JIS locale, ja_JP.SJIS, generated for the
+        test (glibc warns that it is not ASCII-compatible, and makes it)."""
+        folder = os.path.join(self.workdir, "locale")
+        os.mkdir(folder)
+        subprocess.run(["localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", "SHIFT_JIS",
+                        os.path.join(folder, "ja_JP.SJIS")], capture_output=True, timeout=120)
+        self.assertTrue(os.path.isdir(os.path.join(folder, "ja_JP.SJIS")), "localedef made no ja_JP.SJIS")
+        return folder
+
+    def test_no_conversion_without_a_locale_in_shift_jis_or_when_the_variable_says_so(self):
         stdin = b"help\nbogus\n"
         piped = self.run_tessavar(stdin).stdout
-        for locale, extra in ((None, {}), ("C", {}), ("POSIX", {}), (UTF8, {"TESSAVAR_SJIS_TERMINAL": "1"})):
+        sjis_locale = {"LOCPATH": self.shift_jis_locale()}
+        for locale, extra in ((None, {}), ("C", {}), ("POSIX", {}), ("ja_JP.SJIS", sjis_locale),
+                              (UTF8, {"TESSAVAR_SJIS_TERMINAL": "1"})):
             with self.subTest(locale=locale, **extra):
                 self.assertEqual(self.in_terminal(stdin, locale, **extra), piped)
 
