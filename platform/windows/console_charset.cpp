@@ -192,6 +192,16 @@ Console& TheConsole() {
 bool ToShiftJis(UINT codePage, std::string& bytes) {
   std::wstring wide = Widened(codePage, 0, bytes);
   if (wide.empty() && !bytes.empty()) return false;
+  // A character beyond the first 65,536, which code page 932 never has, is
+  // one character, and so one '?', not the two halves of its pair.
+  std::wstring characters;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const bool pair = wide[i] >= 0xd800 && wide[i] <= 0xdbff && i + 1 < wide.size() &&
+                      wide[i + 1] >= 0xdc00 && wide[i + 1] <= 0xdfff;
+    characters += pair ? L'\xfffd' : wide[i];
+    if (pair) ++i;
+  }
+  wide = characters;
   std::string sjis;
   const bool whole = Narrowed(kShiftJis, wide, sjis);
   bytes = sjis;

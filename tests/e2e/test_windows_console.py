@@ -91,7 +91,7 @@ class WindowsConsole(TessavarTestCase):
                 shown_pages, rows = self.run_in_console(stdin, locale, options)
                 self.assertEqual(shown_pages, code_pages)
                 self.assertEqual(rows, expected)
-                self.assertIn("Tessavarコマンド一覧", rows)
+                self.assertIn(">Tessavarコマンド一覧", rows)
 
     def test_lines_typed_at_another_code_page_reach_the_reader_as_shift_jis(self):
         # Typed key by key into the console, which the reader reads in
@@ -106,7 +106,7 @@ class WindowsConsole(TessavarTestCase):
                 self.assertEqual(rows, ["Tessavar 02", ">log 記録.txt", "ログファイル:記録.txt記録開始",
                                         ">logon 127.0.0.1", "200 news ready", ">group g", "211 2 1 2 g",
                                         "g>searchtitle 予定", "2  ソフトの予定", "g>search 😀", "無効なコマンド",
-                                        "g>exit"])
+                                        "g>exit", ""])
                 with open(os.path.join(self.workdir, "記録.txt"), "rb") as f:
                     log = f.read()
                 self.assertIn(b"g>searchtitle " + sjis("予定") + b"\r\n2  " + sjis("ソフトの予定") + b"\r\n", log)
@@ -138,10 +138,11 @@ class WindowsConsole(TessavarTestCase):
                 return b"200 ready\r\n"
             return b"220 1 <m>\r\n" + body + b".\r\n" if request.startswith(b"ARTICLE") else b"205 bye.\r\n"
 
-        self.serve(article, *[article for _ in OTHER_CONSOLES])
+        consoles = [(None, [], None), *OTHER_CONSOLES]
+        self.serve(article, *[article for _ in consoles])
         stdin = b"logon 127.0.0.1\narticle 1\nexit\n"
         expected = screen_rows(self.run_tessavar(stdin).stdout)
-        for locale, options, _ in [(None, [], None), *OTHER_CONSOLES]:
+        for locale, options, _ in consoles:
             with self.subTest(locale=locale, options=options):
                 _, rows = self.run_in_console(stdin, locale, options)
                 self.assertEqual(len(rows), len(expected))
