@@ -78,9 +78,10 @@ class Console final : public TextRunSink {
       Flush(write, false);
     }
     m_runs.Feed(text, *this);
-    m_runs.Feed(end, *this);
     m_runs.Finish(*this);
     EndCutCharacter();
+    // The end is the console's CR LF already.
+    m_bytes.append(end);
     Flush(write, true);
     return true;
   }
