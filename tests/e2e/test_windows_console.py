@@ -127,6 +127,31 @@ class WindowsConsole(TessavarTestCase):
                 _, rows = self.run_in_console(b"logon 127.0.0.1\narticle 1\n", locale, options)
                 self.assertEqual(rows[2:], [">" + JIS_ROWS[0], *JIS_ROWS[1:], ".", "", ">"])
 
+    def test_a_designation_cut_by_a_block_end_still_designates(self):
+        # The console converts the text 32 KiB at a time: an escape cut after
+        # its ESC, and after ESC $, by the end of the first block.
+        block = 32 * 1024
+        filler = b"".join(b"%05d " % n + b"x" * 92 + b"\r\n" for n in range(block // 100 - 1))
+        run = b"\x1b$B%K%e!<%9\x1b(B"
+        bodies = [filler + b"y" * (block - cut - len(filler)) + run + b"\r\n" for cut in (1, 2)]
+        consoles = [("ja_JP.UTF-8", [], "932 932 932 932"), OTHER_CONSOLES[1]]
+
+        def article(body):
+            def respond(request):
+                if request is None:
+                    return b"200 ready\r\n"
+                return b"220 1 <m>\r\n" + body + b".\r\n" if request.startswith(b"ARTICLE") else b"205 bye.\r\n"
+            return respond
+
+        self.serve(*[article(body) for body in bodies for _ in consoles])
+        for body in bodies:
+            for locale, options, _ in consoles:
+                with self.subTest(cut=body.index(b"\x1b") - block, options=options):
+                    _, rows = self.run_in_console(b"logon 127.0.0.1\narticle 1\n", locale, options)
+                    padding = body[len(filler):body.index(b"\x1b")].decode()
+                    self.assertEqual(rows[-4:], [padding + "ニュース", ".", "", ">"])
+                    self.assertEqual(len(rows), 2 + block // 100 - 1 + 4)
+
     def test_an_article_of_a_mebibyte_reaches_the_screen_whole(self):
         # About 10,000 lines, written in pieces that each end at a line end.
         line = sjis("本文の行です、表と予定。") + b" " + b"x" * 60
