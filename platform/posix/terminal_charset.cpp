@@ -9,10 +9,10 @@
 // terminal, ISO-2022-JP runs are shown as Japanese.
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -65,15 +65,16 @@ const char* LocaleName() {
   return nullptr;
 }
 
-// The character set of the locale that the environment chooses. It is read
-// without making that locale the program's own, which would change how the
-// C library treats bytes elsewhere. A locale that is named but not installed
-// still names its character set (a UTF-8 terminal logged in to a machine
-// that lacks its locale): its name is taken from after the '.'.
+// The character set of the locale that the environment chooses. That locale
+// is the program's own only while its character set is read: everywhere else
+// the C library treats bytes as in the C locale, as it always has. A locale
+// that is named but not installed still names its character set (a UTF-8
+// terminal logged in to a machine that lacks its locale): its name is taken
+// from after the '.'.
 std::string LocaleCodeset() {
-  if (locale_t locale = newlocale(LC_CTYPE_MASK, "", locale_t()); locale != locale_t()) {
-    std::string codeset = nl_langinfo_l(CODESET, locale);
-    freelocale(locale);
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    std::string codeset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, "C");
     return codeset;
   }
   const char* name = LocaleName();
