@@ -66,8 +66,8 @@ selects a group, lists and searches article subjects, shows whole articles,
 copies everything it shows into a transcript log, and runs command scripts.
 .
 Its own messages are Japanese, written as Shift_JIS (code page 932) bytes;
-what the server sends is shown as the bytes received. In a UTF-8 terminal,
-run it under luit.")
+what the server sends is shown as the bytes received. A terminal in another
+character set, such as UTF-8, gets them converted to it.")
 set(CPACK_DEBIAN_PACKAGE_SECTION news)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

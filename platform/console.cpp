@@ -5,6 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "console_charset.h"
+#include "console_pieces.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -35,9 +38,9 @@ int StandardOutput() {
   return fd;
 }
 
+// One piece at most (console_pieces.h), however long the text.
 long WriteSome(int fd, std::string_view bytes) {
-  const unsigned size = bytes.size() > INT_MAX ? INT_MAX : static_cast<unsigned>(bytes.size());
-  return _write(fd, bytes.data(), size);
+  return _write(fd, bytes.data(), static_cast<unsigned>(ConsolePieceSize(bytes)));
 }
 #else
 constexpr std::string_view kLineEnd = "\n";
@@ -121,8 +124,12 @@ void WriteConverted(std::string_view text, std::string_view end) {
 
 }  // namespace
 
-void WriteStandardOutputLine(std::string_view text) { WriteConverted(text, kLineEnd); }
+void WriteStandardOutputLine(std::string_view text) {
+  if (!WriteForReader(text, kLineEnd, WriteAll)) WriteConverted(text, kLineEnd);
+}
 
-void WriteStandardOutput(std::string_view text) { WriteConverted(text, std::string_view()); }
+void WriteStandardOutput(std::string_view text) {
+  if (!WriteForReader(text, std::string_view(), WriteAll)) WriteConverted(text, std::string_view());
+}
 
 }  // namespace platform

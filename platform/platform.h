@@ -41,6 +41,15 @@ void UseBinaryStandardInput();
 // nothing from the input, there are none.
 std::string TakeTypedAhead(std::FILE* input);
 
+// The next byte of |file|, or EOF, as std::fgetc gives it. A Windows console
+// whose input code page is not 932 gives what is typed as UTF-8.
+int ReadInputByte(std::FILE* file);
+
+// Opens the file that a code page 932 |name| names, as std::fopen does. Where
+// lines typed at the console are converted to code page 932, the name is
+// converted back, so that it names the file the user typed.
+std::FILE* OpenNamedFile(const std::string& name, const char* mode);
+
 // Whether two open streams are the same file, whatever names they were
 // opened by.
 bool SameOpenFile(std::FILE* a, std::FILE* b);

@@ -1,5 +1,7 @@
 #include "line_reader.h"
 
+#include "../platform/platform.h"
+
 namespace {
 
 constexpr int kCarriageReturn = 0x0D;
@@ -15,7 +17,7 @@ int CLineReader::NextStoredByte() {
     return c;
   }
   if (m_left == 0) return EOF;
-  const int c = std::fgetc(m_file);
+  const int c = platform::ReadInputByte(m_file);
   if (c != EOF && m_left > 0) --m_left;
   return c;
 }

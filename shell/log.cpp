@@ -1,9 +1,11 @@
 #include "log.h"
 
+#include "../platform/platform.h"
+
 bool CTranscriptLog::Open(const std::string& path) {
   Close();
   m_failed = false;
-  m_file = std::fopen(path.c_str(), "wb");
+  m_file = platform::OpenNamedFile(path, "wb");
   return m_file != nullptr;
 }
 

@@ -32,7 +32,7 @@ long LengthOf(std::FILE* file) {
 class ScriptFile {
  public:
   explicit ScriptFile(const std::string& path)
-      : m_file(std::fopen(path.c_str(), "rb")),
+      : m_file(platform::OpenNamedFile(path, "rb")),
         m_reader(m_file, m_file != nullptr ? LengthOf(m_file) : -1),
         m_enclosing(s_innermost) {
     s_innermost = this;
@@ -85,7 +85,7 @@ ScriptFile* ScriptFile::s_innermost = nullptr;
 
 void HoldScriptsOf(const std::string& path) {
   if (!ScriptFile::AnyRunning()) return;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = platform::OpenNamedFile(path, "rb");
   if (file == nullptr) return;
   ScriptFile::HoldEveryReaderOf(file);
   std::fclose(file);

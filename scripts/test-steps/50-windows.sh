@@ -46,9 +46,12 @@ scratch=$(mktemp -d)
 export TMPDIR=$scratch
 wine_setup "$scratch"
 # Wine takes its code pages from the Unix locale: ja_JP.UTF-8 gives 932 for
-# ANSI, OEM and the console. The locale is generated here, not installed.
+# ANSI, OEM and the console; en_US.UTF-8, which the console test uses for a
+# Windows that is not Japanese, 1252 and 437. The locales are generated here,
+# not installed.
 mkdir "$scratch/locale"
 localedef -i ja_JP -f UTF-8 "$scratch/locale/ja_JP.UTF-8"
+localedef -i en_US -f UTF-8 "$scratch/locale/en_US.UTF-8"
 export LOCPATH=$scratch/locale
 # (This shell itself does not load it, and would say so.)
 export LC_ALL=ja_JP.UTF-8 2>/dev/null

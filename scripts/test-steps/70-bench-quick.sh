@@ -3,10 +3,13 @@
 # client. It asserts nothing about speed, only that the limit client,
 # nntplib and Net::NNTP wrote exactly the lines the reader wrote, and, where
 # Wine and mingw-w64 are installed, that tessavar.exe and the Windows limit
-# client under Wine did too, so that the harness keeps working.
+# client under Wine did too, so that the harness keeps working. The terminal
+# benchmark runs small as well, checking that its converted output is what
+# iconv makes of the unchanged one.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 started=$SECONDS
 bench/run --quick --platforms linux,windows --build-dir build/bench-quick --out build/bench-quick/results
+bench/terminal --groups 3000 --runs 1 --no-build --tessavar build/bench-quick/tessavar
 echo "Benchmark harness, quick mode: $((SECONDS - started)) s"

@@ -1,5 +1,7 @@
 """The Windows build in a real console under Wine: what the screen shows is
-the Japanese text of the Shift_JIS bytes the reader printed. A helper program
+the Japanese text of the Shift_JIS bytes the reader printed, at code page 932
+and at the code pages of other Windows (437 of an English one, 65001 after
+chcp 65001), where the reader writes UTF-16. A helper program
 (tests/e2e/windows/console_screen.cpp) runs tessavar.exe in a console of its
 own and reads the screen back; the same session run through a pipe gives the
 bytes to compare with."""
@@ -8,7 +10,7 @@ import os
 import subprocess
 import unittest
 
-from harness import BINARY, WINE, TessavarTestCase, sjis
+from harness import BINARY, WINE, TessavarTestCase, sjis, title_listing
 
 # tests/e2e/windows/console_screen.cpp, built for Windows.
 CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
@@ -35,13 +37,34 @@ def respond(request):
     return b"205 " + sjis("さようなら") + b".\r\n"
 
 
+# The consoles of other systems: (locale, console_screen options, the code
+# pages it reports). Wine takes the system's code pages from the locale.
+OTHER_CONSOLES = [
+    ("en_US.UTF-8", [], "437 437 1252 437"),
+    ("ja_JP.UTF-8", ["--code-page", "65001"], "65001 65001 932 932"),
+]
+
+# An ISO-2022-JP article: JIS X 0208 and half-width katakana runs, and one
+# left open at a line end.
+JIS_BODY = (b"\x1b$B%K%e!<%9\x1b(B news\r\n\x1b(I6@6E\x1b(B kana\r\nopen \x1b$BL$=*N;\r\nplain %K\r\n")
+JIS_ROWS = ["ニュース news", "ｶﾀｶﾅ kana", "open 未終了", "plain %K"]
+
+
+def screen_rows(printed: bytes):
+    """The rows that the console shows for |printed|: Wine's console gives
+    every character one cell; tabs stop every eight cells."""
+    return [line.rstrip("\r").expandtabs(8).rstrip(" ") for line in printed.decode("cp932").split("\n")]
+
+
 @unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
 class WindowsConsole(TessavarTestCase):
-    def run_in_console(self, stdin: bytes):
-        """The code pages line and the rows of the screen after the run."""
+    def run_in_console(self, stdin: bytes, locale=None, options=()):
+        """The code pages line and the rows of the screen after the run, in
+        |locale| (the suite's own by default), with console_screen |options|."""
         self.write("input.txt", stdin)
-        subprocess.run([WINE, CONSOLE_SCREEN, "screen.txt", "input.txt", BINARY],
-                       cwd=self.workdir, timeout=60, check=True)
+        env = dict(os.environ, LC_ALL=locale) if locale else None
+        subprocess.run([WINE, CONSOLE_SCREEN, *options, "screen.txt", "input.txt", BINARY],
+                       cwd=self.workdir, timeout=120, check=True, env=env)
         with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
             code_pages, *rows = f.read().split("\n")
         return code_pages, rows[:-1]
@@ -53,11 +76,99 @@ class WindowsConsole(TessavarTestCase):
         code_pages, rows = self.run_in_console(stdin)
 
         self.assertEqual(code_pages, "932 932 932 932", "console output and input, ANSI and OEM code pages")
-        # Wine's console gives every character one cell; tabs stop every
-        # eight cells.
-        expected = [line.rstrip("\r").expandtabs(8).rstrip(" ") for line in printed.decode("cp932").split("\n")]
-        self.assertEqual(rows, expected)
+        self.assertEqual(rows, screen_rows(printed))
         # The comparison means something only if the Japanese text is there.
         for text in ("Tessavarコマンド一覧", "無効なコマンド", "ソフトの能力と予定", "表と予定", "表示>"):
             self.assertTrue(any(text in row for row in rows), text)
 
+
+    def test_consoles_of_other_code_pages_show_the_same_text(self):
+        stdin = b"help\nbogus\nlogon 127.0.0.1\ngroup " + GROUP + b"\ntitle 1\narticle 1\nexit\n"
+        self.serve(respond, *[respond for _ in OTHER_CONSOLES])
+        expected = screen_rows(self.run_tessavar(stdin).stdout)
+        for locale, options, code_pages in OTHER_CONSOLES:
+            with self.subTest(locale=locale, options=options):
+                shown_pages, rows = self.run_in_console(stdin, locale, options)
+                self.assertEqual(shown_pages, code_pages)
+                self.assertEqual(rows, expected)
+                self.assertIn(">Tessavarコマンド一覧", rows)
+
+    def test_lines_typed_at_another_code_page_reach_the_reader_as_shift_jis(self):
+        # Typed key by key into the console, which the reader reads in
+        # UTF-16: a Japanese keyword, a line with a character that code page
+        # 932 lacks, and a log file named in Japanese.
+        subjects = {1: sjis("ソフトの能力"), 2: sjis("ソフトの予定")}
+        typed = "log 記録.txt\nlogon 127.0.0.1\ngroup g\nsearchtitle 予定\nsearch 😀\nexit\n"
+        self.serve(*[title_listing(2, subject=lambda n: subjects[n]) for _ in OTHER_CONSOLES])
+        for locale, options, _ in OTHER_CONSOLES:
+            with self.subTest(locale=locale, options=options):
+                _, rows = self.run_in_console(typed.encode(), locale, ["--type", *options])
+                self.assertEqual(rows, ["Tessavar 02", ">log 記録.txt", "ログファイル:記録.txt記録開始",
+                                        ">logon 127.0.0.1", "200 news ready", ">group g", "211 2 1 2 g",
+                                        "g>searchtitle 予定", "2  ソフトの予定", "g>search 😀", "無効なコマンド",
+                                        "g>exit", ""])
+                with open(os.path.join(self.workdir, "記録.txt"), "rb") as f:
+                    log = f.read()
+                self.assertIn(b"g>searchtitle " + sjis("予定") + b"\r\n2  " + sjis("ソフトの予定") + b"\r\n", log)
+                self.assertIn(b"g>search ?\r\n" + sjis("無効なコマンド") + b"\r\n", log)
+
+    def test_an_iso_2022_jp_article_reads_as_japanese_at_every_code_page(self):
+        def article(request):
+            if request is None:
+                return b"200 ready\r\n"
+            if request.startswith(b"ARTICLE"):
+                return b"220 1 <m>\r\n" + JIS_BODY + b".\r\n"
+            return b"205 bye.\r\n"
+
+        consoles = [("ja_JP.UTF-8", [], "932 932 932 932"), *OTHER_CONSOLES]
+        self.serve(*[article for _ in consoles])
+        for locale, options, _ in consoles:
+            with self.subTest(locale=locale, options=options):
+                _, rows = self.run_in_console(b"logon 127.0.0.1\narticle 1\n", locale, options)
+                self.assertEqual(rows[2:], [">" + JIS_ROWS[0], *JIS_ROWS[1:], ".", "", ">"])
+
+    def test_a_designation_cut_by_a_block_end_still_designates(self):
+        # The console converts the text 32 KiB at a time: an escape cut after
+        # its ESC, and after ESC $, by the end of the first block.
+        block = 32 * 1024
+        filler = b"".join(b"%05d " % n + b"x" * 92 + b"\r\n" for n in range(block // 100 - 1))
+        run = b"\x1b$B%K%e!<%9\x1b(B"
+        bodies = [filler + b"y" * (block - cut - len(filler)) + run + b"\r\n" for cut in (1, 2)]
+        consoles = [("ja_JP.UTF-8", [], "932 932 932 932"), OTHER_CONSOLES[1]]
+
+        def article(body):
+            def respond(request):
+                if request is None:
+                    return b"200 ready\r\n"
+                return b"220 1 <m>\r\n" + body + b".\r\n" if request.startswith(b"ARTICLE") else b"205 bye.\r\n"
+            return respond
+
+        self.serve(*[article(body) for body in bodies for _ in consoles])
+        for body in bodies:
+            for locale, options, _ in consoles:
+                with self.subTest(cut=body.index(b"\x1b") - block, options=options):
+                    _, rows = self.run_in_console(b"logon 127.0.0.1\narticle 1\n", locale, options)
+                    padding = body[len(filler):body.index(b"\x1b")].decode()
+                    self.assertEqual(rows[-4:], [padding + "ニュース", ".", "", ">"])
+                    self.assertEqual(len(rows), 2 + block // 100 - 1 + 4)
+
+    def test_an_article_of_a_mebibyte_reaches_the_screen_whole(self):
+        # About 10,000 lines, written in pieces that each end at a line end.
+        line = sjis("本文の行です、表と予定。") + b" " + b"x" * 60
+        body = b"".join(b"%05d " % n + line + b"\r\n" for n in range((1 << 20) // (len(line) + 8) + 1))
+        self.assertGreaterEqual(len(body), 1 << 20)
+
+        def article(request):
+            if request is None:
+                return b"200 ready\r\n"
+            return b"220 1 <m>\r\n" + body + b".\r\n" if request.startswith(b"ARTICLE") else b"205 bye.\r\n"
+
+        consoles = [(None, [], None), *OTHER_CONSOLES]
+        self.serve(article, *[article for _ in consoles])
+        stdin = b"logon 127.0.0.1\narticle 1\nexit\n"
+        expected = screen_rows(self.run_tessavar(stdin).stdout)
+        for locale, options, _ in consoles:
+            with self.subTest(locale=locale, options=options):
+                _, rows = self.run_in_console(stdin, locale, options)
+                self.assertEqual(len(rows), len(expected))
+                self.assertEqual(rows, expected)

@@ -19,9 +19,9 @@ COMMANDS = sorted({line.split(b"\t")[0].strip() for line in HELP.split(b"\n")[2:
 # of the page as man shows it.
 MAN_PAGES = [
     (None, b"/usr/share/man/man1/tessavar.1.gz",
-     ["COMMANDS", "THE LOG", "SCRIPTS", "THE SHIFT_JIS INTERFACE"]),
+     ["COMMANDS", "THE LOG", "SCRIPTS", "THE SHIFT_JIS INTERFACE", "ENVIRONMENT"]),
     ("ja", b"/usr/share/man/ja/man1/tessavar.1.gz",
-     ["名前", "書式", "説明", "コマンド", "ログ", "スクリプト", "SHIFT_JIS のインターフェース"]),
+     ["名前", "書式", "説明", "コマンド", "ログ", "スクリプト", "SHIFT_JIS のインターフェース", "環境変数"]),
 ]
 
 
@@ -54,4 +54,4 @@ class InstalledPackage(TessavarTestCase):
                     self.assertRegex(page, re.compile(b"^" + re.escape(section.encode()) + b"$", re.M))
                 for word in COMMANDS:
                     self.assertRegex(page, re.compile(b"^ {7}" + word + b"( |$)", re.M), word)
-                self.assertIn(b"luit -encoding SJIS tessavar", page)
+                self.assertRegex(page, re.compile(b"^ {7}TESSAVAR_SJIS_TERMINAL$", re.M))

@@ -1,11 +1,14 @@
 // Test helper for the Windows build: runs a program in a console of its own
 // and reports what the console's screen shows afterwards.
 //
-//   console_screen SCREEN INPUT PROGRAM [ARGUMENT...]
+//   console_screen [--code-page CP] [--type] SCREEN INPUT PROGRAM [ARGUMENT...]
 //
 // Gives up any console it was started with and creates a new one, then runs
 // PROGRAM with standard input read from the file INPUT and standard output
-// and error on the console's screen buffer. When the program has ended, it
+// and error on the console's screen buffer. --code-page sets the console's
+// output and input code pages first, as chcp does. With --type, the UTF-8
+// text of INPUT is typed into the console instead, key by key, and the
+// program reads the console (each LF is the Enter key). When the program has ended, it
 // writes to the file SCREEN, in UTF-8: a first line with the console's output
 // and input code pages and the system's ANSI and OEM code pages
 // ("932 932 932 932"), then every row of the screen up to the cursor as the
@@ -13,12 +16,15 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 
 namespace {
 
 constexpr SHORT kColumns = 200;
-constexpr SHORT kRows = 1000;
+// Enough for an article of a mebibyte in lines of a hundred bytes.
+constexpr SHORT kRows = 12000;
 
 int Fail(const char* what) {
   std::fprintf(stderr, "console_screen: %s failed (%lu)\n", what, GetLastError());
@@ -73,22 +79,77 @@ bool ReadScreen(HANDLE screen, std::string& text) {
   return true;
 }
 
+std::wstring Utf16(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  int size =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+  return wide;
+}
+
+// Types the UTF-8 text of the file into the console's input, a key press and
+// release for each character, Enter for each LF.
+bool TypeFile(const wchar_t* path, HANDLE console) {
+  FILE* file = _wfopen(path, L"rb");
+  if (file == nullptr) return false;
+  std::string bytes;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+    bytes.append(buffer, n);
+  std::fclose(file);
+  for (wchar_t c : Utf16(bytes)) {
+    INPUT_RECORD keys[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      keys[i].EventType = KEY_EVENT;
+      keys[i].Event.KeyEvent.bKeyDown = i == 0;
+      keys[i].Event.KeyEvent.wRepeatCount = 1;
+      keys[i].Event.KeyEvent.wVirtualKeyCode = c == L'\n' ? VK_RETURN : 0;
+      keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n' ? L'\r' : c;
+    }
+    DWORD written = 0;
+    if (!WriteConsoleInputW(console, keys, 2, &written) || written != 2) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  UINT codePage = 0;
+  bool type = false;
+  for (;;) {
+    if (argc > 2 && std::wcscmp(argv[1], L"--code-page") == 0) {
+      codePage = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10));
+      argv += 2;
+      argc -= 2;
+    } else if (argc > 1 && std::wcscmp(argv[1], L"--type") == 0) {
+      type = true;
+      ++argv;
+      --argc;
+    } else {
+      break;
+    }
+  }
   if (argc < 4) {
-    std::fprintf(stderr, "usage: console_screen SCREEN INPUT PROGRAM [ARGUMENT...]\n");
+    std::fprintf(
+        stderr,
+        "usage: console_screen [--code-page CP] [--type] SCREEN INPUT PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   FreeConsole();
   if (!AllocConsole()) return Fail("AllocConsole");
+  if (codePage != 0 && (!SetConsoleOutputCP(codePage) || !SetConsoleCP(codePage)))
+    return Fail("setting the code page");
   HANDLE screen = Inheritable(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   if (screen == INVALID_HANDLE_VALUE) return Fail("opening CONOUT$");
   // Wide and tall enough that no line wraps and nothing scrolls away.
   if (!SetConsoleScreenBufferSize(screen, COORD{kColumns, kRows}))
     return Fail("SetConsoleScreenBufferSize");
-  HANDLE input = Inheritable(argv[2], GENERIC_READ, OPEN_EXISTING);
-  if (input == INVALID_HANDLE_VALUE) return Fail("opening the input file");
+  HANDLE input = type ? Inheritable(L"CONIN$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING)
+                      : Inheritable(argv[2], GENERIC_READ, OPEN_EXISTING);
+  if (input == INVALID_HANDLE_VALUE) return Fail("opening the input");
+  if (type && !TypeFile(argv[2], input)) return Fail("typing the input");
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;

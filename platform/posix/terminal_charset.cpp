@@ -1,0 +1,355 @@
+// The terminal's character set. When standard output is a terminal whose
+// locale names a character set other than Shift_JIS (UTF-8, EUC-JP, ...),
+// what the program writes is converted from code page 932 with iconv; when
+// standard input is such a terminal too, typed lines are converted to code
+// page 932, and the names of files given in them back to the terminal's
+// character set. No locale (C or POSIX), a Shift_JIS locale, or the variable
+// TESSAVAR_SJIS_TERMINAL (a terminal that takes Shift_JIS although the locale
+// says otherwise, such as luit's) keep the bytes as they are. On any
+// terminal, ISO-2022-JP runs are shown as Japanese.
+#include <iconv.h>
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "../console.h"
+#include "../console_charset.h"
+#include "../iso2022_runs.h"
+#include "../platform.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char kShiftJis[] = "CP932";
+// The ISO-2022-JP decoder of iconv that knows the half-width katakana set.
+constexpr char kIso2022Jp[] = "ISO-2022-JP-2";
+constexpr char kUnicode[] = "UTF-32LE";
+// Text is converted this many bytes at a time, and what each block gives
+// goes out in one write.
+constexpr std::size_t kBlockBytes = 32 * 1024;
+
+// A character set's name in capitals without '-' and '_', as names are
+// compared.
+std::string Normalized(std::string_view name) {
+  std::string normal;
+  for (char c : name) {
+    if (c == '-' || c == '_') continue;
+    normal += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  return normal;
+}
+
+bool IsShiftJis(const std::string& normal) {
+  return normal == "SHIFTJIS" || normal == "SJIS" || normal == "CP932" || normal == "WINDOWS31J" ||
+         normal == "MS932";
+}
+
+// What C and POSIX locales name: no character set chosen.
+bool IsAscii(const std::string& normal) {
+  return normal.empty() || normal == "ANSIX3.41968" || normal == "ASCII" || normal == "USASCII";
+}
+
+// The first of LC_ALL, LC_CTYPE and LANG that is set, as setlocale reads them.
+const char* LocaleName() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return nullptr;
+}
+
+// The character set of the locale that the environment chooses. That locale
+// is the program's own only while its character set is read: everywhere else
+// the C library treats bytes as in the C locale, as it always has. A locale
+// that is named but not installed still names its character set (a UTF-8
+// terminal logged in to a machine that lacks its locale): its name is taken
+// from after the '.'.
+std::string LocaleCodeset() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    std::string codeset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, "C");
+    return codeset;
+  }
+  const char* name = LocaleName();
+  const char* dot = name != nullptr ? std::strchr(name, '.') : nullptr;
+  if (dot == nullptr) return std::string();
+  std::string codeset = dot + 1;
+  return codeset.substr(0, codeset.find('@'));
+}
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
+bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xfc && c != 0x7f; }
+
+// A lead byte with a byte that can follow it: one character, or one that
+// code page 932 leaves unassigned.
+bool StartsWithPair(std::string_view bytes) {
+  return bytes.size() >= 2 && IsLeadByte(static_cast<unsigned char>(bytes[0])) &&
+         IsTrailByte(static_cast<unsigned char>(bytes[1]));
+}
+
+bool HasOnlyAscii(std::string_view bytes) {
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+// One iconv conversion.
+class Converter {
+ public:
+  Converter() = default;
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  ~Converter() { Close(); }
+
+  bool Open(const std::string& to, const std::string& from) {
+    Close();
+    m_cd = iconv_open(to.c_str(), from.c_str());
+    return IsOpen();
+  }
+  bool IsOpen() const { return m_cd != kClosed; }
+
+  // Back to the initial shift state.
+  void Reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
+
+  // Converts |in| onto the end of |out| as far as it can. Returns 0 when all
+  // of it was converted, else the error (EILSEQ, EINVAL), |in| then starting
+  // at the byte that stopped it.
+  int Convert(std::string_view& in, std::string& out) {
+    char* from = const_cast<char*>(in.data());
+    std::size_t left = in.size();
+    for (;;) {
+      const std::size_t used = out.size();
+      out.resize(used + left * 4 + 16);
+      char* to = &out[used];
+      std::size_t room = out.size() - used;
+      const bool done = iconv(m_cd, &from, &left, &to, &room) != static_cast<std::size_t>(-1);
+      const int error = done ? 0 : errno;
+      out.resize(out.size() - room);
+      if (error == E2BIG) continue;
+      in = std::string_view(from, left);
+      return error;
+    }
+  }
+
+ private:
+  void Close() {
+    if (IsOpen()) iconv_close(m_cd);
+    m_cd = kClosed;
+  }
+
+  // What iconv_open returns when it fails.
+  static inline const iconv_t kClosed = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
+  iconv_t m_cd = kClosed;
+};
+
+// The terminal on standard output and standard input, as found at start.
+class Terminal final : public TextRunSink {
+ public:
+  Terminal() {
+    m_reads = ::isatty(STDOUT_FILENO) == 1;
+    if (!m_reads) return;
+    const char* sjisTerminal = std::getenv("TESSAVAR_SJIS_TERMINAL");
+    const bool optedOut = sjisTerminal != nullptr && *sjisTerminal != '\0';
+    const std::string codeset = LocaleCodeset();
+    const std::string normal = Normalized(codeset);
+    if (!optedOut && !IsShiftJis(normal) && !IsAscii(normal)) OpenConversions(codeset);
+    if (!m_converts) m_fromJis.Open(kShiftJis, kIso2022Jp);
+    m_typedConverts = m_converts && ::isatty(STDIN_FILENO) == 1;
+  }
+
+  bool Write(std::string_view text, std::string_view end, WriteBytes write) {
+    if (!m_reads || PassesUnchanged(text)) return false;
+    while (text.size() > kBlockBytes) {
+      m_runs.Feed(text.substr(0, kBlockBytes), *this);
+      text.remove_prefix(kBlockBytes);
+      Flush(write);
+    }
+    m_runs.Feed(text, *this);
+    m_runs.Feed(end, *this);
+    m_runs.Finish(*this);
+    EndCutCharacter();
+    Flush(write);
+    return true;
+  }
+
+  bool TypedConverts() const { return m_typedConverts; }
+
+  // The typed |line| in code page 932. False when a character of it has no
+  // place there; each such character is then a '?'.
+  bool TypedToShiftJis(std::string& line) {
+    std::string unicode;
+    std::string_view in = line;
+    bool whole = true;
+    for (int error; (error = m_typedToUnicode.Convert(in, unicode)) != 0;) {
+      // A character cut off by the end of an over-long line is left out; a
+      // byte with no meaning in the terminal's character set is one that
+      // code page 932 cannot write.
+      if (error != EILSEQ) break;
+      whole = false;
+      unicode.append("?\0\0\0", 4);
+      in.remove_prefix(1);
+    }
+    m_typedToUnicode.Reset();
+    std::string sjis;
+    std::string_view characters = unicode;
+    for (int error; (error = m_unicodeToShiftJis.Convert(characters, sjis)) != 0;) {
+      if (error != EILSEQ) break;
+      whole = false;
+      sjis += '?';
+      characters.remove_prefix(4);
+    }
+    m_unicodeToShiftJis.Reset();
+    line = sjis;
+    return whole;
+  }
+
+  // The terminal's name for the file that the code page 932 |name| names;
+  // false when its character set cannot write it.
+  bool NameToTerminal(const std::string& name, std::string& converted) {
+    std::string_view in = name;
+    converted.clear();
+    const bool whole = m_nameToTerminal.Convert(in, converted) == 0;
+    m_nameToTerminal.Reset();
+    return whole;
+  }
+
+ private:
+  void OpenConversions(const std::string& codeset) {
+    if (!m_fromShiftJis.Open(codeset, kShiftJis) || !m_fromJis.Open(codeset, kIso2022Jp) ||
+        !m_typedToUnicode.Open(kUnicode, codeset) ||
+        !m_unicodeToShiftJis.Open(kShiftJis, kUnicode) ||
+        !m_nameToTerminal.Open(codeset, kShiftJis))
+      return;
+    m_converts = true;
+    // U+FFFD where the character set has it.
+    Converter replacement;
+    std::string_view in("\xfd\xff\x00\x00", 4);
+    m_replacement.clear();
+    if (!replacement.Open(codeset, kUnicode) || replacement.Convert(in, m_replacement) != 0)
+      m_replacement = "?";
+    // Where ASCII is ASCII in the terminal's set, ASCII text needs nothing.
+    std::string printable;
+    for (char c = ' '; c <= '~'; ++c) printable += c;
+    std::string_view ascii = printable;
+    std::string same;
+    m_asciiPasses = m_fromShiftJis.Convert(ascii, same) == 0 && same == printable;
+  }
+
+  bool PassesUnchanged(std::string_view text) const {
+    if (!m_runs.IsPlainShiftJis(text)) return false;
+    return !m_converts || (m_asciiPasses && HasOnlyAscii(text));
+  }
+
+  void Piece(TextRun run, std::string_view bytes) override {
+    if (run != TextRun::kShiftJis || bytes.empty()) EndCutCharacter();
+    if (run == TextRun::kShiftJis) {
+      FromShiftJis(bytes);
+    } else if (!bytes.empty()) {
+      FromJis(run, bytes);
+    }
+  }
+
+  void FromShiftJis(std::string_view bytes) {
+    if (!m_converts) {
+      m_out.append(bytes);
+      return;
+    }
+    std::string joined;
+    if (!m_cut.empty() && !bytes.empty()) {
+      // The character whose first byte ended the previous block.
+      joined = m_cut + std::string(bytes);
+      m_cut.clear();
+      bytes = joined;
+    }
+    while (!bytes.empty()) {
+      const int error = m_fromShiftJis.Convert(bytes, m_out);
+      if (error == EINVAL) {
+        m_cut = std::string(bytes);
+        return;
+      }
+      if (error != EILSEQ) return;
+      // A byte with no meaning, or a character that the terminal's set
+      // lacks: one replacement, and on with the rest.
+      m_out += m_replacement;
+      bytes.remove_prefix(StartsWithPair(bytes) ? 2 : 1);
+    }
+  }
+
+  // One run of JIS bytes, decoded from its designation on.
+  void FromJis(TextRun run, std::string_view bytes) {
+    std::string designated = run == TextRun::kJisX0208 ? "\x1b$B" : "\x1b(I";
+    designated.append(bytes);
+    std::string_view in = designated;
+    for (int error; (error = m_fromJis.Convert(in, m_out)) != 0;) {
+      m_out += m_replacement;
+      if (error != EILSEQ) break;
+      in.remove_prefix(run == TextRun::kJisX0208 && in.size() >= 2 ? 2 : 1);
+    }
+    m_fromJis.Reset();
+  }
+
+  // A first byte left over at a line end is a broken character.
+  void EndCutCharacter() {
+    if (m_cut.empty()) return;
+    m_out += m_replacement;
+    m_cut.clear();
+    m_fromShiftJis.Reset();
+  }
+
+  void Flush(WriteBytes write) {
+    if (!m_out.empty()) write(m_out);
+    m_out.clear();
+  }
+
+  bool m_reads = false;          // standard output is a terminal
+  bool m_converts = false;       // and its character set is not Shift_JIS
+  bool m_typedConverts = false;  // standard input is that terminal too
+  bool m_asciiPasses = false;
+  std::string m_replacement = "?";
+  Converter m_fromShiftJis;
+  Converter m_fromJis;  // to the terminal's set, or to Shift_JIS
+  Converter m_typedToUnicode;
+  Converter m_unicodeToShiftJis;
+  Converter m_nameToTerminal;
+  Iso2022Runs m_runs;
+  std::string m_cut;  // the first byte of a character cut off by a block's end
+  std::string m_out;
+};
+
+Terminal& TheTerminal() {
+  static Terminal terminal;
+  return terminal;
+}
+
+}  // namespace
+
+bool WriteForReader(std::string_view text, std::string_view end, WriteBytes write) {
+  return TheTerminal().Write(text, end, write);
+}
+
+bool TypedLineToShiftJis(std::string& line) {
+  Terminal& terminal = TheTerminal();
+  return !terminal.TypedConverts() || terminal.TypedToShiftJis(line);
+}
+
+bool CommandLineToShiftJis(std::string& argument) { return TypedLineToShiftJis(argument); }
+
+int ReadInputByte(std::FILE* file) { return std::fgetc(file); }
+
+std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
+  Terminal& terminal = TheTerminal();
+  if (!terminal.TypedConverts()) return std::fopen(name.c_str(), mode);
+  std::string converted;
+  if (!terminal.NameToTerminal(name, converted)) return nullptr;
+  return std::fopen(converted.c_str(), mode);
+}
+
+}  // namespace platform

@@ -1,0 +1,240 @@
+// The console's code page on Windows. A console whose output code page is
+// not 932 is written in UTF-16 through WriteConsoleW, the text decoded from
+// code page 932 by Windows; one whose input code page is not 932 is read
+// through ReadConsoleW, and the typed lines made code page 932. ISO-2022-JP
+// runs show as Japanese on every console, 932 included. Redirected handles
+// and a console at 932 without such runs get the bytes as they are.
+#include "../console_charset.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "../console.h"
+#include "../console_pieces.h"
+#include "../iso2022_runs.h"
+#include "../platform.h"
+
+namespace platform {
+
+namespace {
+
+constexpr UINT kShiftJis = 932;
+// Text is converted this many bytes at a time, and what each block gives
+// goes out before the next.
+constexpr std::size_t kBlockBytes = 32 * 1024;
+constexpr std::size_t kTypedUnits = 4096;
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+bool IsLeadByte(char c) { return IsDBCSLeadByteEx(kShiftJis, static_cast<BYTE>(c)) != 0; }
+
+std::wstring Widened(UINT codePage, DWORD flags, std::string_view bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int size = static_cast<int>(bytes.size());
+  const int units = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+  if (units <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(codePage, flags, bytes.data(), size, &wide[0], units);
+  return wide;
+}
+
+// |wide| in code page |codePage|; false when a character has no place there.
+bool Narrowed(UINT codePage, std::wstring_view wide, std::string& bytes) {
+  bytes.clear();
+  if (wide.empty()) return true;
+  const int units = static_cast<int>(wide.size());
+  // UTF-8 takes neither flag nor default character.
+  const bool utf8 = codePage == CP_UTF8;
+  const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  BOOL defaulted = FALSE;
+  BOOL* usedDefault = utf8 ? nullptr : &defaulted;
+  const int size =
+      WideCharToMultiByte(codePage, flags, wide.data(), units, nullptr, 0, nullptr, usedDefault);
+  if (size <= 0) return false;
+  bytes.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(codePage, flags, wide.data(), units, &bytes[0], size, nullptr, usedDefault);
+  return !defaulted;
+}
+
+// The console of standard output and standard input, as found at start.
+class Console final : public TextRunSink {
+ public:
+  Console() : m_output(GetStdHandle(STD_OUTPUT_HANDLE)), m_input(GetStdHandle(STD_INPUT_HANDLE)) {
+    m_reads = IsConsole(m_output);
+    m_wide = m_reads && GetConsoleOutputCP() != kShiftJis;
+    m_wideInput = IsConsole(m_input) && GetConsoleCP() != kShiftJis;
+  }
+
+  bool Write(std::string_view text, std::string_view end, WriteBytes write) {
+    if (!m_reads || (!m_wide && m_runs.IsPlainShiftJis(text))) return false;
+    while (text.size() > kBlockBytes) {
+      m_runs.Feed(text.substr(0, kBlockBytes), *this);
+      text.remove_prefix(kBlockBytes);
+      Flush(write, false);
+    }
+    m_runs.Feed(text, *this);
+    m_runs.Finish(*this);
+    EndCutCharacter();
+    // The end is the console's CR LF already.
+    m_bytes.append(end);
+    Flush(write, true);
+    return true;
+  }
+
+  bool WideInput() const { return m_wideInput; }
+
+  // The next byte typed, the console's UTF-16 as UTF-8; EOF at the end.
+  int NextTypedByte() {
+    while (m_typedAt == m_typed.size()) {
+      if (m_inputEnded || !ReadTyped()) return EOF;
+    }
+    return static_cast<unsigned char>(m_typed[m_typedAt++]);
+  }
+
+ private:
+  // Reads what the console gives, keeping a lone first half of a surrogate
+  // pair for the next read.
+  bool ReadTyped() {
+    wchar_t units[kTypedUnits];
+    DWORD read = 0;
+    if (!ReadConsoleW(m_input, units, kTypedUnits, &read, nullptr) || read == 0) {
+      m_inputEnded = true;
+      return false;
+    }
+    std::wstring wide = m_highSurrogate + std::wstring(units, read);
+    m_highSurrogate.clear();
+    if (wide.back() >= 0xd800 && wide.back() <= 0xdbff) {
+      m_highSurrogate = wide.back();
+      wide.pop_back();
+    }
+    Narrowed(CP_UTF8, wide, m_typed);
+    m_typedAt = 0;
+    return true;
+  }
+
+  void Piece(TextRun run, std::string_view bytes) override {
+    if (run != TextRun::kShiftJis || bytes.empty()) EndCutCharacter();
+    if (run == TextRun::kShiftJis) {
+      AppendShiftJis(bytes);
+    } else if (!bytes.empty()) {
+      AppendShiftJis(JisToShiftJis(run, bytes));
+    }
+  }
+
+  // Appends code page 932 text, each LF as CR LF, as the text-mode console
+  // wrote it, and notes whether it ends in the first byte of a character.
+  void AppendShiftJis(std::string_view bytes) {
+    for (char c : bytes) {
+      if (c == '\n') m_bytes += '\r';
+      m_bytes += c;
+      m_afterLead = !m_afterLead && IsLeadByte(c);
+    }
+  }
+
+  // A first byte with no second at a line end, or before a designation, is
+  // a broken character.
+  void EndCutCharacter() {
+    if (!m_afterLead) return;
+    m_bytes.back() = '?';
+    m_afterLead = false;
+  }
+
+  // Writes what the blocks gave; a character cut off by the block's end
+  // waits for its second byte.
+  void Flush(WriteBytes write, bool lineEnded) {
+    std::string cut;
+    if (!lineEnded && m_afterLead) {
+      cut = m_bytes.substr(m_bytes.size() - 1);
+      m_bytes.pop_back();
+    }
+    if (m_wide) {
+      WriteWide(Widened(kShiftJis, 0, m_bytes));
+    } else if (!m_bytes.empty()) {
+      write(m_bytes);
+    }
+    m_bytes = cut;
+  }
+
+  void WriteWide(std::wstring_view text) {
+    while (!text.empty()) {
+      DWORD written = 0;
+      const DWORD size = static_cast<DWORD>(ConsolePieceSize(text));
+      if (!WriteConsoleW(m_output, text.data(), size, &written, nullptr) || written == 0) return;
+      text.remove_prefix(written);
+    }
+  }
+
+  HANDLE m_output;
+  HANDLE m_input;
+  bool m_reads = false;  // standard output is a console
+  bool m_wide = false;   // whose output code page is not 932
+  bool m_wideInput = false;
+  Iso2022Runs m_runs;
+  std::string m_bytes;  // code page 932 text not yet written
+  bool m_afterLead = false;
+  std::string m_typed;
+  std::size_t m_typedAt = 0;
+  std::wstring m_highSurrogate;
+  bool m_inputEnded = false;
+};
+
+Console& TheConsole() {
+  static Console console;
+  return console;
+}
+
+// |bytes| of code page |codePage| as code page 932; false when a character
+// has no place there.
+bool ToShiftJis(UINT codePage, std::string& bytes) {
+  std::wstring wide = Widened(codePage, 0, bytes);
+  if (wide.empty() && !bytes.empty()) return false;
+  // A character beyond the first 65,536, which code page 932 never has, is
+  // one character, and so one '?', not the two halves of its pair.
+  std::wstring characters;
+  for (std::size_t i = 0; i < wide.size(); ++i) {
+    const bool pair = wide[i] >= 0xd800 && wide[i] <= 0xdbff && i + 1 < wide.size() &&
+                      wide[i + 1] >= 0xdc00 && wide[i + 1] <= 0xdfff;
+    characters += pair ? L'\xfffd' : wide[i];
+    if (pair) ++i;
+  }
+  wide = characters;
+  std::string sjis;
+  const bool whole = Narrowed(kShiftJis, wide, sjis);
+  bytes = sjis;
+  return whole;
+}
+
+}  // namespace
+
+bool WriteForReader(std::string_view text, std::string_view end, WriteBytes write) {
+  return TheConsole().Write(text, end, write);
+}
+
+int ReadInputByte(std::FILE* file) {
+  Console& console = TheConsole();
+  if (file != stdin || !console.WideInput()) return std::fgetc(file);
+  return console.NextTypedByte();
+}
+
+bool TypedLineToShiftJis(std::string& line) {
+  return !TheConsole().WideInput() || ToShiftJis(CP_UTF8, line);
+}
+
+bool CommandLineToShiftJis(std::string& argument) {
+  return GetACP() == kShiftJis || ToShiftJis(CP_ACP, argument);
+}
+
+std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
+  // The file system's names are UTF-16: the name's own characters, whatever
+  // the system's ANSI code page is.
+  std::wstring wide = Widened(kShiftJis, MB_ERR_INVALID_CHARS, name);
+  if (wide.empty()) return std::fopen(name.c_str(), mode);
+  return _wfopen(wide.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
+}
+
+}  // namespace platform

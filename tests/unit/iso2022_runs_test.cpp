@@ -1,0 +1,94 @@
+// The ISO-2022-JP runs in a Shift_JIS stream, however the stream is cut into
+// writes, and the Shift_JIS that the Windows build makes of them.
+#include "platform/iso2022_runs.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Iso2022Runs;
+using platform::TextRun;
+
+// The pieces as text: "S:" Shift_JIS, "J:" JIS X 0208, "K:" katakana, each
+// on a line of its own; designations as an empty piece. Shift_JIS pieces
+// next to each other are joined, as where the stream is cut is not theirs.
+class Pieces final : public platform::TextRunSink {
+ public:
+  void Piece(TextRun run, std::string_view bytes) override {
+    const char* name = run == TextRun::kShiftJis ? "S:" : run == TextRun::kJisX0208 ? "J:" : "K:";
+    if (!bytes.empty() && !m_pieces.empty() && m_pieces.back().rfind(name, 0) == 0 &&
+        m_pieces.back().size() > 2) {
+      m_pieces.back() += std::string(bytes);
+      return;
+    }
+    m_pieces.push_back(name + std::string(bytes));
+  }
+  std::vector<std::string> m_pieces;
+};
+
+std::vector<std::string> Split(const std::vector<std::string_view>& writes) {
+  Iso2022Runs runs;
+  Pieces pieces;
+  for (std::string_view write : writes) runs.Feed(write, pieces);
+  runs.Finish(pieces);
+  return pieces.m_pieces;
+}
+
+const std::string kStream =
+    "a\x1b$B%K%e\x1b(Bb\x1b(I6@\x1b(Jc\x1b$@F|\r\nd\x1b[1m\x1b$BK\\ 8l\nx\x1b$";
+
+TEST(Iso2022RunsTest, DesignationsSwitchAndEveryLineEndReturnsToShiftJis) {
+  EXPECT_EQ(Split({kStream}),
+            (std::vector<std::string>{"S:a", "J:", "J:%K%e", "S:", "S:b", "K:", "K:6@", "S:", "S:c",
+                                      "J:", "J:F|", "S:\r\nd\x1b[1m", "J:", "J:K\\", "S: ", "J:8l",
+                                      "S:\nx\x1b$"}));
+}
+
+TEST(Iso2022RunsTest, ACutAnywhereGivesTheSamePieces) {
+  const std::vector<std::string> whole = Split({kStream});
+  const std::string_view stream = kStream;
+  for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+    EXPECT_EQ(Split({stream.substr(0, cut), stream.substr(cut)}), whole) << cut;
+  }
+}
+
+TEST(Iso2022RunsTest, AHalfPairKeptBackIsPassedOnAtTheLineEnd) {
+  EXPECT_EQ(Split({"\x1b$B%K%"}), (std::vector<std::string>{"J:", "J:%K%"}));
+  EXPECT_EQ(Split({"\x1b$B%", "K"}), (std::vector<std::string>{"J:", "J:%K"}));
+}
+
+std::string Iconv(const char* to, const char* from, std::string in) {
+  iconv_t cd = iconv_open(to, from);
+  std::string out(in.size() * 4 + 16, '\0');
+  char* src = &in[0];
+  char* dst = &out[0];
+  std::size_t left = in.size(), room = out.size();
+  const bool converted = iconv(cd, &src, &left, &dst, &room) != static_cast<std::size_t>(-1);
+  iconv_close(cd);
+  out.resize(out.size() - room);
+  return converted ? out : "failed";
+}
+
+TEST(Iso2022RunsTest, JisBecomesTheShiftJisThatIconvGives) {
+  // Every row and cell of JIS X 0208, against glibc's ISO-2022-JP to
+  // Shift_JIS where it knows the character.
+  int compared = 0;
+  for (int row = 0x21; row <= 0x7e; ++row) {
+    for (int cell = 0x21; cell <= 0x7e; ++cell) {
+      const std::string pair = {static_cast<char>(row), static_cast<char>(cell)};
+      const std::string expected = Iconv("SHIFT_JIS", "ISO-2022-JP", "\x1b$B" + pair + "\x1b(B");
+      if (expected == "failed") continue;
+      ++compared;
+      ASSERT_EQ(platform::JisToShiftJis(TextRun::kJisX0208, pair), expected) << row << " " << cell;
+    }
+  }
+  EXPECT_GT(compared, 6800);
+  EXPECT_EQ(platform::JisToShiftJis(TextRun::kJisX0208, "%K%"), "\x83\x6a?");
+  EXPECT_EQ(platform::JisToShiftJis(TextRun::kKatakana, "!6_`"), "\xa1\xb6\xdf?");
+}
+
+}  // namespace
