@@ -13,15 +13,8 @@ constexpr int kShutdownBoth = 2;
 
 }  // namespace
 
-CNNTP::CNNTP()
-    : m_serverIp(0),
-      m_listTime(0),
-      m_port(119),
-      m_crlf("\r\n"),
-      m_connected(false),
-      m_serverAddr(),
-      m_localAddr(),
-      m_socket(INVALID_SOCKET) {}
+// The initial state is the one Reset gives.
+CNNTP::CNNTP() : m_crlf("\r\n"), m_connected(false) { Reset(); }
 
 CNNTP::~CNNTP() {
   if (m_connected) Quit();
