@@ -75,11 +75,15 @@ bool CNNTP::ReadStatusLine(std::string& statusLine) {
   return !statusLine.empty() && statusLine[0] == '2';
 }
 
-bool CNNTP::RequestArticle(const std::string& request) {
-  SendCommand(request);
+bool CNNTP::ReadArticleStatus() {
   if (!ReadStatusLine(m_status)) return false;
   m_status.clear();
   return true;
+}
+
+bool CNNTP::RequestArticle(const std::string& request) {
+  SendCommand(request);
+  return ReadArticleStatus();
 }
 
 void CNNTP::ResetCurrentGroup() {

@@ -110,9 +110,11 @@ class CNNTP {
   // judged by the bytes that came.
   bool ReadStatusLine(std::string& statusLine);
 
-  // Sends a request about one article and reads its status line. A refusal
-  // becomes the status text and gives false; on success the status text is
-  // left empty for the operation to fill.
+  // Reads the status line of a reply about one article. A refusal becomes
+  // the status text and gives false; on success the status text is left
+  // empty for the operation to fill.
+  bool ReadArticleStatus();
+  // Sends a request about one article and reads its status line, as above.
   bool RequestArticle(const std::string& request);
 
   // Reads a HEAD reply as Title does: the subject into the status text;

@@ -19,8 +19,7 @@ bool CNNTP::ReadSubject() {
   // A refused HEAD has no block after its status line; reading one would
   // swallow the replies to the next requests. A header cut off by the server
   // gives no subject at all.
-  if (!ReadStatusLine(m_status)) return false;
-  m_status.clear();
+  if (!ReadArticleStatus()) return false;
   const bool complete = ReadBlock([this](const std::string& line) {
     if (line.compare(0, kSubjectLength, kSubject) == 0) m_status.assign(line, kSubjectLength);
   });

@@ -128,10 +128,7 @@ void CNNTP::Titles(std::int64_t from, std::int64_t last, const TitleVisitor& vis
 }
 
 bool CNNTP::ReadTitleReplies() {
-  if (ReadStatusLine(m_status)) {
-    m_status.clear();
-    return ReadSubject();
-  }
+  if (ReadArticleStatus()) return ReadSubject();
   DropReply();
   return false;
 }
