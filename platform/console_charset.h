@@ -5,9 +5,19 @@
 // and windows/console_charset.cpp.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
+
+// Text for a person is converted this many bytes at a time, and what each
+// block gives goes out before the next.
+constexpr std::size_t kConvertedBlockBytes = 32 * 1024;
+
+// Whether |c| is the first of the two bytes of a code page 932 character.
+constexpr bool IsShiftJisLeadByte(unsigned char c) {
+  return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc);
+}
 
 // Writes bytes that are ready for standard output.
 using WriteBytes = void (*)(std::string_view bytes);

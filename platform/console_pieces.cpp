@@ -1,13 +1,14 @@
 #include "console_pieces.h"
 
+#include "console_charset.h"
+
 namespace platform {
 
 namespace {
 
 // The units of the character that starts with |unit|.
 std::size_t CharacterUnits(char unit) {
-  const unsigned char c = static_cast<unsigned char>(unit);
-  return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc) ? 2 : 1;
+  return IsShiftJisLeadByte(static_cast<unsigned char>(unit)) ? 2 : 1;
 }
 
 std::size_t CharacterUnits(wchar_t unit) { return unit >= 0xd800 && unit <= 0xdbff ? 2 : 1; }

@@ -31,9 +31,6 @@ constexpr char kShiftJis[] = "CP932";
 // The ISO-2022-JP decoder of iconv that knows the half-width katakana set.
 constexpr char kIso2022Jp[] = "ISO-2022-JP-2";
 constexpr char kUnicode[] = "UTF-32LE";
-// Text is converted this many bytes at a time, and what each block gives
-// goes out in one write.
-constexpr std::size_t kBlockBytes = 32 * 1024;
 
 // A character set's name in capitals without '-' and '_', as names are
 // compared.
@@ -84,13 +81,12 @@ std::string LocaleCodeset() {
   return codeset.substr(0, codeset.find('@'));
 }
 
-bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9f) || (c >= 0xe0 && c <= 0xfc); }
 bool IsTrailByte(unsigned char c) { return c >= 0x40 && c <= 0xfc && c != 0x7f; }
 
 // A lead byte with a byte that can follow it: one character, or one that
 // code page 932 leaves unassigned.
 bool StartsWithPair(std::string_view bytes) {
-  return bytes.size() >= 2 && IsLeadByte(static_cast<unsigned char>(bytes[0])) &&
+  return bytes.size() >= 2 && IsShiftJisLeadByte(static_cast<unsigned char>(bytes[0])) &&
          IsTrailByte(static_cast<unsigned char>(bytes[1]));
 }
 
@@ -167,9 +163,9 @@ class Terminal final : public TextRunSink {
 
   bool Write(std::string_view text, std::string_view end, WriteBytes write) {
     if (!m_reads || PassesUnchanged(text)) return false;
-    while (text.size() > kBlockBytes) {
-      m_runs.Feed(text.substr(0, kBlockBytes), *this);
-      text.remove_prefix(kBlockBytes);
+    while (text.size() > kConvertedBlockBytes) {
+      m_runs.Feed(text.substr(0, kConvertedBlockBytes), *this);
+      text.remove_prefix(kConvertedBlockBytes);
       Flush(write);
     }
     m_runs.Feed(text, *this);

@@ -21,17 +21,12 @@ namespace platform {
 namespace {
 
 constexpr UINT kShiftJis = 932;
-// Text is converted this many bytes at a time, and what each block gives
-// goes out before the next.
-constexpr std::size_t kBlockBytes = 32 * 1024;
 constexpr std::size_t kTypedUnits = 4096;
 
 bool IsConsole(HANDLE handle) {
   DWORD mode;
   return GetConsoleMode(handle, &mode) != 0;
 }
-
-bool IsLeadByte(char c) { return IsDBCSLeadByteEx(kShiftJis, static_cast<BYTE>(c)) != 0; }
 
 std::wstring Widened(UINT codePage, DWORD flags, std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
@@ -72,9 +67,9 @@ class Console final : public TextRunSink {
 
   bool Write(std::string_view text, std::string_view end, WriteBytes write) {
     if (!m_reads || (!m_wide && m_runs.IsPlainShiftJis(text))) return false;
-    while (text.size() > kBlockBytes) {
-      m_runs.Feed(text.substr(0, kBlockBytes), *this);
-      text.remove_prefix(kBlockBytes);
+    while (text.size() > kConvertedBlockBytes) {
+      m_runs.Feed(text.substr(0, kConvertedBlockBytes), *this);
+      text.remove_prefix(kConvertedBlockBytes);
       Flush(write, false);
     }
     m_runs.Feed(text, *this);
@@ -132,7 +127,7 @@ class Console final : public TextRunSink {
     for (char c : bytes) {
       if (c == '\n') m_bytes += '\r';
       m_bytes += c;
-      m_afterLead = !m_afterLead && IsLeadByte(c);
+      m_afterLead = !m_afterLead && IsShiftJisLeadByte(static_cast<unsigned char>(c));
     }
   }
 
