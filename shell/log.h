@@ -32,6 +32,7 @@ class CTranscriptLog {
  private:
   void Write(std::string_view bytes);
   void WriteConvertingLineFeeds(std::string_view text);
+  void WriteWithoutCR(std::string_view text);
   void EndLine();
 
   std::FILE* m_file = nullptr;
