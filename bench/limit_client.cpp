@@ -462,7 +462,13 @@ int RunArticle(Connection& c, std::string_view group, std::string_view number,
     WriteOut(std::string_view(block.bytes, block.size + 1));
     block.bytes[block.size] = '\r';
     block.bytes[block.size + 1] = '\n';
-    WriteAll(log, std::string_view(block.bytes, block.size + 2));
+    // In pieces, as the reader writes its log: systems take one file write
+    // of many megabytes markedly slower.
+    std::string_view copy(block.bytes, block.size + 2);
+    for (constexpr std::size_t kPiece = 64 * 1024; !copy.empty(); copy.remove_prefix(kPiece)) {
+      WriteAll(log, copy.substr(0, kPiece));
+      if (copy.size() < kPiece) break;
+    }
     std::free(block.bytes);
     CloseLog(log);
     return 0;

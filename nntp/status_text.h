@@ -7,8 +7,12 @@
 #include <string_view>
 
 // The least room the text takes when it first has to grow: about what one
-// receive brings, so that a small article grows once.
-constexpr std::size_t kStatusFirstRoom = 64 * 1024;
+// receive brings, so that a small article grows once. Every later room is
+// twice the one before, three times a power of two: a text of a round size
+// (a power of two and a little) then falls in the middle of a step, not just
+// past one, where the old and the new room are held at once for the least
+// gain.
+constexpr std::size_t kStatusFirstRoom = 48 * 1024;
 
 // Appends |line| and CR LF to |text|. When they do not fit, the text first
 // takes room for twice what it can hold (kStatusFirstRoom at least), so an

@@ -50,21 +50,26 @@ void CTranscriptLog::WriteWithoutCR(std::string_view text) {
 void CTranscriptLog::WriteLineWithoutCR(std::string_view text) {
   if (!IsWritable()) return;
   // A line that ends in CR LF and holds no other CR is its own CR-free form
-  // in the log, where each LF is stored as CR LF. Runs of such lines, a whole
-  // article when every line is one, go to the stream as they stand, without
-  // a copy; only the other lines are converted on the way.
+  // in the log, where each LF is stored as CR LF. Runs of such lines go to
+  // the stream as they stand, without a copy, in pieces of about
+  // kLogPieceBytes: systems take a file write of many megabytes at once
+  // markedly slower than the same bytes in such pieces. Only the other
+  // lines are converted on the way.
   std::size_t unwritten = 0;
   for (std::size_t at = 0; at < text.size();) {
+    if (at - unwritten >= kLogPieceBytes) {
+      Write(text.substr(unwritten, at - unwritten));
+      unwritten = at;
+    }
     const std::size_t lf = text.find('\n', at);
-    const std::size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
-    const std::string_view content =
-        text.substr(at, next - at - (lf == std::string_view::npos ? 0 : 1));
-    const bool asItStands = lf != std::string_view::npos && !content.empty() &&
-                            content.back() == '\r' && content.find('\r') == content.size() - 1;
+    const bool ended = lf != std::string_view::npos;
+    const std::size_t next = ended ? lf + 1 : text.size();
+    const std::string_view content = text.substr(at, next - at - (ended ? 1 : 0));
+    const bool asItStands = ended && !content.empty() && content.find('\r') == content.size() - 1;
     if (!asItStands) {
       Write(text.substr(unwritten, at - unwritten));
       WriteWithoutCR(content);
-      if (lf != std::string_view::npos) Write("\r\n");
+      if (ended) Write("\r\n");
       unwritten = next;
     }
     at = next;

@@ -34,7 +34,8 @@ TEST(AppendLineWithCrlf, ALongTextGrowsAFewTimes) {
     AppendLineWithCrlf(text, line);
     capacities.insert(text.capacity());
   }
-  // 64 KiB, then doublings to 1 MiB: five capacities, whatever the library.
+  // The first room, then doublings up to 16 times it: five capacities,
+  // whatever the library.
   EXPECT_LE(capacities.size(), 5u);
   EXPECT_GE(*capacities.begin(), kStatusFirstRoom);
 }

@@ -56,7 +56,8 @@ std::string Article(std::size_t size) {
 }
 
 TEST_F(TranscriptLog, AnArticleOfAnyLengthIsStoredOnceWithoutCR) {
-  constexpr std::size_t kBlock = 64 * 1024;
+  // Around the size of the log's pieces.
+  constexpr std::size_t kBlock = kLogPieceBytes;
   for (std::size_t size : {kBlock - 1, kBlock, kBlock + 1, 5 * kBlock + 333}) {
     ASSERT_TRUE(m_log.Open(m_path));
     const std::string article = Article(size);
