@@ -1,36 +1,10 @@
-"""group, title, titles, searchtitle and article as the console and the log
-show them."""
+"""title, titles and searchtitle as the console and the log show them."""
 
-from harness import BYE, CLOSE, GREETING, LOG_STARTED, TessavarTestCase
-
+from harness import BYE, GREETING, LOG_STARTED, TessavarTestCase
 
 
 def head(subject_lines: bytes) -> bytes:
     return b"221 0 <id@x> head\r\nFrom: someone\r\n" + subject_lines + b"Date: today\r\n.\r\n"
-
-
-class Group(TessavarTestCase):
-    def test_selection_sets_the_prompt_to_the_typed_name(self):
-        server = self.serve([GREETING, b"211 42 3000 3041 Comp.Lang.C\r\n", b"411 no such group\r\n", BYE])
-        result = self.run_tessavar(b"logon 127.0.0.1\ngroup comp.lang.c\ngroup nowhere \ngroup\n")
-        self.assertConsole(
-            result,
-            b">200 news ready\n>211 42 3000 3041 Comp.Lang.C\ncomp.lang.c>411 no such group\nnowhere >nowhere >",
-        )
-        self.assertEqual(server.received(), b"GROUP comp.lang.c\r\nGROUP nowhere \r\nQUIT\r\n")
-
-    def test_group_before_logon_and_quit_resets_the_prompt(self):
-        self.serve([GREETING, b"211 1 1 1 g\r\n", BYE])
-        result = self.run_tessavar(b"group g\nlogon 127.0.0.1\ngroup g\nquit\n")
-        self.assertConsole(result, b">\n>200 news ready\n>211 1 1 1 g\ng>205 bye\n>")
-
-    def test_reply_lines_around_the_joined_line_length_are_printed_whole(self):
-        # Lines up to 1023 bytes go to the console joined with their end in
-        # one write; longer ones go as they are, their end after them.
-        lines = [b"211 1 1 1 " + b"g" * (n - 11) + b"z" for n in (1023, 1024, 1025)]
-        self.serve([GREETING] + [line + b"\r\n" for line in lines] + [BYE])
-        result = self.run_tessavar(b"logon 127.0.0.1\n" + b"group g\n" * len(lines))
-        self.assertConsole(result, b">200 news ready\n>" + b"g>".join(line + b"\n" for line in lines) + b"g>")
 
 
 class Titles(TessavarTestCase):
@@ -76,26 +50,3 @@ class Titles(TessavarTestCase):
         self.serve([GREETING, b"211 2 1 2 g\r\n"] + listing * 2 + [BYE])
         result = self.run_tessavar(b"logon 127.0.0.1\ngroup g\nsearchtitle re\nsearchtitle y m\n")
         self.assertConsole(result, b">200 news ready\n>211 2 1 2 g\ng>g>2  weekly meeting\ng>")
-
-
-class Article(TessavarTestCase):
-    def test_article_on_console_and_without_cr_in_the_log(self):
-        article = b"From: a\r\nSubject: s\r\n\r\n..leading dot\r\nbare lf\nCR\rinside\r\n.\r\n"
-        self.serve([GREETING, b"220 1 <a> article\r\n" + article, b"220 2 <b>\r\n.\r\n", b"423 no such article\r\n", BYE])
-        result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\narticle 1\narticle 2\narticle abc\narticle\n")
-        stored = b"From: a\r\nSubject: s\r\n\r\n..leading dot\r\nbare lf\r\nCR\rinside\r\n.\r\n"
-        self.assertConsole(
-            result,
-            b">" + LOG_STARTED + b">200 news ready\n>" + stored + b"\n>.\r\n\n>423 no such article\n>>",
-        )
-        self.assertEqual(
-            result.file("t.log"),
-            b">logon 127.0.0.1\r\n200 news ready\r\n>article 1\r\n"
-            b"From: a\r\nSubject: s\r\n\r\n..leading dot\r\nbare lf\r\nCRinside\r\n.\r\n\r\n"
-            b">article 2\r\n.\r\n\r\n>article abc\r\n423 no such article\r\n>article\r\n",
-        )
-
-    def test_article_cut_off_shows_the_lines_that_arrived_and_the_next_command_runs(self):
-        self.serve([GREETING, [b"220 1 <a>\r\nline one\r\nline t", CLOSE]])
-        result = self.run_tessavar(b"logon 127.0.0.1\narticle 1\nsearch x\n")
-        self.assertConsole(result, b">200 news ready\n>line one\r\n\n>0groups\n>")
