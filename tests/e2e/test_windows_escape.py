@@ -1,6 +1,6 @@
 """The Esc key of the Windows build under Wine: a helper program holds the key
 down through Windows' input queue while a title listing runs. (The Linux
-build's Esc is tested in a real terminal by test_terminal.py.)
+build's Esc is tested in a real terminal by test_escape_key.py.)
 
 The key goes down before the reader's first poll. Wine 8 keeps a poll's
 answer "up" for 50 ms and gives it to the polls in that time, so a key
