@@ -1,5 +1,6 @@
 // The group list: LIST into the group store.
 #include "nntp.h"
+#include "server_connection.h"
 
 bool CNNTP::ClearGroups() {
   m_groups.Clear();
@@ -16,7 +17,7 @@ bool CNNTP::List() {
   m_status += m_crlf;
   if (!accepted) return false;
 
-  bool complete = ReadBlock([this](std::string_view line) {
+  bool complete = m_connection->ReadBlock([this](std::string_view line) {
     if (line == "." || line.substr(0, 3) == "215") return;
     m_groups.Append(line);
   });
