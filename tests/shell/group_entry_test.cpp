@@ -50,14 +50,16 @@ TEST(GroupEntryText, IsNameAndNumbersWhateverTheLineLooksLike) {
 }
 
 TEST(GroupEntryText, PlainLinesAreShownFromThemselves) {
-  for (const std::string line : {"a.b 12 3 y", "a.b 12 3", "a.b 12 3y", "a.b -5 0 m"}) {
+  for (const std::string line : {"a.b 12 3 y", "a.b 12 3", "a.b 12 3y", "a.b -5 0 m",
+                                 "a.b 2147483647 -2147483648 y", " 1 2"}) {
     std::string scratch;
     const std::string_view text = GroupEntryText(line, scratch);
     EXPECT_EQ(text.data(), line.data()) << line;
     EXPECT_TRUE(scratch.empty()) << line;
   }
   // One byte short of the text, or a number written otherwise: made anew.
-  for (const std::string line : {"a.b 12 ", "a.b 012 3", "a.b 12  3", "a.b 12 03"}) {
+  for (const std::string line :
+       {"a.b 12 ", "a.b 012 3", "a.b 12  3", "a.b 12 03", "a.b 2147483648 3", "a.b 1 -0"}) {
     std::string scratch;
     EXPECT_NE(GroupEntryText(line, scratch).data(), line.data()) << line;
   }
