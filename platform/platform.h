@@ -54,6 +54,10 @@ std::FILE* OpenNamedFile(const std::string& name, const char* mode);
 // opened by.
 bool SameOpenFile(std::FILE* a, std::FILE* b);
 
+// Whether |file| is a file on a disk, with an end that reading reaches: not a
+// terminal, a console, a pipe or a device.
+bool IsRegularFile(std::FILE* file);
+
 // Keeps the sockets layer up until the very end of the program. An instance
 // defined before the news client is destroyed after it, so the client's last
 // QUIT still goes out before WSACleanup.

@@ -10,6 +10,7 @@
 #include "line_reader.h"
 #include "messages.h"
 #include "output.h"
+#include "script.h"
 
 namespace {
 
@@ -40,12 +41,15 @@ std::string Prompt() { return g_nntp.GetCurrentGroup().GetName() + ">"; }
 }  // namespace
 
 void RunSession(std::FILE* input, const char* startupScript) {
+  // Keys typed during a listing reach the prompts that follow it.
+  CLineReader reader(input, platform::TakeTypedAhead);
+  // A `log` that names the file of the input, the start-up script's
+  // included, reads the rest of the input first.
+  CSessionInput held(input, reader);
   if (startupScript != nullptr) {
     RunStartupScript(startupScript);
     if (g_exitFlag) return;
   }
-  // Keys typed during a listing reach the prompts that follow it.
-  CLineReader reader(input, platform::TakeTypedAhead);
   std::string typed;
   while (!g_exitFlag) {
     std::string prompt = Prompt();

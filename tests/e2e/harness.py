@@ -328,14 +328,22 @@ class TessavarTestCase(unittest.TestCase):
             proc.stdout.close()
             self.assertEqual(proc.wait(timeout=30), 0)
 
-    def run_tessavar(self, stdin: bytes, *args, timeout=30) -> Result:
-        proc = subprocess.run(
-            self.command(*args),
-            input=stdin,
-            stdout=subprocess.PIPE,
-            cwd=self.workdir,
-            timeout=timeout,
-        )
+    def run_tessavar(self, stdin, *args, timeout=30) -> Result:
+        """Runs the binary with `args`, its standard input the bytes `stdin`
+        through a pipe, or the open file `stdin`. It must end by itself
+        within `timeout` seconds, with 0."""
+        feed = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
+        try:
+            proc = subprocess.run(
+                self.command(*args),
+                stdout=subprocess.PIPE,
+                cwd=self.workdir,
+                timeout=timeout,
+                **feed,
+            )
+        except subprocess.TimeoutExpired as expired:
+            output = expired.stdout or b""
+            raise AssertionError("the reader did not end within %d s; it wrote %r" % (timeout, output[-300:])) from None
         self.assertEqual(proc.returncode, 0)
         stdout = proc.stdout
         if WINE:
