@@ -25,13 +25,11 @@ const char kScriptCommand[] = "script ";
 // refused the same way.
 void RunStartupScript(const char* path) {
   std::string name = path;
-  const bool writable = platform::CommandLineToShiftJis(name);
-  if (!writable || std::strlen(kScriptCommand) + name.size() >= kLineBufferSize) {
+  char line[kLineBufferSize];
+  if (!platform::CommandLineToShiftJis(name) || !FormatStartupCommand(line, sizeof line, name)) {
     PrintConsoleLine(std::string(">") + kScriptCommand + name);
     return;
   }
-  char line[kLineBufferSize];
-  wsprintfA(line, "script %s", name.c_str());
   PrintConsoleLine(std::string(">") + line);
   ExecuteCommand(line);
 }
@@ -39,6 +37,13 @@ void RunStartupScript(const char* path) {
 std::string Prompt() { return g_nntp.GetCurrentGroup().GetName() + ">"; }
 
 }  // namespace
+
+bool FormatStartupCommand(char* line, std::size_t size, const std::string& path) {
+  // wsprintfA takes no size: the bound is checked here, next to the write.
+  if (std::strlen(kScriptCommand) + path.size() >= size) return false;
+  wsprintfA(line, "script %s", path.c_str());
+  return true;
+}
 
 void RunSession(std::FILE* input, const char* startupScript) {
   // Keys typed during a listing reach the prompts that follow it.
