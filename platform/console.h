@@ -22,8 +22,11 @@ void WriteStandardOutput(std::string_view text);
 
 // A line typed at the console, made code page 932 where the console uses
 // another character set. False when it holds a character that code page 932
-// cannot write; each such character is then a '?'.
-bool TypedLineToShiftJis(std::string& line);
+// cannot write, or bytes that are no character of the console's set; each
+// such character is then a '?'. With |cutAtBound| the line is the first
+// bytes of a longer one: a character cut off by that bound is left out, on
+// every platform, and the rest runs.
+bool TypedLineToShiftJis(std::string& line, bool cutAtBound);
 
 // The same for an argument of the command line, in the system's character
 // set: the terminal's on POSIX, the ANSI code page on Windows.

@@ -67,7 +67,8 @@ void RunSession(std::FILE* input, const char* startupScript) {
     if (end == LineEnd::kTooLong) reader.SkipRestOfLine();
     // A line typed in another character set reaches the interpreter as code
     // page 932; one that code page 932 cannot write is not run.
-    const bool writable = input != stdin || platform::TypedLineToShiftJis(typed);
+    const bool writable =
+        input != stdin || platform::TypedLineToShiftJis(typed, end == LineEnd::kTooLong);
     g_log.WriteLine(prompt + typed);
     if (!writable) {
       PrintLine(messages::kInvalidCommand);

@@ -180,17 +180,19 @@ class Terminal final : public TextRunSink {
 
   // The typed |line| in code page 932. False when a character of it has no
   // place there; each such character is then a '?'.
-  bool TypedToShiftJis(std::string& line) {
+  bool TypedToShiftJis(std::string& line, bool cutAtBound) {
     std::string unicode;
     std::string_view in = line;
     bool whole = true;
     for (int error; (error = m_typedToUnicode.Convert(in, unicode)) != 0;) {
-      // A character cut off by the end of an over-long line is left out; a
-      // byte with no meaning in the terminal's character set is one that
-      // code page 932 cannot write.
-      if (error != EILSEQ) break;
+      // A character cut off by the bound of an over-long line is left out.
+      if (error == EINVAL && cutAtBound) break;
+      // A byte with no meaning in the terminal's character set, or the start
+      // of a character that the line's own end cuts, is one that code page
+      // 932 cannot write.
       whole = false;
       unicode.append("?\0\0\0", 4);
+      if (error != EILSEQ) break;
       in.remove_prefix(1);
     }
     m_typedToUnicode.Reset();
@@ -331,12 +333,12 @@ bool WriteForReader(std::string_view text, std::string_view end, WriteBytes writ
   return TheTerminal().Write(text, end, write);
 }
 
-bool TypedLineToShiftJis(std::string& line) {
+bool TypedLineToShiftJis(std::string& line, bool cutAtBound) {
   Terminal& terminal = TheTerminal();
-  return !terminal.TypedConverts() || terminal.TypedToShiftJis(line);
+  return !terminal.TypedConverts() || terminal.TypedToShiftJis(line, cutAtBound);
 }
 
-bool CommandLineToShiftJis(std::string& argument) { return TypedLineToShiftJis(argument); }
+bool CommandLineToShiftJis(std::string& argument) { return TypedLineToShiftJis(argument, false); }
 
 int ReadInputByte(std::FILE* file) { return std::fgetc(file); }
 

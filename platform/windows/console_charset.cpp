@@ -204,6 +204,21 @@ bool ToShiftJis(UINT codePage, std::string& bytes) {
   return whole;
 }
 
+// How many bytes of the UTF-8 |bytes| are whole characters: all of them,
+// less a character that the end cuts off.
+std::size_t WholeUtf8Length(std::string_view bytes) {
+  std::size_t start = bytes.size();
+  // The last character's first byte: at most three continuation bytes back.
+  for (int back = 0; start > 0 && back < 4; ++back) {
+    const unsigned char c = static_cast<unsigned char>(bytes[--start]);
+    if ((c & 0xc0) != 0x80) {
+      const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+      return bytes.size() - start < length ? start : bytes.size();
+    }
+  }
+  return bytes.size();
+}
+
 }  // namespace
 
 bool WriteForReader(std::string_view text, std::string_view end, WriteBytes write) {
@@ -216,8 +231,10 @@ int ReadInputByte(std::FILE* file) {
   return console.NextTypedByte();
 }
 
-bool TypedLineToShiftJis(std::string& line) {
-  return !TheConsole().WideInput() || ToShiftJis(CP_UTF8, line);
+bool TypedLineToShiftJis(std::string& line, bool cutAtBound) {
+  if (!TheConsole().WideInput()) return true;
+  if (cutAtBound) line.resize(WholeUtf8Length(line));
+  return ToShiftJis(CP_UTF8, line);
 }
 
 bool CommandLineToShiftJis(std::string& argument) {

@@ -150,16 +150,36 @@ class TerminalCharset(TerminalTestCase):
         self.assertTrue(server.received().endswith(b"STAT 3\r\nHEAD\r\nQUIT\r\n"))
 
     def test_a_line_that_code_page_932_cannot_write_is_refused(self):
-        # An emoji and an é, which code page 932 lacks, and a byte that is no
-        # UTF-8; each line would print "0groups" if it ran.
-        for line in ["search 😀".encode(), "search é".encode(), b"search \xff"]:
+        # An emoji and an é, which code page 932 lacks, a byte that is no
+        # UTF-8, a character that the line's own end cuts; each line would
+        # print "0groups" if it ran. The log is Shift_JIS: each such
+        # character is one '?' there.
+        cases = [
+            ("search 😀".encode(), b"search ?"),
+            ("search é".encode(), b"search ?"),
+            (b"search \xff", b"search ?"),
+            (b"search \xe8\xa1", b"search ?"),
+            ("search é😀x表".encode(), b"search ??x" + sjis("表")),
+        ]
+        for line, logged in cases:
             with self.subTest(line=line):
                 shown = self.typed([b"log t.log", line])
                 self.assertShows(b">" + iconv(INVALID) + b">", shown)
                 self.assertNotIn(b"groups", shown)
-                # The log is Shift_JIS; each such character is a '?' there.
                 with open(os.path.join(self.workdir, "t.log"), "rb") as f:
-                    self.assertEqual(f.read(), b">search ?\r\n" + INVALID.replace(b"\n", b"\r\n") + b">exit\r\n")
+                    self.assertEqual(f.read(), b">" + logged + b"\r\n" + INVALID.replace(b"\n", b"\r\n") + b">exit\r\n")
+
+    def test_a_line_cut_at_its_bound_inside_a_character_runs_without_it(self):
+        # 511 bytes end inside 表 (E8 A1 A8): the line runs without it, and
+        # the rest of the line is dropped as for any over-long line.
+        for kept in (0, 1, 2):
+            with self.subTest(bytes_of_the_character_kept=kept):
+                line = b"search " + b"x" * (504 - kept) + "表".encode() + b"yy"
+                shown = self.typed([b"log t.log", line])
+                keyword = b"x" * (504 - kept)
+                self.assertShows(b">0groups\n>", shown)
+                with open(os.path.join(self.workdir, "t.log"), "rb") as f:
+                    self.assertEqual(f.read(), b">search " + keyword + b"\r\n0groups\r\n>exit\r\n")
 
     def test_typed_file_names_name_the_files_the_user_typed(self):
         # A script named in UTF-8 holding Shift_JIS commands, run from a line
