@@ -5,6 +5,7 @@
 
 #include "../platform/platform.h"
 #include "commands.h"
+#include "file_names.h"
 #include "globals.h"
 #include "interpreter.h"
 #include "line_reader.h"
@@ -41,7 +42,7 @@ long LengthOf(std::FILE* file) {
 class ScriptFile {
  public:
   explicit ScriptFile(const std::string& path)
-      : m_file(platform::OpenNamedFile(path, "rb")),
+      : m_file(OpenFileNamedBy(path, "rb")),
         m_reader(m_file, m_file != nullptr ? LengthOf(m_file) : -1),
         m_enclosing(s_innermost) {
     s_innermost = this;
@@ -108,7 +109,7 @@ CSessionInput::~CSessionInput() {
 
 void HoldReadersOf(const std::string& path) {
   if (!ScriptFile::AnyRunning() && g_sessionFile == nullptr) return;
-  std::FILE* file = platform::OpenNamedFile(path, "rb");
+  std::FILE* file = OpenFileNamedBy(path, "rb");
   if (file == nullptr) return;
   ScriptFile::HoldEveryReaderOf(file);
   if (g_sessionReader != nullptr) HoldIfSameFile(file, g_sessionFile, *g_sessionReader);
@@ -127,6 +128,8 @@ void RunScript(const std::string& path) {
   if (g_log.IsOpen() && platform::SameOpenFile(script.get(), g_log.Stream())) return;
   if (script.RunByAnEnclosingScript()) return;
 
+  // The script's lines are its own bytes, whatever line runs it.
+  CTypedNames names(nullptr);
   // The script goes on while its lines end with LF; the last line of a file
   // without one, and the first 511 bytes of an over-long line, still run.
   std::string line;

@@ -5,6 +5,7 @@
 
 #include "../platform/console.h"
 #include "../platform/platform.h"
+#include "file_names.h"
 #include "globals.h"
 #include "interpreter.h"
 #include "line_reader.h"
@@ -31,6 +32,9 @@ void RunStartupScript(const char* path) {
     return;
   }
   PrintConsoleLine(std::string(">") + line);
+  // The script is opened by the argument's own characters.
+  const std::string typed = kScriptCommand + platform::CommandLineAsTyped(path);
+  CTypedNames names(name != path ? &typed : nullptr);
   ExecuteCommand(line);
 }
 
@@ -66,14 +70,18 @@ void RunSession(std::FILE* input, const char* startupScript) {
     // The rest of an over-long line is thrown away, never run on its own.
     if (end == LineEnd::kTooLong) reader.SkipRestOfLine();
     // A line typed in another character set reaches the interpreter as code
-    // page 932; one that code page 932 cannot write is not run.
-    const bool writable =
-        input != stdin || platform::TypedLineToShiftJis(typed, end == LineEnd::kTooLong);
+    // page 932; one that code page 932 cannot write is not run. A character
+    // cut by the bound is left out first.
+    if (end == LineEnd::kTooLong && input == stdin) platform::DropCutCharacter(typed);
+    const std::string asTyped = typed;
+    const bool writable = input != stdin || platform::TypedLineToShiftJis(typed);
     g_log.WriteLine(prompt + typed);
     if (!writable) {
       PrintLine(messages::kInvalidCommand);
       continue;
     }
+    // The file it names is the one typed.
+    CTypedNames names(asTyped != typed ? &asTyped : nullptr);
     ExecuteCommand(typed);
   }
 }

@@ -231,10 +231,12 @@ int ReadInputByte(std::FILE* file) {
   return console.NextTypedByte();
 }
 
-bool TypedLineToShiftJis(std::string& line, bool cutAtBound) {
-  if (!TheConsole().WideInput()) return true;
-  if (cutAtBound) line.resize(WholeUtf8Length(line));
-  return ToShiftJis(CP_UTF8, line);
+void DropCutCharacter(std::string& line) {
+  if (TheConsole().WideInput()) line.resize(WholeUtf8Length(line));
+}
+
+bool TypedLineToShiftJis(std::string& line) {
+  return !TheConsole().WideInput() || ToShiftJis(CP_UTF8, line);
 }
 
 bool CommandLineToShiftJis(std::string& argument) {
@@ -247,6 +249,21 @@ std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
   std::wstring wide = Widened(kShiftJis, MB_ERR_INVALID_CHARS, name);
   if (wide.empty()) return std::fopen(name.c_str(), mode);
   return _wfopen(wide.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
+}
+
+// What the reader takes from a console at another code page, and a command
+// line at another ANSI code page (CommandLineAsTyped), is UTF-8.
+std::FILE* OpenTypedName(const std::string& name, const char* mode) {
+  std::wstring wide = Widened(CP_UTF8, MB_ERR_INVALID_CHARS, name);
+  if (wide.empty()) return std::fopen(name.c_str(), mode);
+  return _wfopen(wide.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
+}
+
+std::string CommandLineAsTyped(const char* argument) {
+  std::string utf8;
+  if (GetACP() == kShiftJis || !Narrowed(CP_UTF8, Widened(CP_ACP, 0, argument), utf8))
+    return argument;
+  return utf8;
 }
 
 }  // namespace platform

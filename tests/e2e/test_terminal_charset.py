@@ -198,6 +198,42 @@ class TerminalCharset(TerminalTestCase):
         shown = self.typed([], args=[script])
         self.assertShows(">script 手順.txt\nsearch 表\n0groups\n".encode(), shown)
 
+    def test_typed_names_open_the_files_of_the_bytes_typed(self):
+        # Code page 932 maps each of these onto a character of its own (〜
+        # and ～, ¥ and \\, ...): the name typed, not its way back, names
+        # the file, for the log, a script, and the start-up script.
+        for character in "〜‖−¢£¬—¥‾":
+            with self.subTest(character=character):
+                for name in os.listdir(self.workdir):
+                    os.remove(os.path.join(self.workdir, name))
+                script = f"s{character}.txt"
+                self.write(script.encode(), b"bogus\n")
+                shown = self.typed([f"log a{character}b.txt".encode(), f"script {script}".encode()])
+                self.assertShows(b"bogus\n" + iconv(INVALID) + b">", shown)
+                self.assertEqual(sorted(os.listdir(self.workdir)), sorted([f"a{character}b.txt", script]))
+                shown = self.typed([], args=[script.encode()])
+                self.assertShows(b"\nbogus\n" + iconv(INVALID) + b">", shown)
+
+    def test_a_name_in_a_script_is_the_scripts_own_bytes_at_any_terminal(self):
+        # The same script at a UTF-8 terminal and with its input a pipe: its
+        # Shift_JIS name opens the file of those bytes both times.
+        name = sjis("記録.txt")
+        self.write("s.txt", b"log " + name + b"\nbogus\n")
+        for how in ("typed at the terminal", "piped"):
+            with self.subTest(how):
+                path = os.path.join(self.workdir.encode(), name)
+                if os.path.exists(path):
+                    os.remove(path)
+                if how == "piped":
+                    self.in_terminal(b"script s.txt\n")
+                else:
+                    self.typed([b"script s.txt"])
+                # Typed, the log ends with the typed exit.
+                logged = b"bogus\r\n" + INVALID.replace(b"\n", b"\r\n") + (b"" if how == "piped" else b">exit\r\n")
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), logged)
+                self.assertEqual(sorted(os.listdir(self.workdir.encode())), sorted([b"s.txt", name]))
+
     def test_through_pipes_and_into_files_the_bytes_stay_shift_jis(self):
         # Standard input a pipe: the typed bytes are the interpreter's, and
         # file names are used as they are, though the terminal converts.
