@@ -1,8 +1,8 @@
 // The platform calls the program is written against: Windows sockets 1.1,
-// GetAsyncKeyState, wsprintfA and the console. On Windows these are the real
-// ones; elsewhere our own stand-ins with the same names, types and results.
-// On both, recv and closesocket reach the system through the read-ahead of
-// read_ahead.h, and standard output is written through console.h.
+// GetAsyncKeyState (the Esc poll, on POSIX), wsprintfA and the console. On Windows these are the
+// real ones; elsewhere our own stand-ins with the same names, types and results. On both, recv and
+// closesocket reach the system through the read-ahead of read_ahead.h, and standard output is
+// written through console.h.
 #pragma once
 
 #include <cstdio>
@@ -30,6 +30,11 @@ inline int closesocket(SOCKET s) { return platform::CloseSocket(s); }
 #endif
 
 namespace platform {
+
+// Whether the Esc key has been pressed for the reader: at its controlling
+// terminal on POSIX (GetAsyncKeyState's stand-in), in its console's own
+// input on Windows.
+bool EscapePressed();
 
 // Standard input is read as raw bytes on every platform; the line reader does
 // the DOS text handling itself, so both builds see the same lines.

@@ -173,6 +173,11 @@ SHORT GetAsyncKeyState(int vKey) {
 
 namespace platform {
 
+bool EscapePressed() {
+  // Only the bit for "down now"; an earlier, released press is not seen.
+  return (static_cast<unsigned short>(GetAsyncKeyState(VK_ESCAPE)) & 0x8000u) != 0;
+}
+
 std::string TakeTypedAhead(std::FILE* input) {
   if (g_typedAhead.empty()) return {};
   std::string keys;
