@@ -5,6 +5,7 @@ texts that many tests expect."""
 import contextlib
 import os
 import re
+import resource
 import select
 import socket
 import subprocess
@@ -343,12 +344,15 @@ class TessavarTestCase(unittest.TestCase):
         line = " ".join([program, *args, "<", name])
         return self.run_tessavar(subprocess.DEVNULL, timeout=timeout, command=[WINE, "cmd", "/c", line])
 
-    def run_tessavar(self, stdin, *args, timeout=30, command=None) -> Result:
+    def run_tessavar(self, stdin, *args, timeout=30, command=None, open_files=None) -> Result:
         """Runs the binary with `args`, its standard input the bytes `stdin`
         through a pipe, or the open file `stdin`. It must end by itself
         within `timeout` seconds, with 0. `command` replaces the command
-        line."""
+        line; with `open_files` the reader may have at most that many files
+        open at once, so that a descriptor it leaks shows."""
         feed = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
+        if open_files is not None:
+            feed["preexec_fn"] = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
         try:
             proc = subprocess.run(
                 command or self.command(*args),
