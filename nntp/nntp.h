@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "../platform/platform.h"
+class ServerConnection;
+class TransportFactory;
 
 class CNNTP {
  public:
@@ -42,7 +44,7 @@ class CNNTP {
   CNNTP& operator=(const CNNTP&) = delete;
   ~CNNTP();
 
-  // Connection (connection.cpp).
+  // Connection (connection.cpp). A plain TCP connection.
   bool Logon(std::string host, unsigned short port);
   bool Quit();
   // Back to the state of a new client: an open connection is quit, the
@@ -80,29 +82,24 @@ class CNNTP {
   CGroup GetCurrentGroup() const { return m_currentGroup; }
 
  private:
-  // Sends the whole request in one send; the result is not examined, a lost
-  // request shows itself in the reply read next.
+  // Logon with the transport that |wrap| makes over the connected socket
+  // (server_connection.h): the way in for TLS, whose factory does the
+  // handshake and checks the server there. The steps, the status texts and
+  // the greeting are those of the plain Logon. When |wrap| gives no
+  // transport, the status text is its reason (or "Connect Error!" without
+  // one), nothing has been sent and the current group is left as it was.
+  bool Logon(std::string host, unsigned short port, const TransportFactory& wrap);
+
+  // Sends the whole request, however many sends it takes; the result is not
+  // examined, a lost request shows itself in the reply read next.
   void SendCommand(const std::string& request);
 
-  // Receives one byte at a time up to the stop byte (not kept) or until a
-  // receive does not deliver one byte; then drops one trailing CR.
+  // Reads up to the stop byte (not kept) or until the connection ends or
+  // fails; then drops one trailing CR.
   std::string ReadLine(char stop);
   // The same into |line|; true when the stop byte arrived, false when the
   // line ended because a receive failed or the server closed.
   bool ReceiveLine(char stop, std::string& line);
-
-  // Reads the lines of a multi-line block up to and including its "." line,
-  // handing each trimmed line to onLine. A line ends only at LF. False, at
-  // once, when the connection fails before the "." line.
-  template <typename OnLine>
-  bool ReadBlock(OnLine onLine) {
-    std::string line;
-    for (;;) {
-      if (!ReceiveLine('\n', line)) return false;
-      onLine(line);
-      if (line == ".") return true;
-    }
-  }
 
   // Reads the status line of a reply (the greeting is one too) into
   // |statusLine|, as a block line is read; true when it begins with "2", the
@@ -128,7 +125,6 @@ class CNNTP {
   bool ReadTitleReplies();
 
   void ResetCurrentGroup();
-  void CloseSocket();
 
   std::uint32_t m_serverIp;
   std::int32_t m_listTime;
@@ -137,8 +133,7 @@ class CNNTP {
   std::string m_status;
   CGroup m_currentGroup;
   bool m_connected;
-  sockaddr_in m_serverAddr;
-  sockaddr_in m_localAddr;
-  SOCKET m_socket;
+  // The socket, its addresses, the transport over it and the line reader.
+  std::unique_ptr<ServerConnection> m_connection;
   std::vector<CGroup*> m_groups;
 };
