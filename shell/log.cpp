@@ -1,11 +1,11 @@
 #include "log.h"
 
-#include "../platform/platform.h"
+#include "file_names.h"
 
 bool CTranscriptLog::Open(const std::string& path) {
   Close();
   m_failed = false;
-  m_file = platform::OpenNamedFile(path, "wb");
+  m_file = OpenFileNamedBy(path, "wb");
   return m_file != nullptr;
 }
 
