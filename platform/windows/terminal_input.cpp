@@ -1,0 +1,27 @@
+#include "../terminal_input.h"
+
+#include <io.h>
+#include <windows.h>
+
+namespace platform {
+
+bool IsTerminal(std::FILE* file) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  DWORD mode;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+EchoOff::EchoOff(std::FILE* file) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  DWORD mode;
+  if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) return;
+  m_handle = handle;
+  m_saved[0] = mode;
+  m_changed = SetConsoleMode(handle, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
+}
+
+EchoOff::~EchoOff() {
+  if (m_changed) SetConsoleMode(static_cast<HANDLE>(m_handle), static_cast<DWORD>(m_saved[0]));
+}
+
+}  // namespace platform
