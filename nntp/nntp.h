@@ -50,6 +50,14 @@ class CNNTP {
   // group those of construction.
   void Reset();
 
+  // The login (login.cpp): AUTHINFO USER, then AUTHINFO PASS when the
+  // server asks for it with 381. The last reply line is the status text;
+  // true when it is 281, logged in.
+  bool Login(const std::string& user, const std::string& password);
+  // Whether the connection is TLS, so that a password is not sent in the
+  // clear unannounced.
+  bool UsesTls() const { return m_tls; }
+
   // The group list (group_list.cpp).
   bool List();
   bool ClearGroups();
@@ -137,6 +145,7 @@ class CNNTP {
   std::string m_status;
   CGroup m_currentGroup;
   bool m_connected;
+  bool m_tls = false;
   sockaddr_in m_serverAddr;
   sockaddr_in m_localAddr;
   SOCKET m_socket;

@@ -1,6 +1,7 @@
 // list, search and group.
 #include "commands.h"
 #include "globals.h"
+#include "login.h"
 #include "messages.h"
 #include "output.h"
 
@@ -23,7 +24,9 @@ void PrintGroupCount(std::size_t count) {
 }  // namespace
 
 void RunList(const std::string&) {
-  bool listed = g_nntp.List();
+  bool rejected;
+  bool listed = WithLogin([] { return g_nntp.List(); }, rejected);
+  if (rejected) return;
   PrintLine(g_nntp.GetStatus());
   if (!listed) return;
   std::string line;
@@ -36,7 +39,8 @@ void RunList(const std::string&) {
 void RunSearch(const std::string& keyword) {
   // Fetched only while no list was ever read completely; nothing of that
   // fetch is shown.
-  if (g_nntp.GetListTime() == 0) g_nntp.List();
+  bool rejected;
+  if (g_nntp.GetListTime() == 0) WithLogin([] { return g_nntp.List(); }, rejected);
   std::size_t matches = 0;
   std::string line;
   for (auto entry = g_nntp.GroupsBegin(); entry != g_nntp.GroupsEnd(); ++entry) {
@@ -48,6 +52,7 @@ void RunSearch(const std::string& keyword) {
 }
 
 void RunGroup(const std::string& name) {
-  g_nntp.Group(name);
-  PrintLine(g_nntp.GetStatus());
+  bool rejected;
+  WithLogin([&name] { return g_nntp.Group(name); }, rejected);
+  if (!rejected) PrintLine(g_nntp.GetStatus());
 }

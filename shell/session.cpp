@@ -37,7 +37,25 @@ void RunStartupScript(const char* path) {
 
 std::string Prompt() { return g_nntp.GetCurrentGroup().GetName() + ">"; }
 
+CLineReader* g_consoleInput = nullptr;
+
+// Makes a session's reader of standard input known while it runs.
+class ConsoleInputScope {
+ public:
+  ConsoleInputScope(std::FILE* input, CLineReader& reader) : m_saved(g_consoleInput) {
+    if (input == stdin) g_consoleInput = &reader;
+  }
+  ~ConsoleInputScope() { g_consoleInput = m_saved; }
+  ConsoleInputScope(const ConsoleInputScope&) = delete;
+  ConsoleInputScope& operator=(const ConsoleInputScope&) = delete;
+
+ private:
+  CLineReader* m_saved;
+};
+
 }  // namespace
+
+CLineReader* ConsoleInput() { return g_consoleInput; }
 
 void RunSession(std::FILE* input, const char* startupScript) {
   if (startupScript != nullptr) {
@@ -46,6 +64,7 @@ void RunSession(std::FILE* input, const char* startupScript) {
   }
   // Keys typed during a listing reach the prompts that follow it.
   CLineReader reader(input, platform::TakeTypedAhead);
+  ConsoleInputScope scope(input, reader);
   std::string typed;
   while (!g_exitFlag) {
     std::string prompt = Prompt();
