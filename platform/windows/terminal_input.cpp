@@ -3,6 +3,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "../console.h"
+
 namespace platform {
 
 bool IsTerminal(std::FILE* file) {
@@ -21,7 +23,11 @@ EchoOff::EchoOff(std::FILE* file) {
 }
 
 EchoOff::~EchoOff() {
-  if (m_changed) SetConsoleMode(static_cast<HANDLE>(m_handle), static_cast<DWORD>(m_saved[0]));
+  if (!m_changed) return;
+  SetConsoleMode(static_cast<HANDLE>(m_handle), static_cast<DWORD>(m_saved[0]));
+  // The console showed nothing of the line, not even its end: the next
+  // output starts a line of its own.
+  WriteStandardOutputLine("");
 }
 
 }  // namespace platform
