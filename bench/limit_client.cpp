@@ -9,7 +9,7 @@
 //
 // Options:
 //   --receive-bytes N  ask the system for up to N bytes per receive
-//                      (default 65536, the reader's read-ahead)
+//                      (default 65536, the reader's receive buffer)
 //   --quick-ack        acknowledge every segment at once: TCP_QUICKACK set
 //                      again after each receive, since Linux clears it by
 //                      itself (Linux only)

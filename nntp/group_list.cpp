@@ -1,5 +1,6 @@
 // The group list: LIST and its records.
 #include "nntp.h"
+#include "server_connection.h"
 
 bool CNNTP::ClearGroups() {
   for (CGroup* group : m_groups) delete group;
@@ -17,9 +18,9 @@ bool CNNTP::List() {
   m_status += m_crlf;
   if (!accepted) return false;
 
-  bool complete = ReadBlock([this](const std::string& line) {
+  bool complete = m_connection->ReadBlock([this](std::string_view line) {
     if (line == "." || line.compare(0, 3, "215") == 0) return;
-    m_groups.push_back(new CGroup(line));
+    m_groups.push_back(new CGroup(std::string(line)));
   });
   if (!complete) {
     // A list cut off by the server is not the server's list: drop the part.

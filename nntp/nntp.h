@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "../platform/platform.h"
+class ServerConnection;
+class TransportFactory;
 
 class CNNTP {
  public:
@@ -42,8 +44,20 @@ class CNNTP {
   CNNTP& operator=(const CNNTP&) = delete;
   ~CNNTP();
 
-  // Connection (connection.cpp).
+  // Connection (connection.cpp). A plain TCP connection.
   bool Logon(std::string host, unsigned short port);
+
+  // Why the TLS of the last LogonTls could not be set up.
+  enum class TlsRefusal { kNone, kUnknownIssuer, kExpired, kWrongName, kUntrusted, kHandshake };
+  // The same over TLS from the first byte (tls.cpp): the server's
+  // certificate chain and its name for |host| are checked before anything
+  // is read or sent. When the check or the handshake fails, the status text
+  // is "Connect Error!" and GetTlsRefusal says why; there is no plain
+  // connection in its place.
+  bool LogonTls(std::string host, unsigned short port);
+  TlsRefusal GetTlsRefusal() const { return m_tlsRefusal; }
+  // The TLS library's own words for the refusal (ASCII).
+  const std::string& GetTlsDetail() const { return m_tlsDetail; }
   bool Quit();
   // Back to the state of a new client: an open connection is quit, the
   // group list deleted, the status text, the list time and the current
@@ -88,29 +102,24 @@ class CNNTP {
   CGroup GetCurrentGroup() const { return m_currentGroup; }
 
  private:
-  // Sends the whole request in one send; the result is not examined, a lost
-  // request shows itself in the reply read next.
+  // Logon with the transport that |wrap| makes over the connected socket
+  // (server_connection.h): the way in for TLS, whose factory does the
+  // handshake and checks the server there. The steps, the status texts and
+  // the greeting are those of the plain Logon. When |wrap| gives no
+  // transport, the status text is its reason (or "Connect Error!" without
+  // one), nothing has been sent and the current group is left as it was.
+  bool Logon(std::string host, unsigned short port, const TransportFactory& wrap);
+
+  // Sends the whole request, however many sends it takes; the result is not
+  // examined, a lost request shows itself in the reply read next.
   void SendCommand(const std::string& request);
 
-  // Receives one byte at a time up to the stop byte (not kept) or until a
-  // receive does not deliver one byte; then drops one trailing CR.
+  // Reads up to the stop byte (not kept) or until the connection ends or
+  // fails; then drops one trailing CR.
   std::string ReadLine(char stop);
   // The same into |line|; true when the stop byte arrived, false when the
   // line ended because a receive failed or the server closed.
   bool ReceiveLine(char stop, std::string& line);
-
-  // Reads the lines of a multi-line block up to and including its "." line,
-  // handing each trimmed line to onLine. A line ends only at LF. False, at
-  // once, when the connection fails before the "." line.
-  template <typename OnLine>
-  bool ReadBlock(OnLine onLine) {
-    std::string line;
-    for (;;) {
-      if (!ReceiveLine('\n', line)) return false;
-      onLine(line);
-      if (line == ".") return true;
-    }
-  }
 
   // Reads the status line of a reply (the greeting is one too) into
   // |statusLine|, as a block line is read; true when it begins with "2", the
@@ -136,7 +145,6 @@ class CNNTP {
   bool ReadTitleReplies();
 
   void ResetCurrentGroup();
-  void CloseSocket();
 
   std::uint32_t m_serverIp;
   std::int32_t m_listTime;
@@ -146,8 +154,9 @@ class CNNTP {
   CGroup m_currentGroup;
   bool m_connected;
   bool m_tls = false;
-  sockaddr_in m_serverAddr;
-  sockaddr_in m_localAddr;
-  SOCKET m_socket;
+  TlsRefusal m_tlsRefusal = TlsRefusal::kNone;
+  std::string m_tlsDetail;
+  // The socket, its addresses, the transport over it and the line reader.
+  std::unique_ptr<ServerConnection> m_connection;
   std::vector<CGroup*> m_groups;
 };

@@ -1,5 +1,6 @@
 // STAT and HEAD: the subject of one article.
 #include "nntp.h"
+#include "server_connection.h"
 
 namespace {
 
@@ -20,8 +21,11 @@ bool CNNTP::ReadSubject() {
   // swallow the replies to the next requests. A header cut off by the server
   // gives no subject at all.
   if (!ReadArticleStatus()) return false;
-  const bool complete = ReadBlock([this](const std::string& line) {
-    if (line.compare(0, kSubjectLength, kSubject) == 0) m_status.assign(line, kSubjectLength);
+  const bool complete = m_connection->ReadBlock([this](std::string_view line) {
+    if (line.compare(0, kSubjectLength, kSubject) == 0) {
+      line.remove_prefix(kSubjectLength);
+      m_status.assign(line.data(), line.size());
+    }
   });
   if (!complete) m_status.clear();
   return complete;

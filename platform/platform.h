@@ -1,32 +1,19 @@
 // The platform calls the program is written against: Windows sockets 1.1,
 // GetAsyncKeyState, wsprintfA and the console. On Windows these are the real
 // ones; elsewhere our own stand-ins with the same names, types and results.
-// On both, recv and closesocket reach the system through the read-ahead of
-// read_ahead.h, and standard output is written through console.h.
+// Standard output is written through console.h; the connection's bytes go
+// through the transports of transport.h.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-#include "read_ahead.h"
-
 #ifdef _WIN32
 #include <windows.h>
-
-// Winsock's recv and closesocket keep their own names for the read-ahead
-// beneath; the client's calls, written against the same names, arguments
-// and results, go through it.
-#define recv(s, buf, len, flags) platform::Receive(s, buf, len, flags)
-#define closesocket(s) platform::CloseSocket(s)
+#include <winsock.h>
 #else
+#include "posix/winsock.h"
 #include "posix/winuser.h"
-
-// POSIX has no closesocket, and its recv takes other types: these are the
-// Winsock calls, through the read-ahead.
-inline int recv(SOCKET s, char* buf, int len, int flags) {
-  return platform::Receive(s, buf, len, flags);
-}
-inline int closesocket(SOCKET s) { return platform::CloseSocket(s); }
 #endif
 
 namespace platform {

@@ -148,11 +148,12 @@ class Terminal:
         with open(f"/proc/{self.proc.pid}/stat") as stat:
             if stat.read().rsplit(")", 1)[1].split()[0] != "S":
                 return False
-        # Where the kernel tells which call sleeps: recvfrom, which recv is.
-        recvfrom = {"x86_64": "45", "aarch64": "207"}.get(os.uname().machine)
+        # Where the kernel tells which call sleeps: the reader waits for its
+        # socket in poll (ppoll where the C library makes it so).
+        waits = {"x86_64": {"7", "271"}, "aarch64": {"73"}}.get(os.uname().machine)
         try:
             with open(f"/proc/{self.proc.pid}/syscall") as syscall:
-                return recvfrom is None or syscall.read().split()[0] == recvfrom
+                return waits is None or syscall.read().split()[0] in waits
         except OSError:
             return True
 
