@@ -152,7 +152,7 @@ class OpenSslTransport final : public Transport {
   ~OpenSslTransport() override { Close(); }
 
   IoResult Send(const char* data, std::size_t size) override {
-    if (!m_ssl) return {IoStatus::kFailed, 0};
+    if (!m_ssl || m_broken) return {IoStatus::kFailed, 0};
     if (size == 0) return {IoStatus::kDone, 0};
     const int n = SSL_write(m_ssl.get(), data, static_cast<int>(size > INT_MAX ? INT_MAX : size));
     if (n > 0) return {IoStatus::kDone, static_cast<std::size_t>(n)};
@@ -162,7 +162,7 @@ class OpenSslTransport final : public Transport {
   // Fills |data| with as many decrypted bytes as are ready, so that when it
   // returns short OpenSSL holds no whole record back (HasBufferedInput).
   IoResult Receive(char* data, std::size_t size) override {
-    if (!m_ssl) return {IoStatus::kFailed, 0};
+    if (!m_ssl || m_broken) return {IoStatus::kFailed, 0};
     if (m_end != IoStatus::kDone) return {m_end, 0};
     std::size_t got = 0;
     while (got < size) {
@@ -197,7 +197,7 @@ class OpenSslTransport final : public Transport {
     if (!m_ssl) return;
     // close_notify: one try, and a short wait for room to send it, which a
     // socket that has just been written to as good as always has.
-    if (!m_broken && SSL_shutdown(m_ssl.get()) < 0 &&
+    if (!m_broken && !m_unannouncedEnd && SSL_shutdown(m_ssl.get()) < 0 &&
         SSL_get_error(m_ssl.get(), -1) == SSL_ERROR_WANT_WRITE) {
       pollfd entry{m_socket, POLLOUT, 0};
       if (::poll(&entry, 1, 1000) > 0) SSL_shutdown(m_ssl.get());
@@ -230,7 +230,7 @@ class OpenSslTransport final : public Transport {
         // records, each checked.
         if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
           ERR_clear_error();
-          m_broken = true;
+          m_unannouncedEnd = true;
           return {IoStatus::kClosed, 0};
         }
         break;
@@ -247,7 +247,10 @@ class OpenSslTransport final : public Transport {
   SslPtr m_ssl;
   Readiness m_wants = Readiness::kReadable;
   bool m_drained = true;
-  bool m_broken = false;             // no close_notify after a fatal error
+  // After a fatal error nothing more passes either way (OpenSSL forbids it),
+  // and no close_notify goes out.
+  bool m_broken = false;
+  bool m_unannouncedEnd = false;     // the server closed without close_notify
   IoStatus m_end = IoStatus::kDone;  // an end that came after delivered bytes
 };
 
