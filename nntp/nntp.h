@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "group_store.h"
+
 class ServerConnection;
 class TransportFactory;
 
@@ -94,8 +96,11 @@ class CNNTP {
   // before it returns, so the next operation reads its own reply.
   void Titles(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
 
-  CGroup* const* GroupsBegin() const { return m_groups.data(); }
-  CGroup* const* GroupsEnd() const { return m_groups.data() + m_groups.size(); }
+  // The group list in stored order; each entry is a view of its LIST line
+  // (group_store.h), read as a CGroup is.
+  CGroupStore::Iterator GroupsBegin() const { return m_groups.begin(); }
+  CGroupStore::Iterator GroupsEnd() const { return m_groups.end(); }
+  const CGroupStore& GetGroups() const { return m_groups; }
   std::int32_t GetListTime() const { return m_listTime; }
   // Without a copy: the status text can be a whole article.
   const std::string& GetStatus() const { return m_status; }
@@ -158,5 +163,5 @@ class CNNTP {
   std::string m_tlsDetail;
   // The socket, its addresses, the transport over it and the line reader.
   std::unique_ptr<ServerConnection> m_connection;
-  std::vector<CGroup*> m_groups;
+  CGroupStore m_groups;
 };

@@ -2,7 +2,9 @@
 // a fresh session for those that run many in one process.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 // Runs the prompt loop: first the start-up script, when |startupScript| names
 // one, then prompt, read a line from |input|, log it, run it, until `exit`
@@ -18,3 +20,8 @@ CLineReader* ConsoleInput();
 // reset (an open connection is quit, as at the end of the program), the exit
 // flag clear.
 void StartFreshSession();
+
+// Writes the start-up command "script PATH" and its NUL into |line|, a
+// buffer of |size| bytes. False, with nothing written, when they do not fit:
+// a shortened path would name another file.
+bool FormatStartupCommand(char* line, std::size_t size, const std::string& path);

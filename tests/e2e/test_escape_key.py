@@ -6,10 +6,12 @@ again after."""
 
 import os
 import signal
+import termios
 import threading
+import time
 import unittest
 
-from harness import INVALID, WINE, TessavarTestCase, title_listing
+from harness import BINARY, INVALID, WINE, TessavarTestCase, title_listing
 from terminal import Terminal
 
 ESC = b"\x1b"
@@ -160,3 +162,43 @@ class EscapePoll(TessavarTestCase):
         self.assertEqual(terminal.blocked_signals(), before)
         terminal.type(b"\x03")
         self.assertEqual(terminal.wait(), -signal.SIGINT)
+
+
+@unittest.skipIf(WINE, "the Windows build asks Windows for the key state, which a terminal does not feed")
+class InTheBackground(TessavarTestCase):
+    def test_a_reader_in_the_background_leaves_the_terminal_to_the_job_in_the_foreground(self):
+        # A shell with job control runs the reader in the background, its
+        # commands from a file, while cat reads the terminal in the
+        # foreground. Keys typed during the listing, an Esc last among them,
+        # are cat's: the reader neither takes them nor changes the
+        # terminal's modes (an Esc last makes a poll wait for more with the
+        # terminal in its own mode, so a poll that ran would be seen).
+        articles = 20
+        typed = threading.Event()
+
+        def on_stat(number):
+            if number == 2:
+                terminal.type(b"ab\x1b")
+                typed.set()
+
+        server = self.serve(title_listing(articles, slow=True, on_stat=on_stat))
+        self.write("cmds", b"logon 127.0.0.1\ngroup g\ntitles\n")
+        script = 'set -m; "$0" < cmds > out.txt & cat > foreground.txt; wait'
+        terminal = Terminal(self.workdir, argv=["bash", "--norc", "-c", script, BINARY])
+        self.addCleanup(terminal.close)
+        self.assertTrue(typed.wait(20), "the listing never reached article 2 within 20 s")
+        modes_changed = 0
+        deadline = time.monotonic() + 30
+        while not server.sessions[0].done.is_set():
+            self.assertLess(time.monotonic(), deadline, "the reader did not end within 30 s")
+            if not terminal.modes()[3] & termios.ICANON:
+                modes_changed += 1
+            time.sleep(0.0002)
+        self.assertEqual(modes_changed, 0, "the reader in the background changed the terminal's modes")
+        terminal.type(b"\n\x04")
+        self.assertEqual(terminal.wait(), 0)
+        with open(os.path.join(self.workdir, "foreground.txt"), "rb") as f:
+            self.assertEqual(f.read(), b"ab\x1b\n")
+        with open(os.path.join(self.workdir, "out.txt"), "rb") as f:
+            listing = b"".join(b"%d  s%d\n" % (n, n) for n in range(1, articles + 1))
+            self.assertIn(b"g>" + listing + b"g>", f.read())

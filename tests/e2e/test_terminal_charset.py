@@ -150,16 +150,36 @@ class TerminalCharset(TerminalTestCase):
         self.assertTrue(server.received().endswith(b"STAT 3\r\nHEAD\r\nQUIT\r\n"))
 
     def test_a_line_that_code_page_932_cannot_write_is_refused(self):
-        # An emoji and an é, which code page 932 lacks, and a byte that is no
-        # UTF-8; each line would print "0groups" if it ran.
-        for line in ["search 😀".encode(), "search é".encode(), b"search \xff"]:
+        # An emoji and an é, which code page 932 lacks, a byte that is no
+        # UTF-8, a character that the line's own end cuts; each line would
+        # print "0groups" if it ran. The log is Shift_JIS: each such
+        # character is one '?' there.
+        cases = [
+            ("search 😀".encode(), b"search ?"),
+            ("search é".encode(), b"search ?"),
+            (b"search \xff", b"search ?"),
+            (b"search \xe8\xa1", b"search ?"),
+            ("search é😀x表".encode(), b"search ??x" + sjis("表")),
+        ]
+        for line, logged in cases:
             with self.subTest(line=line):
                 shown = self.typed([b"log t.log", line])
                 self.assertShows(b">" + iconv(INVALID) + b">", shown)
                 self.assertNotIn(b"groups", shown)
-                # The log is Shift_JIS; each such character is a '?' there.
                 with open(os.path.join(self.workdir, "t.log"), "rb") as f:
-                    self.assertEqual(f.read(), b">search ?\r\n" + INVALID.replace(b"\n", b"\r\n") + b">exit\r\n")
+                    self.assertEqual(f.read(), b">" + logged + b"\r\n" + INVALID.replace(b"\n", b"\r\n") + b">exit\r\n")
+
+    def test_a_line_cut_at_its_bound_inside_a_character_runs_without_it(self):
+        # 511 bytes end inside 表 (E8 A1 A8): the line runs without it, and
+        # the rest of the line is dropped as for any over-long line.
+        for kept in (0, 1, 2):
+            with self.subTest(bytes_of_the_character_kept=kept):
+                line = b"search " + b"x" * (504 - kept) + "表".encode() + b"yy"
+                shown = self.typed([b"log t.log", line])
+                keyword = b"x" * (504 - kept)
+                self.assertShows(b">0groups\n>", shown)
+                with open(os.path.join(self.workdir, "t.log"), "rb") as f:
+                    self.assertEqual(f.read(), b">search " + keyword + b"\r\n0groups\r\n>exit\r\n")
 
     def test_typed_file_names_name_the_files_the_user_typed(self):
         # A script named in UTF-8 holding Shift_JIS commands, run from a line
@@ -177,6 +197,42 @@ class TerminalCharset(TerminalTestCase):
 
         shown = self.typed([], args=[script])
         self.assertShows(">script 手順.txt\nsearch 表\n0groups\n".encode(), shown)
+
+    def test_typed_names_open_the_files_of_the_bytes_typed(self):
+        # Code page 932 maps each of these onto a character of its own (〜
+        # and ～, ¥ and \\, ...): the name typed, not its way back, names
+        # the file, for the log, a script, and the start-up script.
+        for character in "〜‖−¢£¬—¥‾":
+            with self.subTest(character=character):
+                for name in os.listdir(self.workdir):
+                    os.remove(os.path.join(self.workdir, name))
+                script = f"s{character}.txt"
+                self.write(script.encode(), b"bogus\n")
+                shown = self.typed([f"log a{character}b.txt".encode(), f"script {script}".encode()])
+                self.assertShows(b"bogus\n" + iconv(INVALID) + b">", shown)
+                self.assertEqual(sorted(os.listdir(self.workdir)), sorted([f"a{character}b.txt", script]))
+                shown = self.typed([], args=[script.encode()])
+                self.assertShows(b"\nbogus\n" + iconv(INVALID) + b">", shown)
+
+    def test_a_name_in_a_script_is_the_scripts_own_bytes_at_any_terminal(self):
+        # The same script at a UTF-8 terminal and with its input a pipe: its
+        # Shift_JIS name opens the file of those bytes both times.
+        name = sjis("記録.txt")
+        self.write("s.txt", b"log " + name + b"\nbogus\n")
+        for how in ("typed at the terminal", "piped"):
+            with self.subTest(how):
+                path = os.path.join(self.workdir.encode(), name)
+                if os.path.exists(path):
+                    os.remove(path)
+                if how == "piped":
+                    self.in_terminal(b"script s.txt\n")
+                else:
+                    self.typed([b"script s.txt"])
+                # Typed, the log ends with the typed exit.
+                logged = b"bogus\r\n" + INVALID.replace(b"\n", b"\r\n") + (b"" if how == "piped" else b">exit\r\n")
+                with open(path, "rb") as f:
+                    self.assertEqual(f.read(), logged)
+                self.assertEqual(sorted(os.listdir(self.workdir.encode())), sorted([b"s.txt", name]))
 
     def test_through_pipes_and_into_files_the_bytes_stay_shift_jis(self):
         # Standard input a pipe: the typed bytes are the interpreter's, and

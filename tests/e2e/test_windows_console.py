@@ -112,6 +112,17 @@ class WindowsConsole(TessavarTestCase):
                 self.assertIn(b"g>searchtitle " + sjis("予定") + b"\r\n2  " + sjis("ソフトの予定") + b"\r\n", log)
                 self.assertIn(b"g>search ?\r\n" + sjis("無効なコマンド") + b"\r\n", log)
 
+    def test_a_typed_line_cut_at_its_bound_inside_a_character_runs_without_it(self):
+        # The reader takes the typed line as UTF-8, whose first 511 bytes
+        # end inside 表 (E8 A1 A8): the line runs without it, as on POSIX.
+        keyword = b"x" * 503
+        typed = b"log t.log\nsearch " + keyword + "表yy\nexit\n".encode()
+        for locale, options, _ in OTHER_CONSOLES:
+            with self.subTest(locale=locale, options=options):
+                self.run_in_console(typed, locale, ["--type", *options])
+                with open(os.path.join(self.workdir, "t.log"), "rb") as f:
+                    self.assertEqual(f.read(), b">search " + keyword + b"\r\n0groups\r\n>exit\r\n")
+
     def test_an_iso_2022_jp_article_reads_as_japanese_at_every_code_page(self):
         def article(request):
             if request is None:
