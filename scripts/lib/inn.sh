@@ -165,11 +165,13 @@ inn_start() {
 #   127.0.0.1:5631   the same with an expired certificate
 #   127.0.0.1:5632   with a certificate for another name (other.invalid)
 #   127.0.0.1:5633   with a certificate from a CA that nobody trusts
-#   127.0.0.2:119    plain, reading only after AUTHINFO USER and PASS
-#   127.0.0.2:563    TLS, and reading only after the login
-# The login's user is tessa; its password is made at random for each run.
+#   127.0.0.3:119    plain, reading only after AUTHINFO USER and PASS
+#   127.0.0.3:563    TLS, and reading only after the login
+# 127.0.0.2 stays free for the benchmarks' delay relay; the good certificate
+# names it too, so that TLS can go through the relay. The login's user is
+# tessa; its password is made at random for each run.
 # Sets inn_ca (the CA's certificate), inn_user and inn_password.
-inn_secure_ports="127.0.0.1:563 127.0.0.1:5631 127.0.0.1:5632 127.0.0.1:5633 127.0.0.2:119 127.0.0.2:563"
+inn_secure_ports="127.0.0.1:563 127.0.0.1:5631 127.0.0.1:5632 127.0.0.1:5633 127.0.0.3:119 127.0.0.3:563"
 
 # A certificate for the server's key, signed by a CA, with the names given.
 inn_sign() {  # folder, CA name, output name, subjectAltName, start date, end date
@@ -196,7 +198,7 @@ inn_make_certificates() {  # folder
   now=$(date -u -d '-1 day' +%Y%m%d%H%M%SZ)
   later=$(date -u -d '+20 days' +%Y%m%d%H%M%SZ)
   past=$(date -u -d '-2 days' +%Y%m%d%H%M%SZ)
-  inn_sign "$dir" ca good "DNS:localhost,IP:127.0.0.1,IP:127.0.0.2" "$now" "$later"
+  inn_sign "$dir" ca good "DNS:localhost,IP:127.0.0.1,IP:127.0.0.2,IP:127.0.0.3" "$now" "$later"
   inn_sign "$dir" ca expired "DNS:localhost,IP:127.0.0.1" "$(date -u -d '-30 days' +%Y%m%d%H%M%SZ)" "$past"
   inn_sign "$dir" ca wrong-name "DNS:other.invalid" "$now" "$later"
   inn_sign "$dir" stranger unknown-issuer "DNS:localhost,IP:127.0.0.1" "$now" "$later"
@@ -206,7 +208,7 @@ inn_make_certificates() {  # folder
   inn_ca=$dir/ca.pem
 }
 
-# Readers that connect to 127.0.0.2 log in first, with ckpasswd against a
+# Readers that connect to 127.0.0.3 log in first, with ckpasswd against a
 # password file of this run.
 inn_add_login() {  # folder
   local dir=$1
@@ -219,10 +221,10 @@ inn_add_login() {  # folder
   # addresses only.
   sed -i '/^auth "loopback"/,/^}/s|^\(    hosts: .*\)$|\1\n    localaddress: "127.0.0.1, ::1"|' "$inn_etc/readers.conf"
   cat >>"$inn_etc/readers.conf" <<EOF2
-# Connections to 127.0.0.2 read only after a login.
+# Connections to 127.0.0.3 read only after a login.
 auth "login" {
     hosts: "*"
-    localaddress: "127.0.0.2"
+    localaddress: "127.0.0.3"
     auth: "ckpasswd -f $dir/passwd"
 }
 access "login" {
@@ -251,15 +253,14 @@ inn_start_secure() {  # folder
   local dir=$1 address
   mkdir -p "$dir"
   chown news:news "$dir"
-  ip addr add 127.0.0.2/8 dev lo 2>/dev/null || true
   inn_make_certificates "$dir"
   inn_add_login "$dir"
   inn_start_nnrpd 127.0.0.1 563 "$dir" good
   inn_start_nnrpd 127.0.0.1 5631 "$dir" expired
   inn_start_nnrpd 127.0.0.1 5632 "$dir" wrong-name
   inn_start_nnrpd 127.0.0.1 5633 "$dir" unknown-issuer
-  inn_start_nnrpd 127.0.0.2 119 "$dir"
-  inn_start_nnrpd 127.0.0.2 563 "$dir" good
+  inn_start_nnrpd 127.0.0.3 119 "$dir"
+  inn_start_nnrpd 127.0.0.3 563 "$dir" good
   for address in $inn_secure_ports; do
     for _ in $(seq 1 40); do
       inn_port_open "${address%:*}" "${address#*:}" && break

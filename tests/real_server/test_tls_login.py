@@ -15,7 +15,7 @@ from harness import LOG_STARTED, WINE, TessavarTestCase, sjis  # noqa: E402
 
 HOST = os.environ.get("TESSAVAR_NEWS_SERVER", "127.0.0.1")
 CA = os.environ.get("TESSAVAR_NEWS_CA", "")
-LOGIN_HOST = os.environ.get("TESSAVAR_NEWS_LOGIN_SERVER", "127.0.0.2")
+LOGIN_HOST = os.environ.get("TESSAVAR_NEWS_LOGIN_SERVER", "127.0.0.3")
 USER = os.environ.get("TESSAVAR_NEWS_USER", "").encode()
 PASSWORD = os.environ.get("TESSAVAR_NEWS_PASSWORD", "").encode()
 GROUP = b"tessavar.test"
