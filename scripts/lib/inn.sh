@@ -240,12 +240,19 @@ inn_start_nnrpd() {  # address, port, folder, [certificate name]
   local address=$1 port=$2 dir=$3 cert=${4:-} conf=$inn_etc/inn.conf tls=()
   if [ -n "$cert" ]; then
     conf=$dir/inn-$cert.conf
-    sed -e '/^tlscertfile:/d' -e '/^tlskeyfile:/d' -e '/^tlscapath:/d' "$inn_etc/inn.conf" >"$conf"
-    printf 'tlscertfile: %s/%s.pem\ntlskeyfile: %s/server.key\n' "$dir" "$cert" "$dir" >>"$conf"
+    sed -e '/^tlscertfile:/d' -e '/^tlskeyfile:/d' -e '/^tlscapath:/d' -e '/^tlscafile:/d' \
+      "$inn_etc/inn.conf" >"$conf"
+    # The CAs nnrpd loads for each connection (it checks client
+    # certificates): the test CA alone, not the system's whole bundle, whose
+    # reading would cost every handshake milliseconds of the server's that
+    # the benchmarks would count against the reader.
+    printf 'tlscertfile: %s/%s.pem\ntlskeyfile: %s/server.key\ntlscafile: %s/ca.pem\ntlscapath: %s\n' \
+      "$dir" "$cert" "$dir" "$dir" "$dir" >>"$conf"
     chown news:news "$conf"
     tls=(-S)
   fi
-  INNCONF=$conf su news -s /bin/sh -c "INNCONF=$conf $inn_bin/nnrpd -D -b $address -p $port ${tls[*]}" \
+  # OpenSSL's default trust store for nnrpd is the test CA too (see above).
+  su news -s /bin/sh -c "INNCONF=$conf SSL_CERT_FILE=$dir/ca.pem $inn_bin/nnrpd -D -b $address -p $port ${tls[*]}" \
     </dev/null >>"$inn_log/nnrpd.start" 2>&1 || inn_die "nnrpd on $address:$port did not start"
 }
 
