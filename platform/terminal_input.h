@@ -23,9 +23,13 @@ class EchoOff {
 
  private:
   bool m_changed = false;
-  unsigned long m_saved[16];  // the system's saved mode, whatever its type
-  void* m_handle = nullptr;
+#ifdef _WIN32
+  void* m_handle = nullptr;  // the console's input handle
+  unsigned long m_savedMode = 0;
+#else
   int m_fd = -1;
+  unsigned long m_saved[16];  // the saved termios, whatever its layout
+#endif
 };
 
 }  // namespace platform

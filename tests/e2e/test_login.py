@@ -5,9 +5,10 @@ it; the password on the wire only, never on the console or in the log."""
 
 import os
 import secrets
+import subprocess
 import unittest
 
-from harness import BYE, GREETING, LOG_STARTED, WINE, TessavarTestCase, dos, sjis, title_listing
+from harness import BINARY, BYE, GREETING, LOG_STARTED, WINE, TessavarTestCase, dos, sjis, title_listing
 from terminal import Terminal
 
 PASSWORD = b"pw-" + secrets.token_hex(8).encode()
@@ -205,6 +206,27 @@ class AtTheTerminal(LoginTestCase):
         for n in range(1, 41):
             self.assertEqual(shown.count(b"\r\n%d  s%d\r\n" % (n, n)), 1, n)
         self.assertNoPassword(shown)
+
+
+CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
+
+
+@unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
+class AtTheWindowsConsole(LoginTestCase):
+    def test_the_password_is_typed_unseen_at_the_console(self):
+        server = self.serve(login_server())
+        typed = "logon 127.0.0.1\ngroup g\nalice\n%s\nexit\n" % PASSWORD.decode()
+        self.write("input.txt", typed.encode())
+        subprocess.run([WINE, CONSOLE_SCREEN, "--type", "screen.txt", "input.txt", BINARY], cwd=self.workdir,
+                       timeout=120, check=True)
+        with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
+            rows = f.read().split("\n")[1:-1]
+        self.assertEqual(rows, ["Tessavar 02", ">logon 127.0.0.1", "200 news ready", ">group g",
+                                "480 Authentication required", "ユーザー名: alice", "パスワード: ",
+                                "注意: パスワードは暗号化されずに送られます", "281 Ok", "ログインしました",
+                                "211 0 1 0 g", "g>exit"])
+        self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\n"
+                         b"QUIT\r\n" % PASSWORD)
 
 
 if __name__ == "__main__":
