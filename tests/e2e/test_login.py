@@ -220,9 +220,9 @@ class AtTheWindowsConsole(LoginTestCase):
         subprocess.run([WINE, CONSOLE_SCREEN, "--type", "screen.txt", "input.txt", BINARY], cwd=self.workdir,
                        timeout=120, check=True)
         with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
-            rows = f.read().split("\n")[1:-1]
+            rows = f.read().rstrip("\n").split("\n")[1:]
         self.assertEqual(rows, ["Tessavar 02", ">logon 127.0.0.1", "200 news ready", ">group g",
-                                "480 Authentication required", "ユーザー名: alice", "パスワード: ",
+                                "480 Authentication required", "ユーザー名: alice", "パスワード:",
                                 "注意: パスワードは暗号化されずに送られます", "281 Ok", "ログインしました",
                                 "211 0 1 0 g", "g>exit"])
         self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\n"
