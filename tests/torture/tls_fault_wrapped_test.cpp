@@ -62,8 +62,12 @@ int Fail() {
 
 }  // namespace
 
+// Only the reads that deliver bytes count, one for each record the server
+// wrote, so that the k-th is the same record in every run; how many reads
+// find nothing yet depends on timing. The failing one loses its record.
 extern "C" int __wrap_SSL_read(SSL* ssl, void* buf, int num) {
-  return Strikes(Call::kRead) ? Fail() : __real_SSL_read(ssl, buf, num);
+  const int n = __real_SSL_read(ssl, buf, num);
+  return n > 0 && Strikes(Call::kRead) ? Fail() : n;
 }
 
 extern "C" int __wrap_SSL_write(SSL* ssl, const void* buf, int num) {

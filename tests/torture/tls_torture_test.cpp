@@ -72,8 +72,14 @@ TEST_F(TlsTorture, AServerThatStopsAtAnyByteIsHandledAsAPlainOneThatCloses) {
     total = relay.Passed();
   }
   ASSERT_GT(total, 500u);
+  // The stages come in order along the stream. A signature's length varies
+  // by a byte or two from one handshake to the next, so a cut near a
+  // boundary may fall on either side of it.
+  constexpr std::size_t kJitter = 4;
+  std::size_t lastHandshakeCut = 0;
+  std::size_t firstGreetingCut = 0;
+  std::size_t firstConnectedCut = 0;
   Stage last = Stage::kHandshake;
-  std::size_t firstGreeting = 0;
   for (std::size_t cut = 0; cut < total; ++cut) {
     SCOPED_TRACE("cut after " + std::to_string(cut) + " of " + std::to_string(total) + " bytes");
     CuttingRelay relay(server.Port(), cut);
@@ -83,7 +89,7 @@ TEST_F(TlsTorture, AServerThatStopsAtAnyByteIsHandledAsAPlainOneThatCloses) {
       stage = Stage::kGreeting;
     } else if (logon == "200 news ready\n") {
       stage = Stage::kConnected;
-      if (firstGreeting == 0) firstGreeting = cut;
+      if (firstConnectedCut == 0) firstConnectedCut = cut;
       const std::string title = Run("title 1");
       // A reply cut short: the subject is whole only with the whole record.
       EXPECT_TRUE(title == "\n" || title == "223 1 <m@x> ok\n" || title == " hello\n") << title;
@@ -96,7 +102,8 @@ TEST_F(TlsTorture, AServerThatStopsAtAnyByteIsHandledAsAPlainOneThatCloses) {
           << "not the handshake's reason: " << logon;
     }
     // A later stage never comes before an earlier one.
-    EXPECT_GE(static_cast<int>(stage), static_cast<int>(last));
+    if (stage == Stage::kHandshake) lastHandshakeCut = cut;
+    if (stage == Stage::kGreeting && firstGreetingCut == 0) firstGreetingCut = cut;
     last = stage;
     // Not connected: a command refuses and shows the logon's status again.
     if (stage != Stage::kConnected) {
@@ -106,7 +113,10 @@ TEST_F(TlsTorture, AServerThatStopsAtAnyByteIsHandledAsAPlainOneThatCloses) {
     m_console.New();
   }
   EXPECT_EQ(last, Stage::kConnected);
-  EXPECT_GT(firstGreeting, 0u);
+  ASSERT_GT(firstGreetingCut, 0u);
+  ASSERT_GT(firstConnectedCut, 0u);
+  EXPECT_LT(lastHandshakeCut, firstGreetingCut + kJitter);
+  EXPECT_LT(firstGreetingCut, firstConnectedCut);
   // Afterwards a whole exchange still works.
   CuttingRelay relay(server.Port(), std::size_t(1) << 30);
   EXPECT_EQ(Run(Logon(relay.Port())), "200 news ready\n");
