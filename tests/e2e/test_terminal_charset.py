@@ -336,6 +336,39 @@ class Iso2022Jp(TerminalTestCase):
                 shown = self.in_terminal(b"logon 127.0.0.1\narticle 1\n")
                 self.assertShows(b"\n" + filler + "ニュース\r\n".encode() + ARTICLE_END, shown)
 
+    def test_runs_that_end_early_or_hold_what_has_no_character(self):
+        # What each article line shows at a UTF-8 terminal; r is one
+        # replacement character.
+        r = "\ufffd"
+        cases = [
+            ("a lone CR ends a run", b"\x1b$B%K\r%K\r\n", "ニ\r%K\r\n"),
+            ("a pair with 0x7E", b"\x1b$B!~\"~\x1b(B\r\n", "◇◯\r\n"),
+            ("an odd byte before a space", b"\x1b$B%K% %K\x1b(B x\r\n", f"ニ{r} ニ x\r\n"),
+            ("an odd byte before ESC ( B", b"\x1b$B%K%\x1b(Bx\r\n", f"ニ{r}x\r\n"),
+            ("a first byte before ESC ( B", b"a\x95\x1b(B" + sjis("表") + b"\r\n", f"a{r}表\r\n"),
+            ("a first byte before ESC $ B", b"a\x95\x1b$B%K\x1b(B\r\n", f"a{r}ニ\r\n"),
+            ("an unassigned pair", b"a\x1b$B\"/%K\x1b(Bb\r\n", f"a{r}ニb\r\n"),
+        ]
+        self.serve(*[article_server(body) for _, body, _ in cases])
+        for what, body, text in cases:
+            with self.subTest(what):
+                shown = self.in_terminal(b"logon 127.0.0.1\narticle 1\n")
+                # The line, then the "." line in Shift_JIS: nothing held back
+                # is shown again, and the prompt follows.
+                self.assertShows(b"\r\n\r\n" + text.encode() + ARTICLE_END, shown)
+
+    def test_a_text_that_ends_inside_an_escape_or_a_pair(self):
+        # A reply line is a text of its own: an escape cut by its end shows
+        # as its bytes, a half pair as one replacement, and the prompt after
+        # it is Shift_JIS again.
+        r = "\ufffd"
+        cases = [(b"x\x1b", "x\x1b"), (b"x\x1b$", "x\x1b$"), (b"\x1b$B%K%", f"ニ{r}"), (b"\x1b$B%K", "ニ")]
+        self.serve(*[[GREETING, b"211 1 1 1 " + end + b"\r\n", BYE] for end, _ in cases])
+        for end, text in cases:
+            with self.subTest(end=end):
+                shown = self.in_terminal(b"logon 127.0.0.1\ngroup %K\n")
+                self.assertShows(b">211 1 1 1 " + text.encode() + b"\n%K>", shown)
+
     def test_pipes_and_the_log_keep_the_designations_as_received(self):
         self.serve(article_server(JIS_BODY))
         result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\narticle 1\n")
