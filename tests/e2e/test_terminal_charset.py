@@ -267,6 +267,12 @@ class TerminalCharset(TerminalTestCase):
                 shown = self.typed([], args=[script.encode()])
                 self.assertShows(b"\nbogus\n" + iconv(INVALID) + b">", shown)
 
+    def test_a_start_up_script_that_code_page_932_cannot_name_is_refused(self):
+        # Its line would name "?.txt", a file that exists; nothing runs.
+        self.write("?.txt", b"bogus\n")
+        shown = self.typed([], args=["😀.txt".encode()])
+        self.assertEqual(shown, b"Tessavar 02\n>script ?.txt\n>")
+
     def test_a_name_in_a_script_is_the_scripts_own_bytes_at_any_terminal(self):
         # The same script at a UTF-8 terminal and with its input a pipe: its
         # Shift_JIS name opens the file of those bytes both times.
