@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 // The three fields of a LIST line, as the group list keeps them: the name up
 // to the first space, then the first and the last article number, separated
@@ -23,6 +22,40 @@ ListLineFields ParseListLine(std::string_view line);
 
 // The name alone: everything before the first space of the line.
 std::string_view ListLineName(std::string_view line);
+
+// A growing array of bytes or numbers, held with malloc and grown with
+// realloc to twice its room (|first| elements at least): a large one then
+// grows by remapping its pages where the system can (glibc does), not by a
+// copy that would hold, and touch, the old and the new room at once.
+template <typename T, std::size_t first>
+class GrowingArray {
+ public:
+  static constexpr std::size_t kFirstRoom = first;
+
+  GrowingArray() = default;
+  GrowingArray(const GrowingArray&) = delete;
+  GrowingArray& operator=(const GrowingArray&) = delete;
+  ~GrowingArray() { Free(); }
+
+  // Room for |more| elements after the used ones; throws std::bad_alloc,
+  // changing nothing, when there is none.
+  void Reserve(std::size_t more);
+  // Appends |count| elements; the room must have been reserved.
+  void AppendReserved(const T* data, std::size_t count);
+  // Forgets the elements and keeps the room.
+  void Clear() { m_size = 0; }
+
+  std::size_t Size() const { return m_size; }
+  const T* Data() const { return m_data; }
+  const T& operator[](std::size_t index) const { return m_data[index]; }
+
+ private:
+  void Free();
+
+  T* m_data = nullptr;
+  std::size_t m_size = 0;
+  std::size_t m_capacity = 0;
+};
 
 class CGroupStore {
  public:
@@ -64,20 +97,19 @@ class CGroupStore {
     std::ptrdiff_t operator-(const Iterator& other) const {
       return static_cast<std::ptrdiff_t>(m_index) - static_cast<std::ptrdiff_t>(other.m_index);
     }
-    std::size_t Index() const { return m_index; }
 
    private:
     const CGroupStore* m_store;
     std::size_t m_index;
   };
 
-  // The buffer's first size, and its least growth: one read-ahead's worth.
+  // The first room of the bytes (one receive's worth) and of the index.
   static constexpr std::size_t kFirstBytes = 64 * 1024;
+  static constexpr std::size_t kFirstEntries = 4096;
 
   CGroupStore() = default;
   CGroupStore(const CGroupStore&) = delete;
   CGroupStore& operator=(const CGroupStore&) = delete;
-  ~CGroupStore();
 
   // Stores a copy of |line| as the next entry.
   void Append(std::string_view line);
@@ -85,17 +117,17 @@ class CGroupStore {
   // the next list.
   void Clear();
 
-  std::size_t Size() const { return m_ends.size(); }
-  bool Empty() const { return m_ends.empty(); }
+  std::size_t Size() const { return m_ends.Size(); }
+  bool Empty() const { return m_ends.Size() == 0; }
   Entry operator[](std::size_t index) const {
-    const std::size_t start = index == 0 ? 0 : m_ends[index - 1];
-    return Entry(std::string_view(m_bytes + start, m_ends[index] - start));
+    const std::size_t start = StartOf(index);
+    return Entry(std::string_view(m_bytes.Data() + start, m_ends[index] - start));
   }
   Iterator begin() const { return Iterator(this, 0); }
-  Iterator end() const { return Iterator(this, m_ends.size()); }
+  Iterator end() const { return Iterator(this, m_ends.Size()); }
 
   // Every entry line, one after the other, without anything between them.
-  std::string_view Bytes() const { return std::string_view(m_bytes, m_used); }
+  std::string_view Bytes() const { return std::string_view(m_bytes.Data(), m_bytes.Size()); }
   // The entry whose line holds byte |offset| of Bytes(); the entry after
   // an empty one when that holds none.
   std::size_t EntryAt(std::size_t offset) const;
@@ -104,14 +136,7 @@ class CGroupStore {
   std::size_t EndOf(std::size_t index) const { return m_ends[index]; }
 
  private:
-  // Makes room for |more| bytes after the used ones.
-  void Reserve(std::size_t more);
-
-  // Held with malloc and grown with realloc: a large buffer then grows by
-  // remapping its pages where the system can (glibc does), not by a copy
-  // that would hold the old and the new buffer at once.
-  char* m_bytes = nullptr;
-  std::size_t m_used = 0;
-  std::size_t m_capacity = 0;
-  std::vector<std::size_t> m_ends;
+  GrowingArray<char, kFirstBytes> m_bytes;
+  // Where each entry ends in m_bytes, and the next one begins.
+  GrowingArray<std::size_t, kFirstEntries> m_ends;
 };

@@ -39,6 +39,21 @@ TEST(CGroupStore, KeepsEveryLineWholeAcrossEachGrowth) {
   }
 }
 
+TEST(CGroupStore, KeepsEveryEntryAcrossEachGrowthOfTheIndex) {
+  const std::size_t first = CGroupStore::kFirstEntries;
+  for (std::size_t count : {first - 1, first, first + 1, 2 * first + 1}) {
+    CGroupStore store;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Short lines and empty ones, so that the index grows before the bytes.
+      lines.push_back(i % 3 == 0 ? std::string() : std::to_string(i));
+      store.Append(lines.back());
+    }
+    EXPECT_EQ(store.Size(), count);
+    EXPECT_EQ(Lines(store), lines) << count;
+  }
+}
+
 TEST(CGroupStore, TakesALineLargerThanTwiceWhatItHolds) {
   CGroupStore store;
   store.Append("a 1 2 y");
