@@ -42,6 +42,7 @@ class GrowingArray {
   void Reserve(std::size_t more);
   // Appends |count| elements; the room must have been reserved.
   void AppendReserved(const T* data, std::size_t count);
+  // Forgets the elements and keeps the room.
   void Clear() { m_size = 0; }
 
   std::size_t Size() const { return m_size; }
@@ -96,7 +97,6 @@ class CGroupStore {
     std::ptrdiff_t operator-(const Iterator& other) const {
       return static_cast<std::ptrdiff_t>(m_index) - static_cast<std::ptrdiff_t>(other.m_index);
     }
-    std::size_t Index() const { return m_index; }
 
    private:
     const CGroupStore* m_store;

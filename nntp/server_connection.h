@@ -69,9 +69,9 @@ class ServerConnection {
   void SendAhead(std::string_view request);
 
   // The next line: the bytes up to |stop| (not kept), less one trailing CR.
-  // |line| is valid until the next read; sends leave it as it is. False when the stream ended or
-  // failed before |stop| came: the bytes that came are the line, and every
-  // later read gives an empty line at once.
+  // |line| is valid until the next read; sends leave it as it is. False
+  // when the stream ended or failed before |stop| came: the bytes that came
+  // are the line, and every later read gives an empty line at once.
   bool ReadLine(char stop, std::string_view& line);
 
   // Reads the lines of a multi-line block up to and including its "." line,

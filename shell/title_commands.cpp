@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "escape_key.h"
 #include "globals.h"
+#include "login.h"
 #include "messages.h"
 #include "output.h"
 
@@ -14,9 +15,22 @@ namespace {
 // subject" for each subject that |wanted| accepts as it is read, and polls
 // Esc after every article. The walk is done in 64 bits so that a last number
 // of 2147483647 ends it instead of wrapping around.
+//
+// A server that refuses an article with 480 until the user logs in stops
+// the listing there, once: the replies still in flight are read and dropped
+// by Titles, and after a login made at the terminal the listing goes on
+// from that article.
 template <typename Wanted>
 void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
-  g_nntp.Titles(from, last, [&wanted](int number, bool fetched) {
+  bool mayAskForLogin = CanAskForLogin();
+  bool refused = false;
+  std::int64_t refusedAt = from;
+  const auto visit = [&](int number, bool fetched) {
+    if (!fetched && mayAskForLogin && g_nntp.GetStatus().compare(0, 3, "480") == 0) {
+      refused = true;
+      refusedAt = number;
+      return false;
+    }
     if (fetched && wanted(g_nntp.GetStatus())) {
       PrintLine(std::to_string(number) + ' ' + g_nntp.GetStatus());
     }
@@ -25,14 +39,19 @@ void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
       return false;
     }
     return true;
-  });
+  };
+  g_nntp.Titles(from, last, visit);
+  if (!refused) return;
+  mayAskForLogin = false;
+  if (LogInAfterRefusal() == LoginRetry::kLoggedIn) g_nntp.Titles(refusedAt, last, visit);
 }
 
 }  // namespace
 
 void RunTitle(const std::string& number) {
-  g_nntp.Title(ToNumber(number));
-  PrintLine(g_nntp.GetStatus());
+  bool rejected;
+  WithLogin([&number] { return g_nntp.Title(ToNumber(number)); }, rejected);
+  if (!rejected) PrintLine(g_nntp.GetStatus());
 }
 
 void RunTitles(const std::string& start) {

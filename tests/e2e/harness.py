@@ -287,10 +287,19 @@ class TessavarTestCase(unittest.TestCase):
         self._tmp = tempfile.TemporaryDirectory()
         self.workdir = self._tmp.name
         self.servers = []
+        # The reader's netrc file is the working folder's "netrc", which no
+        # test has unless it writes one: the user's own never counts.
+        self._netrc_before = os.environ.get("NETRC")
+        self.netrc_file = os.path.join(self.workdir, "netrc")
+        os.environ["NETRC"] = "Z:" + self.netrc_file.replace("/", "\\") if WINE else self.netrc_file
 
     def tearDown(self):
         for server in self.servers:
             server.close()
+        if self._netrc_before is None:
+            os.environ.pop("NETRC", None)
+        else:
+            os.environ["NETRC"] = self._netrc_before
         self._tmp.cleanup()
 
     def serve(self, *sessions, **kwargs) -> ScriptedServer:

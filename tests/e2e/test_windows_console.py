@@ -7,6 +7,7 @@ own and reads the screen back; the same session run through a pipe gives the
 bytes to compare with."""
 
 import os
+import re
 import subprocess
 import unittest
 
@@ -58,13 +59,26 @@ def screen_rows(printed: bytes):
 
 @unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
 class WindowsConsole(TessavarTestCase):
-    def run_in_console(self, stdin: bytes, locale=None, options=()):
+    def run_in_console(self, stdin: bytes, locale=None, options=(), console_writes=None):
         """The code pages line and the rows of the screen after the run, in
-        |locale| (the suite's own by default), with console_screen |options|."""
+        |locale| (the suite's own by default), with console_screen |options|.
+        With a list as |console_writes|, the size in bytes of each
+        WriteConsoleW, as Wine's trace of the console calls reports it, is
+        added to it."""
         self.write("input.txt", stdin)
-        env = dict(os.environ, LC_ALL=locale) if locale else None
-        subprocess.run([WINE, CONSOLE_SCREEN, *options, "screen.txt", "input.txt", BINARY],
-                       cwd=self.workdir, timeout=120, check=True, env=env)
+        env = dict(os.environ)
+        if locale:
+            env["LC_ALL"] = locale
+        if console_writes is not None:
+            env["WINEDEBUG"] = "trace+console"
+        run = subprocess.run([WINE, CONSOLE_SCREEN, *options, "screen.txt", "input.txt", BINARY],
+                             cwd=self.workdir, timeout=120, check=True, env=env,
+                             stderr=subprocess.PIPE if console_writes is not None else None)
+        if console_writes is not None:
+            # "WriteConsoleW (handle,L"text",size,written,reserved)"
+            console_writes += [2 * int(units) for units in re.findall(
+                rb"trace:console:WriteConsoleW \([0-9a-fA-F]+,.*,(\d+),[0-9a-fA-F]+,[0-9a-fA-F]+\)$",
+                run.stderr, re.MULTILINE)]
         with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
             code_pages, *rows = f.read().split("\n")
         return code_pages, rows[:-1]
@@ -180,6 +194,14 @@ class WindowsConsole(TessavarTestCase):
         expected = screen_rows(self.run_tessavar(stdin).stdout)
         for locale, options, _ in consoles:
             with self.subTest(locale=locale, options=options):
-                _, rows = self.run_in_console(stdin, locale, options)
+                # At other code pages the text goes out through WriteConsoleW
+                # in pieces of 32 KiB at most. Wine's console takes a
+                # mebibyte in one call and Windows' own far less, so the
+                # sizes are checked, not only the screen.
+                writes = []
+                _, rows = self.run_in_console(stdin, locale, options, console_writes=writes)
                 self.assertEqual(len(rows), len(expected))
                 self.assertEqual(rows, expected)
+                if locale is not None:
+                    self.assertGreater(len(writes), (1 << 20) // (32 << 10), writes[:10])
+                    self.assertLessEqual(max(writes), 32 << 10)
