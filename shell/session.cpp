@@ -59,7 +59,7 @@ void RunSession(std::FILE* input, const char* startupScript) {
     // A line typed in another character set reaches the interpreter as code
     // page 932; one that code page 932 cannot write is not run.
     const bool writable = input != stdin || platform::TypedLineToShiftJis(typed);
-    g_log.WriteLine(prompt + typed);
+    LogLine(prompt + typed);
     if (!writable) {
       PrintLine(messages::kInvalidCommand);
       continue;

@@ -15,6 +15,10 @@ import unittest
 
 from harness import BINARY, INVALID, WINE, TessavarTestCase, title_listing
 
+# These tests are of the bytes as received on a terminal; the reading view,
+# on at a terminal by default, has tests of its own (test_reading_view.py).
+os.environ["TESSAVAR_VIEW"] = "off"
+
 ARTICLES = 200
 
 
