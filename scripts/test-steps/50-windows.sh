@@ -33,7 +33,7 @@ for wanted in USER32.DLL:GetAsyncKeyState USER32.DLL:wsprintfA WSOCK32.DLL:WSASt
   WSOCK32.DLL:WSACleanup WSOCK32.DLL:connect WSOCK32.DLL:send WSOCK32.DLL:recv; do
   grep -qx "$wanted" <<<"$imports" || { echo "$exe does not import $wanted" >&2; exit 1; }
 done
-if grep -v -x -E 'KERNEL32\.DLL|MSVCRT\.DLL|USER32\.DLL|WSOCK32\.DLL|WS2_32\.DLL' <<<"$imports" | grep -v ':'; then
+if grep -v -x -E 'KERNEL32\.DLL|MSVCRT\.DLL|USER32\.DLL|WSOCK32\.DLL|WS2_32\.DLL|SECUR32\.DLL|CRYPT32\.DLL' <<<"$imports" | grep -v ':'; then
   echo "$exe needs DLLs beyond the system's (listed above)" >&2
   exit 1
 fi

@@ -5,16 +5,12 @@ typed at that terminal reach the interpreter as Shift_JIS; file names typed
 there name the files the user typed. ISO-2022-JP runs show as Japanese on
 every terminal. Pipes and files keep their bytes."""
 
-import fcntl
 import os
-import select
 import subprocess
-import termios
-import time
-import tty
 import unittest
 
-from harness import BINARY, BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase, sjis, title_listing
+from harness import BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase, sjis, title_listing
+from terminal import Terminal
 
 # These tests are of the bytes as received on a terminal; the reading view,
 # on at a terminal by default, has tests of its own (test_reading_view.py).
@@ -49,62 +45,6 @@ ARTICLE_START = len(b"Subject: s\r\n\r\n")
 ARTICLE_END = b".\r\n\n>"
 
 
-class Terminal:
-    """The reader on a pseudo-terminal of its own (its controlling terminal)
-    in raw mode, so that bytes pass unchanged both ways. Standard input is the
-    terminal too, or, with `stdin` given, a pipe that feeds those bytes."""
-
-    def __init__(self, cwd, env, args=(), stdin=None):
-        self.master, slave = os.openpty()
-        tty.setraw(slave)
-
-        def controlling_terminal():
-            fcntl.ioctl(1, termios.TIOCSCTTY, 0)
-
-        self.process = subprocess.Popen([BINARY, *args], cwd=cwd, env=env, stdout=slave,
-                                        stdin=slave if stdin is None else subprocess.PIPE,
-                                        start_new_session=True, preexec_fn=controlling_terminal)
-        os.close(slave)
-        if stdin is not None:
-            self.process.stdin.write(stdin)
-            self.process.stdin.close()
-        self.output = b""
-
-    def type(self, data: bytes):
-        os.write(self.master, data)
-
-    def _read(self, deadline) -> bool:
-        """Reads what has come; False once the terminal has closed."""
-        ready, _, _ = select.select([self.master], [], [], max(0, deadline - time.time()))
-        if not ready:
-            return True
-        try:
-            data = os.read(self.master, 65536)
-        except OSError:  # EIO: the reader has ended and the terminal is closed
-            return False
-        self.output += data
-        return bool(data)
-
-    def wait_for(self, text: bytes, timeout=20):
-        deadline = time.time() + timeout
-        while text not in self.output and time.time() < deadline:
-            if not self._read(deadline):
-                break
-        if text not in self.output:
-            raise AssertionError(f"{text!r} never came; output: {self.output!r}")
-
-    def finish(self, timeout=30) -> bytes:
-        """Everything written until the reader ended."""
-        deadline = time.time() + timeout
-        while time.time() < deadline and self._read(deadline):
-            pass
-        os.close(self.master)
-        self.process.wait(timeout=max(1, deadline - time.time()))
-        if self.process.returncode != 0:
-            raise AssertionError(f"exit status {self.process.returncode}")
-        return self.output
-
-
 class TerminalTestCase(TessavarTestCase):
     def assertShows(self, part: bytes, shown: bytes):
         """|part| somewhere in what the terminal showed; a failure shows
@@ -129,22 +69,22 @@ class TerminalTestCase(TessavarTestCase):
 
     def in_terminal(self, stdin: bytes, locale=UTF8, args=(), **extra) -> bytes:
         """The terminal's bytes of a session fed through a pipe."""
-        return Terminal(self.workdir, self.environment(locale, **extra), args, stdin=stdin).finish()
+        terminal = Terminal(self.workdir, self.environment(locale, **extra), args, stdin=stdin, raw=True)
+        self.addCleanup(terminal.close)
+        return terminal.finish()
 
     def typed(self, lines, locale=UTF8, args=()) -> bytes:
         """The terminal's bytes of a session typed at it, one line after each
         prompt ("g>" for a line that selects g)."""
-        terminal = Terminal(self.workdir, self.environment(locale), args)
+        terminal = Terminal(self.workdir, self.environment(locale), args, raw=True)
+        self.addCleanup(terminal.close)
         terminal.wait_for(b">")
         for line in lines:
             prompts = terminal.output.count(b">")
             terminal.type(line + b"\n")
-            deadline = time.time() + 20
-            while terminal.output.count(b">") <= prompts and time.time() < deadline:
-                terminal._read(deadline)
+            terminal.wait_for_count(b">", prompts + 1)
         terminal.type(b"exit\n")
         return terminal.finish()
-
 
 
 @unittest.skipIf(WINE, "the Windows build has a console of its own (test_windows_console)")

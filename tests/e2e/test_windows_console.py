@@ -12,6 +12,10 @@ import unittest
 
 from harness import BINARY, WINE, TessavarTestCase, sjis, title_listing
 
+# These tests are of the bytes as received at a console; the reading view,
+# on at a console by default, has tests of its own.
+os.environ["TESSAVAR_VIEW"] = "off"
+
 # tests/e2e/windows/console_screen.cpp, built for Windows.
 CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
 
@@ -58,11 +62,15 @@ def screen_rows(printed: bytes):
 
 @unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
 class WindowsConsole(TessavarTestCase):
-    def run_in_console(self, stdin: bytes, locale=None, options=()):
+    def run_in_console(self, stdin: bytes, locale=None, options=(), view=False):
         """The code pages line and the rows of the screen after the run, in
-        |locale| (the suite's own by default), with console_screen |options|."""
+        |locale| (the suite's own by default), with console_screen |options|;
+        with |view|, in the reading view, as a console is by default."""
         self.write("input.txt", stdin)
         env = dict(os.environ, LC_ALL=locale) if locale else None
+        if view:
+            env = dict(env or os.environ)
+            env.pop("TESSAVAR_VIEW", None)
         subprocess.run([WINE, CONSOLE_SCREEN, *options, "screen.txt", "input.txt", BINARY],
                        cwd=self.workdir, timeout=120, check=True, env=env)
         with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
@@ -172,3 +180,61 @@ class WindowsConsole(TessavarTestCase):
                 _, rows = self.run_in_console(stdin, locale, options)
                 self.assertEqual(len(rows), len(expected))
                 self.assertEqual(rows, expected)
+
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "articles")
+
+
+def fixture(name) -> bytes:
+    with open(os.path.join(FIXTURES, name + ".txt"), "rb") as f:
+        return f.read()
+
+
+def view_server(articles):
+    """Serves the group g with |articles| (ARTICLE blocks) as 1 to n."""
+    selected = {"n": 1}
+
+    def respond(request):
+        if request is None:
+            return b"200 news ready\r\n"
+        word, _, argument = request.strip().partition(b" ")
+        if word == b"GROUP":
+            return b"211 %d 1 %d g\r\n" % (len(articles), len(articles))
+        if word == b"STAT":
+            selected["n"] = int(argument)
+            return b"223 %d <m> ok\r\n" % selected["n"]
+        if word == b"HEAD":
+            head = articles[selected["n"] - 1].split(b"\r\n\r\n", 1)[0]
+            return b"221 1 <m>\r\n" + head + b"\r\n.\r\n"
+        if word == b"ARTICLE":
+            return b"220 1 <m>\r\n" + articles[int(argument) - 1]
+        return b"205 bye\r\n"
+
+    return respond
+
+
+@unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
+class WindowsReadingView(TessavarTestCase):
+    """The reading view at a console of code page 932 and of 65001: the
+    screen shows the articles and subjects as their authors wrote them."""
+
+    run_in_console = WindowsConsole.run_in_console
+
+    def test_articles_and_subjects_show_as_written_at_932_and_65001(self):
+        articles = [fixture("iso2022jp"), fixture("utf8-qp"), fixture("hostile")]
+        stdin = (b"logon 127.0.0.1\ngroup g\ntitles\nsearchtitle " + sjis("文字") +
+                 b"\narticle 1\narticle 2\narticle 3\nexit\n")
+        consoles = [(None, []), ("ja_JP.UTF-8", ["--code-page", "65001"])]
+        self.serve(*[view_server(articles) for _ in consoles])
+        for locale, options in consoles:
+            with self.subTest(locale=locale):
+                _, rows = self.run_in_console(stdin, locale, options, view=True)
+                for row in ["1  文字コードの話", "2  Re: 文字コード test", "g>searchtitle 文字",
+                            "Subject: 文字コードの話", "丸数字は①②③、会社は㈱です。", ".emacs", "..",
+                            "From: José <jose@example.org>", "こんにちは。長い行です。", "café 1+1=2",
+                            "Subject: title ^[]0;owned^G clear ^[[2J"]:
+                    self.assertIn(row, rows)
+                self.assertNotIn("..emacs", rows)
+                # searchtitle found both subjects that show the keyword.
+                at = rows.index("g>searchtitle 文字")
+                self.assertEqual(rows[at + 1:at + 3], ["1  文字コードの話", "2  Re: 文字コード test"])

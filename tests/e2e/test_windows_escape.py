@@ -1,6 +1,6 @@
 """The Esc key of the Windows build under Wine: a helper program holds the key
 down through Windows' input queue while a title listing runs. (The Linux
-build's Esc is tested in a real terminal by test_terminal.py.)
+build's Esc is tested in a real terminal by test_escape_key.py.)
 
 The key goes down before the reader's first poll. Wine 8 keeps a poll's
 answer "up" for 50 ms and gives it to the polls in that time, so a key
@@ -14,6 +14,10 @@ import subprocess
 import unittest
 
 from harness import WINE, TessavarTestCase, log_started, title_listing
+
+# These tests are of the bytes as received at a console; the reading view,
+# on at a console by default, has tests of its own.
+os.environ["TESSAVAR_VIEW"] = "off"
 
 # tests/e2e/windows/press_escape.cpp, built for Windows.
 PRESS_ESCAPE = os.environ.get("TESSAVAR_PRESS_ESCAPE", "")

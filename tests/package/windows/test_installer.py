@@ -18,7 +18,7 @@ SOURCE = os.path.join(HERE, "..", "..", "..")
 sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
 
 import harness  # noqa: E402
-from test_groups import BYE, GREETING, LIST_REPLY, LISTED, LOG_STARTED  # noqa: E402
+from test_group_list import BYE, GREETING, LIST_REPLY, LISTED, LOG_STARTED  # noqa: E402
 
 WINESERVER = os.environ.get("TESSAVAR_WINESERVER", "")
 ZIP = os.environ.get("TESSAVAR_ZIP", "")

@@ -9,8 +9,6 @@
 // call on standard output is recorded, and a test can make the next calls
 // take fewer bytes than asked or fail. The bytes themselves reach the
 // captured standard output through the system's calls.
-#include "platform/console.h"
-
 #include <gtest/gtest.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -21,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/same_bytes.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ TEST_F(StandardOutput, EachLineIsOneCallJoinedUpToTheLineBufferAndGatheredBeyond
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, kJoinedLine - 2, kJoinedLine - 1,
                            kJoinedLine, kJoinedLine + 1, std::size_t{100000}}) {
     const std::string text = Text(size);
-    EXPECT_TRUE(Line(text) == text + "\n") << size;
+    EXPECT_TRUE(SameBytes(Line(text), text + "\n")) << size;
     ASSERT_EQ(g_calls.size(), 1u) << size;
     EXPECT_EQ(g_calls[0].gathered, size + 1 > kJoinedLine) << size;
     EXPECT_EQ(g_calls[0].size, size + 1) << size;
@@ -143,7 +143,8 @@ TEST_F(StandardOutput, AShortWriteAtEveryByteOfTheTextAndItsEndIsFinished) {
   for (std::size_t size : {std::size_t{5}, kJoinedLine - 1, kJoinedLine, std::size_t{3000}}) {
     const std::string text = Text(size);
     for (std::size_t k = 1; k <= size; ++k) {
-      ASSERT_TRUE(Line(text, {Take(k)}) == text + "\n") << size << " bytes, " << k << " taken";
+      ASSERT_TRUE(SameBytes(Line(text, {Take(k)}), text + "\n"))
+          << size << " bytes, " << k << " taken";
     }
   }
 }
@@ -162,17 +163,18 @@ TEST_F(StandardOutput, AGatheredLineCutShortStillGetsItsEndBeforeTheNextOutput) 
     g_planned.assign(plan.begin(), plan.end());
     platform::WriteStandardOutputLine(text);
     platform::WriteStandardOutput("g>");
-    EXPECT_TRUE(m_console.New() == text + "\ng>") << plan.size() << " short calls";
+    EXPECT_TRUE(SameBytes(m_console.New(), text + "\ng>")) << plan.size() << " short calls";
   }
 }
 
 TEST_F(StandardOutput, ACallInterruptedBySignalIsMadeAgain) {
   for (std::size_t size : {std::size_t{10}, kJoinedLine - 1, kJoinedLine, std::size_t{5000}}) {
     const std::string text = Text(size);
-    EXPECT_TRUE(Line(text, {kInterrupted}) == text + "\n") << size;
+    EXPECT_TRUE(SameBytes(Line(text, {kInterrupted}), text + "\n")) << size;
     EXPECT_EQ(g_calls.size(), 2u) << size;
     // Interrupted again after a short write, in the middle of the rest.
-    EXPECT_TRUE(Line(text, {Take(size / 2), kInterrupted, kInterrupted}) == text + "\n") << size;
+    EXPECT_TRUE(SameBytes(Line(text, {Take(size / 2), kInterrupted, kInterrupted}), text + "\n"))
+        << size;
   }
 }
 
@@ -185,7 +187,7 @@ TEST_F(StandardOutput, AFailedWriteDropsThatLineOnly) {
     const std::string shown = Line(text, {Take(3), kBroken});
     EXPECT_EQ(shown.substr(0, 3), text.substr(0, 3)) << size;
     EXPECT_LE(shown.size(), 4u) << size;
-    EXPECT_TRUE(Line(text) == text + "\n") << size;
+    EXPECT_TRUE(SameBytes(Line(text), text + "\n")) << size;
   }
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shell/interpreter.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -64,13 +65,13 @@ TEST_F(TranscriptLog, AnArticleOfAnyLengthIsStoredOnceWithoutCR) {
     EXPECT_TRUE(m_log.IsWritable());
     const std::string written = Written();
     EXPECT_EQ(written.size(), size + 2) << size;
-    EXPECT_TRUE(written == WithoutCR(article)) << size;
+    EXPECT_TRUE(SameBytes(written, WithoutCR(article))) << size;
   }
   // One line longer than a block, and text that does not end with LF.
   const std::string longLine = std::string(3 * kBlock + 5, 'q') + "\r\nend";
   ASSERT_TRUE(m_log.Open(m_path));
   m_log.WriteLineWithoutCR(longLine);
-  EXPECT_TRUE(Written() == WithoutCR(longLine));
+  EXPECT_TRUE(SameBytes(Written(), WithoutCR(longLine)));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
@@ -76,7 +77,7 @@ TEST(ReadAhead, OneByteReceivesDeliverTheWholeStreamAtEveryBufferBoundary) {
     writer.join();
     EXPECT_EQ(pair.NextByte(), -1) << size << ": the end of the stream stays the end";
     EXPECT_EQ(received.size(), size);
-    EXPECT_TRUE(received == sent) << size << " bytes";
+    EXPECT_TRUE(SameBytes(received, sent)) << size << " bytes";
   }
 }
 

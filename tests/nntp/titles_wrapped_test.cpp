@@ -17,6 +17,7 @@
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/news_articles.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
@@ -32,11 +33,9 @@ const std::string kGreeting = "200 ready\r\n";
 const std::string kGroupReply = "211 10000 10000 19999 g\r\n";
 constexpr std::size_t kRequestBytes = sizeof "STAT 10000\r\nHEAD\r\n" - 1;
 
-std::string StatReply(const std::string& number) { return "223 " + number + " <m> ok\r\n"; }
-std::string HeadReply(const std::string& number) {
-  return "221 " + number + " <m>\r\nSubject: s" + number + "\r\n.\r\n";
-}
-const std::size_t kReplyBytes = StatReply("10000").size() + HeadReply("10000").size();
+std::string Subject(int n) { return "s" + std::to_string(n); }
+const std::size_t kReplyBytes =
+    StatReply(kFirst).size() + HeadReply(kFirst, Subject(kFirst)).size();
 
 std::thread::id g_client;
 bool g_listing = false;
@@ -78,12 +77,12 @@ TEST(TitleBound, TheRequestsInFlightReachTheBoundAndNeverPassIt) {
   Script script;
   script.replies = {kGreeting, kGroupReply};
   script.answer = [](const std::string& request) -> Reply {
-    static std::string selected;
+    static int selected = 0;
     if (request.compare(0, 5, "STAT ") == 0) {
-      selected = request.substr(5);
+      selected = std::atoi(request.c_str() + 5);
       return StatReply(selected);
     }
-    if (request == "HEAD") return HeadReply(selected);
+    if (request == "HEAD") return HeadReply(selected, Subject(selected));
     return "205 bye.\r\n";
   };
   ScriptedServer server(script);

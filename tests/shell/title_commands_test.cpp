@@ -1,5 +1,6 @@
-// The title listings through the interpreter, with the console captured and
-// the Esc key held down at a chosen poll.
+// The title commands through the interpreter: the start number, the lines
+// and their echo in the log, the break line, searchtitle's match; with the
+// console captured and the Esc key held down at a chosen poll.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,40 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "shell/escape_key.h"
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/news_articles.h"
+#include "tests/support/scripted_escape.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-int g_polls = 0;
-int g_escapeAtPoll = 0;  // 0: never
-
-bool ScriptedEscape() {
-  ++g_polls;
-  // Past 20 polls a listing has run away: stop it so the test fails, not hangs.
-  return g_polls == g_escapeAtPoll || g_polls > 20;
-}
-
-std::string Header(int n, const std::string& subject) {
-  return "221 " + std::to_string(n) + " <" + std::to_string(n) +
-         "@x>\r\nFrom: a\r\nSubject: " + subject + "\r\n.\r\n";
-}
-
 class TitleListing : public ::testing::Test {
  protected:
-  void SetUp() override {
-    SetEscapeKeyPoll(ScriptedEscape);
-    g_polls = 0;
-    g_escapeAtPoll = 0;
-  }
-  void TearDown() override {
-    ExecuteCommand("quit");
-    SetEscapeKeyPoll(nullptr);
-  }
+  void TearDown() override { ExecuteCommand("quit"); }
 
   // Connects g_nntp to a server that plays |replies| after the greeting.
   ScriptedServer& Serve(std::vector<Reply> replies) {
@@ -53,6 +33,8 @@ class TitleListing : public ::testing::Test {
 
   std::string Console() { return m_console.Text(); }
 
+  // A listing that runs away is stopped, so that its test fails, not hangs.
+  ScriptedEscape m_escape{true};
   ConsoleCapture m_console;
   std::unique_ptr<ScriptedServer> m_server;
 };
@@ -61,17 +43,17 @@ TEST_F(TitleListing, EscapeAtTheSecondPollPrintsThatArticleThenBreak) {
   // Article 12 was asked for before the break; its replies are read and
   // dropped before the quit reads its own.
   ScriptedServer& server =
-      Serve({"211 3 10 12 g\r\n", "223 10\r\n", Header(10, "one"), "223 11\r\n", Header(11, "two"),
-             "223 12\r\n", Header(12, "three")});
+      Serve({"211 3 10 12 g\r\n", "223 10\r\n", HeadReply(10, "one"), "223 11\r\n",
+             HeadReply(11, "two"), "223 12\r\n", HeadReply(12, "three")});
   ExecuteCommand("group g");
   TempFolder files;
   ASSERT_TRUE(g_log.Open(files.Path("t.log")));
-  g_escapeAtPoll = 2;
+  m_escape.PressAt(2);
   ExecuteCommand("titles");
   ExecuteCommand("quit");
   g_log.Close();
   EXPECT_EQ(Console(), "211 3 10 12 g\n10  one\n11  two\nbreak\n205 bye\n");
-  EXPECT_EQ(g_polls, 2);
+  EXPECT_EQ(m_escape.Polls(), 2);
   EXPECT_EQ(server.Received(),
             "GROUP g\r\nSTAT 10\r\nHEAD\r\nSTAT 11\r\nHEAD\r\nSTAT 12\r\nHEAD\r\nQUIT\r\n");
   // The break line is echoed to the log like every line of the listing.
@@ -83,13 +65,13 @@ TEST_F(TitleListing, RefusedNumbersArePassedOverAndPolledToo) {
   // STAT the HEAD's reply (a refusal, or the header of the article selected
   // before) is read and shown nowhere.
   ScriptedServer& server = Serve({"211 3 1 4 g\r\n", "423 no\r\n", "420 no current article\r\n",
-                                  "223 2\r\n", Header(2, "two"), "423 gone\r\n",
-                                  Header(2, "two again"), "223 4\r\n", Header(4, "four")});
+                                  "223 2\r\n", HeadReply(2, "two"), "423 gone\r\n",
+                                  HeadReply(2, "two again"), "223 4\r\n", HeadReply(4, "four")});
   ExecuteCommand("group g");
   ExecuteCommand("titles");
   ExecuteCommand("quit");
   EXPECT_EQ(Console(), "211 3 1 4 g\n2  two\n4  four\n205 bye\n");
-  EXPECT_EQ(g_polls, 4);
+  EXPECT_EQ(m_escape.Polls(), 4);
   EXPECT_EQ(server.Received(),
             "GROUP g\r\nSTAT 1\r\nHEAD\r\nSTAT 2\r\nHEAD\r\nSTAT 3\r\nHEAD\r\nSTAT "
             "4\r\nHEAD\r\nQUIT\r\n");
@@ -129,26 +111,28 @@ TEST_F(TitleListing, WithoutAGroupOneNumberIsTried) {
 }
 
 TEST_F(TitleListing, EndsAtTheLargestArticleNumber) {
-  ScriptedServer& server = Serve({"211 2 2147483646 2147483647 g\r\n", "223 a\r\n", Header(1, "a"),
-                                  "223 b\r\n", Header(2, "b")});
+  ScriptedServer& server = Serve({"211 2 2147483646 2147483647 g\r\n", "223 a\r\n",
+                                  HeadReply(1, "a"), "223 b\r\n", HeadReply(2, "b")});
   ExecuteCommand("group g");
   ExecuteCommand("titles");
   ExecuteCommand("quit");
-  EXPECT_EQ(g_polls, 2);
+  EXPECT_EQ(m_escape.Polls(), 2);
   EXPECT_EQ(Console(), "211 2 2147483646 2147483647 g\n2147483646  a\n2147483647  b\n205 bye\n");
-  (void)server;
+  EXPECT_EQ(server.Received(),
+            "GROUP g\r\nSTAT 2147483646\r\nHEAD\r\nSTAT 2147483647\r\nHEAD\r\nQUIT\r\n");
 }
 
 TEST_F(TitleListing, SearchTitleMatchesBytesCaseSensitively) {
   ScriptedServer& server =
-      Serve({"211 3 1 3 g\r\n", "223 1\r\n", Header(1, "Re: weekly meeting"), "223 2\r\n",
-             Header(2, "re-run"), "223 3\r\n", Header(3, "meeting weekly")});
+      Serve({"211 3 1 3 g\r\n", "223 1\r\n", HeadReply(1, "Re: weekly meeting"), "223 2\r\n",
+             HeadReply(2, "re-run"), "223 3\r\n", HeadReply(3, "meeting weekly")});
   ExecuteCommand("group g");
   ExecuteCommand("searchtitle weekly meeting");
   ExecuteCommand("quit");
   EXPECT_EQ(Console(), "211 3 1 3 g\n1  Re: weekly meeting\n205 bye\n");
-  EXPECT_EQ(g_polls, 3);
-  (void)server;
+  EXPECT_EQ(m_escape.Polls(), 3);
+  EXPECT_EQ(server.Received(),
+            "GROUP g\r\nSTAT 1\r\nHEAD\r\nSTAT 2\r\nHEAD\r\nSTAT 3\r\nHEAD\r\nQUIT\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Scripts that would run for ever end: one that runs the transcript log it
 // is writing, one that grows while it runs, one that runs itself, a chain of
 // scripts deeper than the bound; and long scripts run every line.
+#include "shell/script.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,9 +12,9 @@
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "shell/messages.h"
-#include "shell/script.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/console_text.h"
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -75,8 +77,9 @@ TEST_F(ScriptBounds, AScriptThatLogsToItselfRunsTheLinesItHadWhenItStarted) {
     Write("s", script + "help\n");
     ExecuteCommand("script " + path);
     g_log.Close();
-    EXPECT_TRUE(m_console.New() == shown + "help\n" + kHelp) << lines << " lines";
-    EXPECT_TRUE(m_files.Read("s") == logged + "help\r\n" + Dos(kHelp)) << lines << " lines";
+    EXPECT_TRUE(SameBytes(m_console.New(), shown + "help\n" + kHelp)) << lines << " lines";
+    EXPECT_TRUE(SameBytes(m_files.Read("s"), logged + "help\r\n" + Dos(kHelp)))
+        << lines << " lines";
   }
 }
 

@@ -1,7 +1,8 @@
 // Console lines of every length, around the 1024 bytes of the joined line of
 // standard output and far beyond, through the program's own console path
 // into the captured standard output: each must show exactly the line and its
-// end. (The write calls themselves are tested in console_test.cpp.)
+// end. (The write calls themselves are tested in
+// tests/platform/console_wrapped_test.cpp.)
 #include "shell/output.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "tests/support/console_capture.h"
+#include "tests/support/same_bytes.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ TEST(ConsoleOutput, LinesAroundTheJoinedLengthArePrintedWhole) {
     expected += line + "\n";
   }
   const std::string shown = console.Text();
-  EXPECT_TRUE(shown == expected);
+  EXPECT_TRUE(SameBytes(shown, expected));
   EXPECT_EQ(shown.size(), expected.size());
 }
 

@@ -1,52 +1,7 @@
-"""Prompt loop, interpreter, logon and quit, driven through standard input."""
+"""logon and quit with the real binary against a scripted server: the
+greeting, the quit reply, a refused or dropped connection."""
 
-
-from harness import BYE, CLOSE, HELP, INVALID, TessavarTestCase, read_output
-
-
-class PromptAndInterpreter(TessavarTestCase):
-    def test_banner_then_prompt_and_end_of_input_ends_the_program(self):
-        self.assertConsole(self.run_tessavar(b""), b">")
-
-    def test_help_prints_header_empty_line_and_thirteen_lines(self):
-        self.assertConsole(self.run_tessavar(b"help\nhelp me\n"), b">" + HELP + b">" + HELP + b">")
-
-    def test_invalid_words_and_empty_lines(self):
-        lines = [b"", b"LIST", b" list", b"   ", b"logon\t127.0.0.1", b"helpx", b"\xe3\x80\x80"]
-        expected = b">" + b">".join(INVALID if line else b"" for line in lines) + b">"
-        self.assertConsole(self.run_tessavar(b"\n".join(lines) + b"\n"), expected)
-
-    def test_required_argument_missing_prints_nothing(self):
-        stdin = b"search\ngroup\narticle\ntitle\nsearchtitle\nlog\nscript\ngroup    \n"
-        self.assertConsole(self.run_tessavar(stdin), b">" * 9)
-
-    def test_exit_with_text_ends_without_another_prompt(self):
-        self.assertConsole(self.run_tessavar(b"exit now\nhelp\n"), b">")
-
-    def test_last_line_without_line_feed_runs_before_the_end(self):
-        self.assertConsole(self.run_tessavar(b"foo\nhelp"), b">" + INVALID + b">" + HELP)
-
-    def test_cr_lf_input_and_ctrl_z_ending_the_input(self):
-        self.assertConsole(self.run_tessavar(b"foo\r\nhelp\r\n\x1ahelp\n"), b">" + INVALID + b">" + HELP + b">")
-
-    def test_over_long_line_runs_its_first_511_bytes_and_drops_the_rest(self):
-        # The tail would be the valid command "help" if it were run alone.
-        line = b"x" * 511 + b"help"
-        self.assertConsole(self.run_tessavar(line + b"\nfoo\n"), b">" + INVALID + b">" + INVALID + b">")
-
-    def test_a_nul_in_the_dropped_rest_of_an_over_long_line_ends_nothing(self):
-        # Nothing of the rest runs, neither before the NUL nor after it.
-        line = b"x" * 511 + b"exit\x00help"
-        self.assertConsole(self.run_tessavar(line + b"\nfoo\n"), b">" + INVALID + b">" + INVALID + b">")
-
-    def test_line_of_exactly_511_bytes_is_followed_by_the_next_line(self):
-        self.assertConsole(self.run_tessavar(b"x" * 511 + b"\nhelp\n"), b">" + INVALID + b">" + HELP + b">")
-
-    def test_commands_before_logon_print_the_empty_status(self):
-        # Without a connection every server command refuses and prints the
-        # status text left so far: none.
-        stdin = b"list\ngroup g\ntitle 1\narticle 1\nquit\ntitles\n"
-        self.assertConsole(self.run_tessavar(stdin), b">\n" * 5 + b">>")
+from harness import BYE, CLOSE, TessavarTestCase, read_output
 
 
 class Logon(TessavarTestCase):

@@ -1,5 +1,7 @@
 // The session: the prompt loop that the program runs over its standard input,
 // and the start of a fresh session for the next one in the same process.
+// (What typed lines show, end of input and over-long lines included, is the
+// table of tests/e2e/test_prompt.py.)
 #include "shell/session.h"
 
 #include <gtest/gtest.h>
@@ -37,26 +39,6 @@ class Session : public ::testing::Test {
   TempFolder m_files;
   ConsoleCapture m_console;
 };
-
-TEST_F(Session, PromptsUntilExitOrTheEndOfTheInput) {
-  const struct {
-    std::string typed;
-    std::string console;
-  } cases[] = {
-      {"", ">"},
-      {"foo\n\nexit\nfoo\n", ">" + kInvalid + ">>"},
-      {"foo", ">" + kInvalid},
-      {"foo\n\x1a"
-       "foo\n",
-       ">" + kInvalid + ">"},
-      // The rest of an over-long line is dropped, not run as a line of its own.
-      {std::string(kMaxLineBytes, 'x') + "exit\nfoo\n", ">" + kInvalid + ">" + kInvalid + ">"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(Run(c.typed), c.console) << c.typed;
-    StartFreshSession();
-  }
-}
 
 TEST_F(Session, TheStartupScriptRunsFirstAndItsExitMeansNoPrompt) {
   m_files.Write("s", "foo\nexit\nfoo\n");

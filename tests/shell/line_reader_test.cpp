@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/same_bytes.h"
+
 namespace {
 
 using Lines = std::vector<std::pair<std::string, LineEnd>>;
@@ -88,7 +90,7 @@ TEST(LineReader, HeldLinesOutliveTheFile) {
   std::fflush(file);
   std::string rest;
   while (reader.ReadLine(line) == LF) rest += line + "\n";
-  EXPECT_TRUE("line0\n" + rest == text);
+  EXPECT_TRUE(SameBytes("line0\n" + rest, text));
   std::fclose(file);
 }
 

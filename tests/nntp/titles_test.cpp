@@ -15,26 +15,17 @@
 #include <thread>
 
 #include "bench/delay_relay.h"
-#include "shell/escape_key.h"
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/news_articles.h"
+#include "tests/support/scripted_escape.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-int g_polls = 0;
-int g_escapeAtPoll = 0;  // 0: never
-Clock::time_point g_escapePressed;
-
-bool ScriptedEscape() {
-  if (++g_polls != g_escapeAtPoll) return false;
-  g_escapePressed = Clock::now();
-  return true;
-}
 
 // A group "g" of articles 1..last, some of them missing, served as a news
 // server serves it: STAT selects, HEAD gives the selected article's header.
@@ -47,10 +38,6 @@ struct Group {
 
   static std::string Subject(int n) { return "subject of " + std::to_string(n); }
 
-  std::string Header(int n) const {
-    return "221 " + std::to_string(n) + " <" + std::to_string(n) +
-           "@x> head\r\nFrom: a\r\nSubject: " + Subject(n) + "\r\n.\r\n";
-  }
   std::string Article(int n) const {
     return "220 " + std::to_string(n) + " <" + std::to_string(n) +
            "@x> article\r\nSubject: " + Subject(n) + "\r\n\r\nbody " + std::to_string(n) +
@@ -67,7 +54,7 @@ struct Group {
       milliseconds wait;
     };
     auto state = std::make_shared<State>();
-    state->head = Header(n);
+    state->head = HeadReply(n, Subject(n));
     state->filler = n == bigHeader ? bigHeaderBytes : 0;
     state->wait = headTime;
     return Reply(ReplyGenerator([state](char* buf, std::size_t capacity) -> std::size_t {
@@ -117,7 +104,7 @@ struct Group {
           return "423 no such article\r\n";
         if (article) return group.Article(n);
         *current = n;
-        return "223 " + std::to_string(n) + " <" + std::to_string(n) + "@x> status\r\n";
+        return StatReply(n);
       }
       return "500 what?\r\n";
     };
@@ -150,15 +137,7 @@ Script Answering(const Group& group) {
 
 class TitlePipeline : public ::testing::TestWithParam<int> {
  protected:
-  void SetUp() override {
-    SetEscapeKeyPoll(ScriptedEscape);
-    g_polls = 0;
-    g_escapeAtPoll = 0;
-  }
-  void TearDown() override {
-    ExecuteCommand("quit");
-    SetEscapeKeyPoll(nullptr);
-  }
+  void TearDown() override { ExecuteCommand("quit"); }
 
   // The round trip to the server, in milliseconds: 0 or 50.
   int RoundTrip() const { return GetParam(); }
@@ -185,6 +164,7 @@ class TitlePipeline : public ::testing::TestWithParam<int> {
     return m_server->Received();
   }
 
+  ScriptedEscape m_escape;
   ConsoleCapture m_console;
   std::unique_ptr<ScriptedServer> m_server;
   std::unique_ptr<DelayRelay> m_relay;
@@ -231,7 +211,7 @@ TEST_P(TitlePipeline, AfterABreakTheNextCommandsReadTheirOwnReplies) {
   Group group;
   group.last = 5000;
   Connect(Answering(group));
-  g_escapeAtPoll = 300;
+  m_escape.PressAt(300);
   ExecuteCommand("titles");
   EXPECT_EQ(m_console.New(), "211 5000 1 5000 g\n" + group.Listing(1, 300) + "break\n");
   ExecuteCommand("article 7");
@@ -259,9 +239,9 @@ TEST_P(TitlePipeline, ABreakComesBackSoonFromASlowServer) {
   group.last = 40;
   group.headTime = milliseconds(100);
   Connect(Answering(group));
-  g_escapeAtPoll = 10;
+  m_escape.PressAt(10);
   ExecuteCommand("titles");
-  const auto drain = Clock::now() - g_escapePressed;
+  const auto drain = Clock::now() - m_escape.PressedAt();
   EXPECT_EQ(m_console.New(), "211 40 1 40 g\n" + group.Listing(1, 10) + "break\n");
   RecordProperty("drain_ms",
                  static_cast<int>(std::chrono::duration_cast<milliseconds>(drain).count()));

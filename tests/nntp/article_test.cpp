@@ -1,0 +1,31 @@
+// ARTICLE: every line stored with CR LF as received, and a cut article.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "nntp/nntp.h"
+#include "tests/support/connected_client.h"
+#include "tests/support/scripted_server.h"
+
+namespace {
+
+TEST(Article, StoresEveryLineWithCrLfAsReceived) {
+  Connected session({"220 3 <m> article\r\nFrom: a\r\n\r\n..dots\r\nbare lf\nin\rside\r\n.\r\n",
+                     "220 4 <n>\r\n.\n", "423 no such article\r\n"});
+  EXPECT_TRUE(session.nntp.Article(3));
+  EXPECT_EQ(session.nntp.GetStatus(), "From: a\r\n\r\n..dots\r\nbare lf\r\nin\rside\r\n.\r\n");
+  EXPECT_TRUE(session.nntp.Article(4));
+  EXPECT_EQ(session.nntp.GetStatus(), ".\r\n");
+  EXPECT_FALSE(session.nntp.Article(0));
+  EXPECT_EQ(session.nntp.GetStatus(), "423 no such article");
+  EXPECT_EQ(session.Requests(), "ARTICLE 3\r\nARTICLE 4\r\nARTICLE 0\r\nQUIT\r\n");
+}
+
+TEST(Article, CutOffKeepsTheWholeLinesThatArrived) {
+  Connected session({"220 3 <m>\r\nline one\r\nline tw"}, Then::kClose);
+  EXPECT_FALSE(session.nntp.Article(3));
+  EXPECT_EQ(session.nntp.GetStatus(), "line one\r\n");
+}
+
+}  // namespace
