@@ -1,12 +1,27 @@
 #include "text_decoder.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
 namespace {
 
 bool IsContinuation(unsigned char c) { return (c & 0xc0) == 0x80; }
+
+// Where the run of ASCII bytes that starts at |i| ends, eight bytes at a
+// time: most text is mostly ASCII.
+std::size_t AsciiEnd(std::string_view bytes, std::size_t i) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+  while (i + 8 <= bytes.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & kHighBits) != 0) break;
+    i += 8;
+  }
+  while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
 
 // The length of the UTF-8 sequence that |lead| starts, and the range its
 // second byte must lie in (which rules out overlong forms, surrogates and
@@ -67,12 +82,12 @@ class Utf8Decoder final : public TextDecoder {
 class AsciiDecoder final : public TextDecoder {
  public:
   void Feed(std::string_view bytes, std::string& utf8) override {
-    for (char c : bytes) {
-      if (static_cast<unsigned char>(c) < 0x80) {
-        utf8 += c;
-      } else {
-        utf8.append(kReplacementCharacter);
-      }
+    for (std::size_t i = 0; i < bytes.size();) {
+      const std::size_t end = AsciiEnd(bytes, i);
+      utf8.append(bytes.substr(i, end - i));
+      if (end == bytes.size()) break;
+      utf8.append(kReplacementCharacter);
+      i = end + 1;
     }
   }
   void Finish(std::string&) override {}
@@ -169,10 +184,17 @@ void AppendCodePoint(char32_t c, std::string& utf8) {
 std::size_t AppendUtf8(std::string_view bytes, bool final, std::string& utf8) {
   std::size_t i = 0;
   std::size_t copied = 0;  // bytes before i not yet appended
-  while (i < bytes.size()) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
+  while ((i = AsciiEnd(bytes, i)) < bytes.size()) {
+    // The common three-byte character (kana, kanji) without the general
+    // check.
+    if (i + 3 <= bytes.size()) {
+      const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+      if (lead >= 0xe1 && lead <= 0xec &&
+          IsContinuation(static_cast<unsigned char>(bytes[i + 1])) &&
+          IsContinuation(static_cast<unsigned char>(bytes[i + 2]))) {
+        i += 3;
+        continue;
+      }
     }
     std::size_t length;
     const std::size_t valid = ValidPrefix(bytes.substr(i), length);
@@ -191,11 +213,7 @@ std::size_t AppendUtf8(std::string_view bytes, bool final, std::string& utf8) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = 0; (i = AsciiEnd(bytes, i)) < bytes.size();) {
     std::size_t length;
     if (ValidPrefix(bytes.substr(i), length) != length || length == 0) return false;
     i += length;

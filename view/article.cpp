@@ -1,5 +1,6 @@
 #include "article.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -43,7 +44,8 @@ class ArticleRenderer {
     const bool hasBody = RenderHeader(lines, header);
     if (hasBody) {
       m_out += '\n';
-      for (const MimePart& part : FindParts(m_article, lines.Offset(), header)) RenderPart(part);
+      VisitParts(m_article, lines.Offset(), header,
+                 [this](const MimePart& part) { RenderPart(part); });
     }
     if (!m_out.empty()) m_piece(m_out);
   }
@@ -187,13 +189,17 @@ class ArticleRenderer {
         if (!DecodeQuotedPrintableLine(line, bytes)) bytes += '\n';
       }
     }
-    // CR LF, the line end of text in MIME, as LF.
+    // CR LF, the line end of text in MIME, as LF: the text between the CRs
+    // moved down in blocks.
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') continue;
-      bytes[kept++] = bytes[i];
+    std::size_t from = 0;
+    for (std::size_t cr; (cr = bytes.find("\r\n", from)) != std::string::npos; from = cr + 1) {
+      std::memmove(&bytes[kept], bytes.data() + from, cr - from);
+      kept += cr - from;
     }
-    bytes.resize(kept);
+    const std::size_t rest = bytes.size() - from;
+    if (rest > 0) std::memmove(&bytes[kept], bytes.data() + from, rest);
+    bytes.resize(kept + rest);
     return bytes;
   }
 

@@ -149,7 +149,7 @@ namespace {
 // The walk over the lines of a multipart body.
 class PartFinder {
  public:
-  PartFinder(std::string_view text, std::vector<MimePart>& parts) : m_text(text), m_parts(parts) {}
+  PartFinder(std::string_view text, const PartVisitor& visit) : m_text(text), m_visit(visit) {}
 
   void Walk(std::size_t begin, const MimeHeader& top) {
     ArticleLines lines(m_text, begin);
@@ -178,7 +178,7 @@ class PartFinder {
   void Open(const MimeHeader& header, std::size_t begin) {
     m_inHeader = false;
     if (!header.IsMultipart()) {
-      m_parts.push_back({header, begin, begin, m_frames.empty()});
+      m_part = {header, begin, begin, m_frames.empty()};
       m_inPart = true;
       return;
     }
@@ -244,13 +244,17 @@ class PartFinder {
   }
 
   void EndPart(std::size_t at) {
-    if (m_inPart) m_parts.back().end = at;
+    if (m_inPart) {
+      m_part.end = at;
+      m_visit(m_part);
+    }
     m_inPart = false;
     if (m_inHeader) {
-      // A part whose header the text cut off: what is there is its header.
+      // A part whose header the text cut off, or the next delimiter: what
+      // is there is its header, and its body is empty.
       m_inHeader = false;
       TakeField();
-      m_parts.push_back({m_header, m_headerEnd, m_headerEnd, false});
+      m_visit({m_header, m_headerEnd, m_headerEnd, false});
     }
   }
 
@@ -265,7 +269,8 @@ class PartFinder {
   }
 
   std::string_view m_text;
-  std::vector<MimePart>& m_parts;
+  const PartVisitor& m_visit;
+  MimePart m_part{MimeHeader(), 0, 0, false};  // the one being walked, while m_inPart
   std::vector<Frame> m_frames;
   std::unordered_map<std::string, std::size_t> m_byBoundary;  // the innermost frame of each
   bool m_inPart = false;
@@ -279,12 +284,17 @@ class PartFinder {
 
 std::vector<MimePart> FindParts(std::string_view text, std::size_t begin, const MimeHeader& top) {
   std::vector<MimePart> parts;
-  if (!top.IsMultipart()) {
-    parts.push_back({top, begin, text.size(), true});
-    return parts;
-  }
-  PartFinder(text, parts).Walk(begin, top);
+  VisitParts(text, begin, top, [&parts](const MimePart& part) { parts.push_back(part); });
   return parts;
+}
+
+void VisitParts(std::string_view text, std::size_t begin, const MimeHeader& top,
+                const PartVisitor& visit) {
+  if (!top.IsMultipart()) {
+    visit({top, begin, text.size(), true});
+    return;
+  }
+  PartFinder(text, visit).Walk(begin, top);
 }
 
 }  // namespace view

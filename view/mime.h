@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,11 @@ struct MimePart {
 // memory in proportion to the input and never the call stack. Preambles,
 // epilogues and the delimiter lines are no part.
 std::vector<MimePart> FindParts(std::string_view text, std::size_t begin, const MimeHeader& top);
+
+// The same, each part handed to |visit| as soon as its end is known, so that
+// only the open boundaries are kept, whatever the number of parts.
+using PartVisitor = std::function<void(const MimePart& part)>;
+void VisitParts(std::string_view text, std::size_t begin, const MimeHeader& top,
+                const PartVisitor& visit);
 
 }  // namespace view

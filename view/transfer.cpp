@@ -57,26 +57,38 @@ void AppendGroup(unsigned bits, int count, std::string& out) {
 }  // namespace
 
 bool Base64Lines::Line(std::string_view line, std::string& out) {
-  for (char c : line) {
-    if (Base64Value(c) == kNotBase64) return false;
-  }
+  // Decoded straight into |out|, then taken back if the line is not base64:
+  // a body of many megabytes is decoded in one pass.
+  const std::size_t start = out.size();
+  out.resize(start + line.size() + 4);
+  char* to = &out[start];
+  unsigned bits = m_bits;
+  int count = m_count;
   for (char c : line) {
     const int value = Base64Value(c);
-    if (value == kSkipped) continue;
-    if (value == kPadding) {
+    if (value >= 0) {
+      bits = (bits << 6) | static_cast<unsigned>(value);
+      if (++count == 4) {
+        *to++ = static_cast<char>((bits >> 16) & 0xff);
+        *to++ = static_cast<char>((bits >> 8) & 0xff);
+        *to++ = static_cast<char>(bits & 0xff);
+        bits = 0;
+        count = 0;
+      }
+    } else if (value == kPadding) {
       // The group ends here, short.
-      if (m_count > 0) AppendGroup(m_bits, m_count, out);
-      m_bits = 0;
-      m_count = 0;
-      continue;
-    }
-    m_bits = (m_bits << 6) | static_cast<unsigned>(value);
-    if (++m_count == 4) {
-      AppendGroup(m_bits, 4, out);
-      m_bits = 0;
-      m_count = 0;
+      if (count >= 2) *to++ = static_cast<char>((bits << (6 * (4 - count)) >> 16) & 0xff);
+      if (count == 3) *to++ = static_cast<char>((bits << 6 >> 8) & 0xff);
+      bits = 0;
+      count = 0;
+    } else if (value == kNotBase64) {
+      out.resize(start);
+      return false;
     }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  m_bits = bits;
+  m_count = count;
   return true;
 }
 

@@ -339,10 +339,24 @@ class UnicodeTerminal {
     // always written to.
     const bool shiftJis = sjis || IsShiftJis(normal) || IsAscii(normal);
     m_converts = m_toTerminal.Open(shiftJis ? kShiftJis : codeset, "UTF-8");
+    // Where ASCII is ASCII in the terminal's set, ASCII text needs nothing.
+    std::string printable;
+    for (char c = ' '; c <= '~'; ++c) printable += c;
+    std::string_view ascii = printable;
+    std::string same;
+    m_asciiPasses = m_converts && m_toTerminal.Convert(ascii, same) == 0 && same == printable;
+    m_toTerminal.Reset();
   }
 
   void Write(std::string_view utf8, std::string_view end, WriteBytes write) {
-    if (!m_converts && utf8.size() + end.size() <= kConvertedBlockBytes) {
+    if (!m_converts) {
+      // A line of ordinary length goes out with its end in one write; a
+      // long text (a piece of an article) as it is, and then its end.
+      if (utf8.size() + end.size() > kConvertedBlockBytes) {
+        write(utf8);
+        if (!end.empty()) write(end);
+        return;
+      }
       m_out.assign(utf8);
       m_out.append(end);
       write(m_out);
@@ -360,7 +374,7 @@ class UnicodeTerminal {
 
  private:
   void Convert(std::string_view block) {
-    if (!m_converts) {
+    if (!m_converts || (m_asciiPasses && HasOnlyAscii(block))) {
       m_out.append(block);
       return;
     }
@@ -382,6 +396,7 @@ class UnicodeTerminal {
   }
 
   bool m_converts = false;
+  bool m_asciiPasses = false;
   Converter m_toTerminal;
   std::string m_out;
 };

@@ -140,6 +140,20 @@ class ReadingView(TerminalTestCase):
         self.assertIn(b"Subject: caf? cr?me\n", shown)
         self.assertNotIn(b"\x1b", shown)
 
+    def test_a_character_at_the_end_of_a_converted_block_comes_out_whole(self):
+        # The rendered article starts "Subject: s\n\n"; its text goes to a
+        # Shift_JIS terminal converted 32 KiB at a time, and 表 (three bytes
+        # of UTF-8) lies across that bound, or ends or starts at it.
+        block = 32 * 1024
+        start = len("Subject: s\n\n")
+        leads = (block - 3, block - 2, block - 1, block)
+        bodies = [b"x" * (lead - start) + sjis("表示") + b"\r\n" for lead in leads]
+        self.serve(*[[GREETING, b"220 1 <m>\r\nSubject: s\r\n\r\n" + body + b".\r\n", BYE] for body in bodies])
+        for lead, body in zip(leads, bodies):
+            with self.subTest(lead=lead):
+                shown = self.in_terminal(b"logon 127.0.0.1\narticle 1\n", locale="C")
+                self.assertIn(b"\n" + body.replace(b"\r\n", b"\n") + b">", shown)
+
     def listing(self, commands: bytes) -> bytes:
         self.serve(news(subject_articles()))
         return self.in_terminal(b"logon 127.0.0.1\ngroup g\n" + commands)

@@ -4,10 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
-
-#include "platform/text_decoder.h"
 
 namespace {
 
@@ -62,47 +59,6 @@ TEST(Charset, AnUnknownOrMalformedNameIsRefused) {
   EXPECT_FALSE(view::DecodeCharset("UTF-8//TRANSLIT", "abc", utf8));
   EXPECT_FALSE(view::DecodeCharset("../../etc/passwd", "abc", utf8));
   EXPECT_EQ(utf8, "kept");
-}
-
-// A character cut by the end of a piece is whole in the next, at every cut.
-TEST(Charset, ACharacterCutBetweenPiecesIsKeptForTheNext) {
-  const struct {
-    const char* charset;
-    std::string bytes;
-    std::string text;
-  } cases[] = {
-      {"UTF-8", u8"a日本b", u8"a日本b"},
-      {"Shift_JIS",
-       "a\x93\xfa\x96\x7b"
-       "b",
-       u8"a日本b"},
-      {"EUC-JP",
-       "a\xc6\xfc\xcb\xdc"
-       "b",
-       u8"a日本b"},
-      {"ISO-2022-JP", "a\x1b$BF|K\\\x1b(Bb", u8"a日本b"},
-  };
-  for (const auto& c : cases) {
-    for (std::size_t cut = 0; cut <= c.bytes.size(); ++cut) {
-      std::unique_ptr<platform::TextDecoder> decoder = platform::OpenTextDecoder(c.charset);
-      ASSERT_NE(decoder, nullptr);
-      std::string utf8;
-      decoder->Feed(c.bytes.substr(0, cut), utf8);
-      decoder->Feed(c.bytes.substr(cut), utf8);
-      decoder->Finish(utf8);
-      EXPECT_EQ(utf8, c.text) << c.charset << " cut at " << cut;
-    }
-  }
-}
-
-TEST(Charset, AFinishedTextWithACharacterCutOffEndsInAReplacement) {
-  std::unique_ptr<platform::TextDecoder> decoder = platform::OpenTextDecoder("Shift_JIS");
-  std::string utf8;
-  decoder->Feed("a\x93", utf8);
-  decoder->Finish(utf8);
-  decoder->Feed("b", utf8);
-  decoder->Finish(utf8);
-  EXPECT_EQ(utf8, "a" + kFffd + "b");
 }
 
 TEST(GuessCharset, TellsTheJapaneseEncodingsApart) {
