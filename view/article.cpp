@@ -78,15 +78,14 @@ class ArticleRenderer {
     if (folded.empty()) return;
     const std::string field = Unfold(folded);
     header.TakeField(field);
+    // The name is text of the server's too: it goes through the same
+    // decoding as the value.
     std::string text;
     const std::size_t colon = field.find(':');
-    const std::string_view name = std::string_view(field).substr(0, colon);
-    if (colon == std::string::npos || IsIdentifierField(name)) {
+    if (colon != std::string::npos && IsIdentifierField(std::string_view(field).substr(0, colon))) {
       DecodeGuessed(field, text);
     } else {
-      text.assign(name);
-      text += ':';
-      DecodeHeaderText(std::string_view(field).substr(colon + 1), text);
+      DecodeHeaderText(field, text);
     }
     AppendVisible(text, m_out);
     EndLine();
@@ -220,7 +219,9 @@ class ArticleRenderer {
       }
     }
     if (part.header.encoding == TransferEncoding::kBase64) size = Base64DecodedSize(size);
-    std::string text = "[" + part.header.type + "/" + part.header.subtype;
+    // The type is the server's bytes: decoded as any raw text is.
+    std::string text;
+    DecodeGuessed("[" + part.header.type + "/" + part.header.subtype, text);
     if (!part.header.fileName.empty()) {
       text += ' ';
       DecodeHeaderText(part.header.fileName, text);

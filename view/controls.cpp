@@ -11,9 +11,9 @@ struct SpecialBytes {
   constexpr SpecialBytes() : special() {
     for (int feeds = 0; feeds < 2; ++feeds) {
       for (int c = 0; c < 256; ++c) special[feeds][c] = c < 0x20 || c == 0x7f || c == 0xc2;
-      special[feeds]['\t'] = false;
+      special[feeds][static_cast<int>('\t')] = false;
     }
-    special[1]['\n'] = false;
+    special[1][static_cast<int>('\n')] = false;
   }
 };
 

@@ -62,6 +62,11 @@ bool ParseEncodedWord(std::string_view text, EncodedWord& word) {
   return true;
 }
 
+void AppendRaw(std::string_view raw, std::string_view charset, std::string& utf8) {
+  if (raw.empty()) return;
+  if (!DecodeCharset(charset, raw, utf8)) platform::AppendUtf8(raw, true, utf8);
+}
+
 // The words decoded so far that wait for a next one of their character set.
 class PendingWords {
  public:
@@ -81,9 +86,12 @@ class PendingWords {
     m_text.append(text);
   }
 
-  void Flush(std::string& utf8) {
+  // Decodes the words; those of a character set the platform does not know
+  // are shown as received, read as the raw text around them is
+  // (|rawCharset|).
+  void Flush(std::string_view rawCharset, std::string& utf8) {
     if (m_charset.empty()) return;
-    if (!DecodeCharset(m_charset, m_bytes, utf8)) utf8.append(m_text);
+    if (!DecodeCharset(m_charset, m_bytes, utf8)) AppendRaw(m_text, rawCharset, utf8);
     m_charset = std::string_view();
     m_bytes.clear();
     m_text.clear();
@@ -95,10 +103,6 @@ class PendingWords {
   std::string m_text;  // as received, for a character set that is unknown
 };
 
-void AppendRaw(std::string_view raw, std::string_view charset, std::string& utf8) {
-  if (raw.empty()) return;
-  if (!DecodeCharset(charset, raw, utf8)) platform::AppendUtf8(raw, true, utf8);
-}
 
 }  // namespace
 
@@ -119,17 +123,17 @@ void DecodeHeaderText(std::string_view text, std::string& utf8) {
       if (pending.Continues(word.charset)) {
         pending.KeepSpace(between);
       } else {
-        pending.Flush(utf8);
+        pending.Flush(charset, utf8);
       }
     } else {
-      pending.Flush(utf8);
+      pending.Flush(charset, utf8);
       AppendRaw(between, charset, utf8);
     }
     pending.Add(word, whole);
     at += word.length;
     rawStart = at;
   }
-  pending.Flush(utf8);
+  pending.Flush(charset, utf8);
   AppendRaw(text.substr(rawStart), charset, utf8);
 }
 

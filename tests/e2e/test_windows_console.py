@@ -208,7 +208,8 @@ def view_server(articles):
             return b"221 1 <m>\r\n" + head + b"\r\n.\r\n"
         if word == b"ARTICLE":
             return b"220 1 <m>\r\n" + articles[int(argument) - 1]
-        return b"205 bye\r\n"
+        # QUIT's reply is read up to its period.
+        return b"205 bye.\r\n"
 
     return respond
 
@@ -229,12 +230,13 @@ class WindowsReadingView(TessavarTestCase):
         for locale, options in consoles:
             with self.subTest(locale=locale):
                 _, rows = self.run_in_console(stdin, locale, options, view=True)
-                for row in ["1  文字コードの話", "2  Re: 文字コード test", "g>searchtitle 文字",
-                            "Subject: 文字コードの話", "丸数字は①②③、会社は㈱です。", ".emacs", "..",
-                            "From: José <jose@example.org>", "こんにちは。長い行です。", "café 1+1=2",
-                            "Subject: title ^[]0;owned^G clear ^[[2J"]:
+                # The prompt, then what the command printed (the input is a
+                # file: no echo). titles, then searchtitle's two finds.
+                self.assertEqual(rows[3:9], ["g>1  文字コードの話", "2  Re: 文字コード test",
+                                             "3  title ^[]0;owned^G clear ^[[2J", "g>1  文字コードの話",
+                                             "2  Re: 文字コード test", "g>Path: news.example.jp!not-for-mail"])
+                for row in ["Subject: 文字コードの話", "丸数字は①②③、会社は㈱です。", ".emacs", "..",
+                            "g>From: José <jose@example.org>", "こんにちは。長い行です。", "café 1+1=2",
+                            "g>Subject: title ^[]0;owned^G clear ^[[2J", "invalid \ufffd\ufffd bytes"]:
                     self.assertIn(row, rows)
                 self.assertNotIn("..emacs", rows)
-                # searchtitle found both subjects that show the keyword.
-                at = rows.index("g>searchtitle 文字")
-                self.assertEqual(rows[at + 1:at + 3], ["1  文字コードの話", "2  Re: 文字コード test"])
