@@ -9,7 +9,7 @@
 //
 // Options:
 //   --receive-bytes N  ask the system for up to N bytes per receive
-//                      (default 65536, the reader's read-ahead)
+//                      (default 65536, the reader's receive buffer)
 //   --quick-ack        acknowledge every segment at once: TCP_QUICKACK set
 //                      again after each receive, since Linux clears it by
 //                      itself (Linux only)
@@ -72,6 +72,13 @@ struct Options {
   bool pipelined = false;
 };
 
+// A multi-line block as it arrived, "." line included, with room for two
+// more bytes after it.
+struct Block {
+  char* bytes = nullptr;
+  std::size_t size = 0;
+};
+
 class Connection {
  public:
   explicit Connection(const Options& options)
@@ -114,6 +121,47 @@ class Connection {
       }
       if (!Fill()) return false;
     }
+  }
+
+  // Receives the rest of a multi-line block into one buffer that only
+  // grows (by realloc, so a large one is remapped, not copied, where the
+  // system can), up to and including its "." line; the bytes stay where they
+  // were received. |regular| is cleared when a line does not end in CR LF or
+  // holds another CR. Nothing when the connection ends first.
+  Block ReadBlock(bool& regular) {
+    std::size_t have = static_cast<std::size_t>(m_end - m_next);
+    std::size_t capacity = have + m_chunk + 2;
+    char* bytes = static_cast<char*>(std::malloc(capacity));
+    if (bytes == nullptr) return Block();
+    std::memcpy(bytes, m_next, have);
+    m_next = m_end;
+    std::size_t scanned = 0;
+    for (;;) {
+      while (const void* found = std::memchr(bytes + scanned, '\n', have - scanned)) {
+        const char* line = bytes + scanned;
+        const std::size_t length = static_cast<std::size_t>(static_cast<const char*>(found) - line);
+        const bool cr = length > 0 && line[length - 1] == '\r';
+        const std::size_t body = cr ? length - 1 : length;
+        if (!cr || std::memchr(line, '\r', body) != nullptr) regular = false;
+        scanned += length + 1;
+        if (body == 1 && line[0] == '.') return Block{bytes, scanned};
+      }
+      if (capacity - have < m_chunk + 2) {
+        capacity *= 2;
+        char* grown = static_cast<char*>(std::realloc(bytes, capacity));
+        if (grown == nullptr) break;
+        bytes = grown;
+      }
+      int n;
+      do {
+        n = static_cast<int>(::recv(m_socket, bytes + have, static_cast<int>(m_chunk), 0));
+      } while (n < 0 && errno == EINTR);
+      QuickAck();
+      if (n <= 0) break;
+      have += static_cast<std::size_t>(n);
+    }
+    std::free(bytes);
+    return Block();
   }
 
  private:
@@ -220,35 +268,6 @@ std::string_view Field(std::string_view& rest) {
   return field;
 }
 
-// The list as received: one buffer, and where each entry line starts.
-struct List {
-  std::string status;
-  std::string bytes;
-  std::vector<std::uint32_t> starts;
-  bool complete = false;
-};
-
-List FetchList(Connection& c) {
-  List list;
-  c.Send("LIST\r\n");
-  std::string_view line;
-  if (!c.Line(line)) return list;
-  list.status.assign(line);
-  if (line.empty() || line[0] != '2') return list;
-  while (c.Line(line)) {
-    if (line == ".") {
-      list.complete = true;
-      break;
-    }
-    if (line.compare(0, 3, "215") == 0) continue;
-    list.starts.push_back(static_cast<std::uint32_t>(list.bytes.size()));
-    list.bytes.append(line);
-    list.bytes += '\n';
-  }
-  list.starts.push_back(static_cast<std::uint32_t>(list.bytes.size()));
-  return list;
-}
-
 // "name first last" and the end of line, in one write.
 void PrintEntry(std::string& out, std::string_view entry) {
   std::string_view rest = entry;
@@ -267,40 +286,58 @@ void PrintEntry(std::string& out, std::string_view entry) {
   WriteOut(std::string_view(out.data(), static_cast<std::size_t>(p - out.data())));
 }
 
-std::string_view Entry(const List& list, std::size_t i) {
-  return std::string_view(list.bytes.data() + list.starts[i],
-                          list.starts[i + 1] - list.starts[i] - 1);
+bool Success(std::string_view status) { return !status.empty() && status[0] == '2'; }
+
+// The LIST reply's status line; true when it begins with "2".
+bool ListStatus(Connection& c, std::string& status) {
+  c.Send("LIST\r\n");
+  std::string_view line;
+  if (!c.Line(line)) return false;
+  status.assign(line);
+  return Success(line);
 }
 
+// Each entry is written as its line arrives: nothing of the list is kept,
+// which is the least any client can do for these lines. (The reader keeps
+// the list and prints it once the "." line is in; the lines are the same.)
 int RunList(Connection& c) {
-  List list = FetchList(c);
-  std::string out = list.status + "\r\n";
+  std::string out;
+  const bool accepted = ListStatus(c, out);
+  out += "\r\n";
   PrintLine(out, out);
-  if (!list.complete) return 0;
-  std::size_t count = list.starts.size() - 1;
-  for (std::size_t i = 0; i < count; ++i) PrintEntry(out, Entry(list, i));
+  if (!accepted) return 0;
+  std::size_t count = 0;
+  std::string_view line;
+  while (c.Line(line) && line != ".") {
+    if (line.compare(0, 3, "215") == 0) continue;
+    PrintEntry(out, line);
+    ++count;
+  }
   PrintLine(out, std::to_string(count) + "groups");
   return 0;
 }
 
+// The same for the entries whose names hold the keyword.
 int RunSearch(Connection& c, std::string_view keyword) {
-  List list = FetchList(c);
   std::string out;
   std::size_t matches = 0;
-  if (list.complete) {
-    for (std::size_t i = 0; i + 1 < list.starts.size(); ++i) {
-      std::string_view entry = Entry(list, i);
-      std::string_view name = entry.substr(0, entry.find(' '));
-      if (name.find(keyword) == std::string_view::npos) continue;
-      PrintEntry(out, entry);
+  if (ListStatus(c, out)) {
+    std::string_view line;
+    while (c.Line(line) && line != ".") {
+      const void* space = std::memchr(line.data(), ' ', line.size());
+      const std::size_t nameSize =
+          space == nullptr
+              ? line.size()
+              : static_cast<std::size_t>(static_cast<const char*>(space) - line.data());
+      if (line.substr(0, nameSize).find(keyword) == std::string_view::npos) continue;
+      if (line.compare(0, 3, "215") == 0) continue;
+      PrintEntry(out, line);
       ++matches;
     }
   }
   PrintLine(out, std::to_string(matches) + "groups");
   return 0;
 }
-
-bool Success(std::string_view status) { return !status.empty() && status[0] == '2'; }
 
 // The titles with every request sent ahead of the replies. After a refused
 // STAT the HEAD's reply is read and dropped, as the reader does.
@@ -401,29 +438,56 @@ int RunArticle(Connection& c, std::string_view group, std::string_view number,
   c.Send("ARTICLE " + std::string(number) + "\r\n");
   if (!c.Line(line)) return 1;
   // The console gets the text and an end of line; the log the text without
-  // any CR, every LF stored as CR LF, and an end of line. Both are built as
-  // the lines arrive.
-  std::string text, copy;
-  auto appendWithoutCR = [&copy](std::string_view part) {
-    for (const void* cr; (cr = std::memchr(part.data(), '\r', part.size())) != nullptr;) {
-      std::size_t at = static_cast<std::size_t>(static_cast<const char*>(cr) - part.data());
-      copy.append(part.data(), at);
-      part.remove_prefix(at + 1);
-    }
-    copy.append(part);
-  };
+  // any CR, every LF stored as CR LF, and an end of line.
   if (!Success(line)) {
-    text.assign(line);
-    appendWithoutCR(line);
-  } else {
-    while (c.Line(line)) {
-      text.append(line);
-      text += "\r\n";
-      appendWithoutCR(line);
-      copy += "\r\n";
-      if (line == ".") break;
+    std::string text(line), copy;
+    for (char ch : line) {
+      if (ch != '\r') copy += ch;
     }
+    text += '\n';
+    WriteOut(text);
+    copy += "\r\n";
+    WriteAll(log, copy);
+    CloseLog(log);
+    return 0;
   }
+  // Where every line of the block ends in CR LF and holds no other CR (the
+  // common case), the text is the block as it arrived and so is the log
+  // copy: both are written from the receive buffer itself.
+  bool regular = true;
+  Block block = c.ReadBlock(regular);
+  if (block.bytes == nullptr) return 1;
+  if (regular) {
+    block.bytes[block.size] = '\n';
+    WriteOut(std::string_view(block.bytes, block.size + 1));
+    block.bytes[block.size] = '\r';
+    block.bytes[block.size + 1] = '\n';
+    // In pieces, as the reader writes its log: systems take one file write
+    // of many megabytes markedly slower.
+    std::string_view copy(block.bytes, block.size + 2);
+    for (constexpr std::size_t kPiece = 64 * 1024; !copy.empty(); copy.remove_prefix(kPiece)) {
+      WriteAll(log, copy.substr(0, kPiece));
+      if (copy.size() < kPiece) break;
+    }
+    std::free(block.bytes);
+    CloseLog(log);
+    return 0;
+  }
+  std::string text, copy;
+  std::string_view rest(block.bytes, block.size);
+  while (!rest.empty()) {
+    std::size_t lf = rest.find('\n');
+    std::string_view part = rest.substr(0, lf);
+    rest.remove_prefix(lf + 1);
+    if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
+    text.append(part);
+    text += "\r\n";
+    for (char ch : part) {
+      if (ch != '\r') copy += ch;
+    }
+    copy += "\r\n";
+  }
+  std::free(block.bytes);
   text += '\n';
   WriteOut(text);
   copy += "\r\n";

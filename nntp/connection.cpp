@@ -2,19 +2,22 @@
 // through which every operation talks to the server.
 #include <cstring>
 
+#include "../platform/platform.h"
 #include "nntp.h"
+#include "server_connection.h"
 
 namespace {
 
 const char kConnectError[] = "Connect Error!";
 const char kLogonError[] = "Logon Error!";
 
-constexpr int kShutdownBoth = 2;
-
 }  // namespace
 
 // The initial state is the one Reset gives.
-CNNTP::CNNTP() : m_crlf("\r\n"), m_connected(false) { Reset(); }
+CNNTP::CNNTP()
+    : m_crlf("\r\n"), m_connected(false), m_connection(std::make_unique<ServerConnection>()) {
+  Reset();
+}
 
 CNNTP::~CNNTP() {
   if (m_connected) Quit();
@@ -30,38 +33,15 @@ void CNNTP::Reset() {
   m_status.clear();
   m_subjectFolds.clear();
   ResetCurrentGroup();
-  m_serverAddr = sockaddr_in();
-  m_localAddr = sockaddr_in();
-  m_socket = INVALID_SOCKET;
+  m_connection->Close();
 }
 
-void CNNTP::SendCommand(const std::string& request) {
-  send(m_socket, request.data(), static_cast<int>(request.size()), 0);
-}
+void CNNTP::SendCommand(const std::string& request) { m_connection->Send(request); }
 
 bool CNNTP::ReceiveLine(char stop, std::string& line) {
-  line.clear();
-  // Still one receive per byte; the bytes gather in a local run first and
-  // join the line a run at a time, which keeps the per-byte work to the
-  // receive itself.
-  const SOCKET s = m_socket;
-  char run[256];
-  std::size_t used = 0;
-  bool complete = false;
-  char byte;
-  while (recv(s, &byte, 1, 0) == 1) {
-    if (byte == stop) {
-      complete = true;
-      break;
-    }
-    run[used++] = byte;
-    if (used == sizeof run) {
-      line.append(run, used);
-      used = 0;
-    }
-  }
-  line.append(run, used);
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string_view received;
+  const bool complete = m_connection->ReadLine(stop, received);
+  line.assign(received.data(), received.size());
   return complete;
 }
 
@@ -93,12 +73,14 @@ void CNNTP::ResetCurrentGroup() {
   m_currentGroup.SetLast(-1);
 }
 
-void CNNTP::CloseSocket() {
-  shutdown(m_socket, kShutdownBoth);
-  closesocket(m_socket);
+bool CNNTP::Logon(std::string host, unsigned short port) {
+  if (m_connected) return false;
+  m_tlsRefusal = TlsRefusal::kNone;
+  m_tlsDetail.clear();
+  return Logon(std::move(host), port, PlainTcp());
 }
 
-bool CNNTP::Logon(std::string host, unsigned short port) {
+bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory& wrap) {
   if (m_connected) return false;
 
   m_serverIp = inet_addr(host.c_str());
@@ -112,22 +94,9 @@ bool CNNTP::Logon(std::string host, unsigned short port) {
     std::memcpy(&m_serverIp, entry->h_addr_list[0], sizeof m_serverIp);
   }
 
-  m_socket = socket(AF_INET, SOCK_STREAM, 0);
-  std::memset(&m_serverAddr, 0, sizeof m_serverAddr);
-  std::memset(&m_localAddr, 0, sizeof m_localAddr);
-
-  m_localAddr.sin_family = AF_INET;
-  m_localAddr.sin_port = 0;
-  m_localAddr.sin_addr.s_addr = 0;
-  bind(m_socket, reinterpret_cast<const sockaddr*>(&m_localAddr), sizeof m_localAddr);
-
-  m_serverAddr.sin_family = AF_INET;
-  m_serverAddr.sin_addr.s_addr = m_serverIp;
-  m_serverAddr.sin_port = htons(m_port);
-  if (connect(m_socket, reinterpret_cast<const sockaddr*>(&m_serverAddr), sizeof m_serverAddr) ==
-      SOCKET_ERROR) {
-    m_status = kConnectError;
-    CloseSocket();
+  std::string failure;
+  if (!m_connection->Open(m_serverIp, m_port, host, wrap, failure)) {
+    m_status = failure.empty() ? kConnectError : failure;
     return false;
   }
 
@@ -136,7 +105,7 @@ bool CNNTP::Logon(std::string host, unsigned short port) {
   } else {
     m_status = kLogonError;
     m_connected = false;
-    CloseSocket();
+    m_connection->Close();
   }
   ResetCurrentGroup();
   return m_connected;
@@ -149,7 +118,8 @@ bool CNNTP::Quit() {
   // closing connection." line, and anything after it, stays unread.
   m_status = ReadLine('.');
   m_connected = false;
+  m_tls = false;
   ResetCurrentGroup();
-  CloseSocket();
+  m_connection->Close();
   return true;
 }

@@ -1,9 +1,5 @@
 // The newsgroup record and its parse of a LIST line.
-#include <string_view>
-
-#include "fields.h"
 #include "nntp.h"
-#include "number.h"
 
 CNNTP::CGroup::CGroup() : m_first(-1), m_last(-1) {}
 
@@ -25,10 +21,9 @@ bool CNNTP::CGroup::SetLast(int last) {
 }
 
 bool CNNTP::CGroup::Parse(std::string line) {
-  std::string_view rest(line);
-  std::string_view name = TakeField(rest);
-  m_first = ToNumber(TakeField(rest));
-  m_last = ToNumber(TakeField(rest));
-  m_name.assign(name.data(), name.size());
+  const ListLineFields fields = ParseListLine(line);
+  m_first = fields.first;
+  m_last = fields.last;
+  m_name.assign(fields.name.data(), fields.name.size());
   return true;
 }

@@ -1,9 +1,9 @@
-// The group list: LIST and its records.
+// The group list: LIST into the group store.
 #include "nntp.h"
+#include "server_connection.h"
 
 bool CNNTP::ClearGroups() {
-  for (CGroup* group : m_groups) delete group;
-  m_groups.clear();
+  m_groups.Clear();
   return true;
 }
 
@@ -17,9 +17,9 @@ bool CNNTP::List() {
   m_status += m_crlf;
   if (!accepted) return false;
 
-  bool complete = ReadBlock([this](const std::string& line) {
-    if (line == "." || line.compare(0, 3, "215") == 0) return;
-    m_groups.push_back(new CGroup(line));
+  bool complete = m_connection->ReadBlock([this](std::string_view line) {
+    if (line == "." || line.substr(0, 3) == "215") return;
+    m_groups.Append(line);
   });
   if (!complete) {
     // A list cut off by the server is not the server's list: drop the part.

@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "../platform/platform.h"
+#include "group_store.h"
+
+class ServerConnection;
+class TransportFactory;
 
 class CNNTP {
  public:
@@ -42,13 +46,33 @@ class CNNTP {
   CNNTP& operator=(const CNNTP&) = delete;
   ~CNNTP();
 
-  // Connection (connection.cpp).
+  // Connection (connection.cpp). A plain TCP connection.
   bool Logon(std::string host, unsigned short port);
+
+  // Why the TLS of the last LogonTls could not be set up.
+  enum class TlsRefusal { kNone, kUnknownIssuer, kExpired, kWrongName, kUntrusted, kHandshake };
+  // The same over TLS from the first byte (tls.cpp): the server's
+  // certificate chain and its name for |host| are checked before anything
+  // is read or sent. When the check or the handshake fails, the status text
+  // is "Connect Error!" and GetTlsRefusal says why; there is no plain
+  // connection in its place.
+  bool LogonTls(std::string host, unsigned short port);
+  TlsRefusal GetTlsRefusal() const { return m_tlsRefusal; }
+  // The TLS library's own words for the refusal (ASCII).
+  const std::string& GetTlsDetail() const { return m_tlsDetail; }
   bool Quit();
   // Back to the state of a new client: an open connection is quit, the
   // group list deleted, the status text, the list time and the current
   // group those of construction.
   void Reset();
+
+  // The login (login.cpp): AUTHINFO USER, then AUTHINFO PASS when the
+  // server asks for it with 381. The last reply line is the status text;
+  // true when it is 281, logged in.
+  bool Login(const std::string& user, const std::string& password);
+  // Whether the connection is TLS, so that a password is not sent in the
+  // clear unannounced.
+  bool UsesTls() const { return m_tls; }
 
   // The group list (group_list.cpp).
   bool List();
@@ -72,8 +96,11 @@ class CNNTP {
   // before it returns, so the next operation reads its own reply.
   void Titles(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
 
-  CGroup* const* GroupsBegin() const { return m_groups.data(); }
-  CGroup* const* GroupsEnd() const { return m_groups.data() + m_groups.size(); }
+  // The group list in stored order; each entry is a view of its LIST line
+  // (group_store.h), read as a CGroup is.
+  CGroupStore::Iterator GroupsBegin() const { return m_groups.begin(); }
+  CGroupStore::Iterator GroupsEnd() const { return m_groups.end(); }
+  const CGroupStore& GetGroups() const { return m_groups; }
   std::int32_t GetListTime() const { return m_listTime; }
   // Without a copy: the status text can be a whole article.
   const std::string& GetStatus() const { return m_status; }
@@ -83,29 +110,24 @@ class CNNTP {
   CGroup GetCurrentGroup() const { return m_currentGroup; }
 
  private:
-  // Sends the whole request in one send; the result is not examined, a lost
-  // request shows itself in the reply read next.
+  // Logon with the transport that |wrap| makes over the connected socket
+  // (server_connection.h): the way in for TLS, whose factory does the
+  // handshake and checks the server there. The steps, the status texts and
+  // the greeting are those of the plain Logon. When |wrap| gives no
+  // transport, the status text is its reason (or "Connect Error!" without
+  // one), nothing has been sent and the current group is left as it was.
+  bool Logon(std::string host, unsigned short port, const TransportFactory& wrap);
+
+  // Sends the whole request, however many sends it takes; the result is not
+  // examined, a lost request shows itself in the reply read next.
   void SendCommand(const std::string& request);
 
-  // Receives one byte at a time up to the stop byte (not kept) or until a
-  // receive does not deliver one byte; then drops one trailing CR.
+  // Reads up to the stop byte (not kept) or until the connection ends or
+  // fails; then drops one trailing CR.
   std::string ReadLine(char stop);
   // The same into |line|; true when the stop byte arrived, false when the
   // line ended because a receive failed or the server closed.
   bool ReceiveLine(char stop, std::string& line);
-
-  // Reads the lines of a multi-line block up to and including its "." line,
-  // handing each trimmed line to onLine. A line ends only at LF. False, at
-  // once, when the connection fails before the "." line.
-  template <typename OnLine>
-  bool ReadBlock(OnLine onLine) {
-    std::string line;
-    for (;;) {
-      if (!ReceiveLine('\n', line)) return false;
-      onLine(line);
-      if (line == ".") return true;
-    }
-  }
 
   // Reads the status line of a reply (the greeting is one too) into
   // |statusLine|, as a block line is read; true when it begins with "2", the
@@ -131,7 +153,6 @@ class CNNTP {
   bool ReadTitleReplies();
 
   void ResetCurrentGroup();
-  void CloseSocket();
 
   std::uint32_t m_serverIp;
   std::int32_t m_listTime;
@@ -141,8 +162,10 @@ class CNNTP {
   std::string m_subjectFolds;
   CGroup m_currentGroup;
   bool m_connected;
-  sockaddr_in m_serverAddr;
-  sockaddr_in m_localAddr;
-  SOCKET m_socket;
-  std::vector<CGroup*> m_groups;
+  bool m_tls = false;
+  TlsRefusal m_tlsRefusal = TlsRefusal::kNone;
+  std::string m_tlsDetail;
+  // The socket, its addresses, the transport over it and the line reader.
+  std::unique_ptr<ServerConnection> m_connection;
+  CGroupStore m_groups;
 };

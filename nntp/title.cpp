@@ -1,5 +1,6 @@
 // STAT and HEAD: the subject of one article.
 #include "nntp.h"
+#include "server_connection.h"
 
 namespace {
 
@@ -25,9 +26,10 @@ bool CNNTP::ReadSubject() {
   // kept beside it, for the reading view to unfold; the subject text itself
   // stays its first line.
   bool inSubject = false;
-  const bool complete = ReadBlock([this, &inSubject](const std::string& line) {
+  const bool complete = m_connection->ReadBlock([this, &inSubject](std::string_view line) {
     if (line.compare(0, kSubjectLength, kSubject) == 0) {
-      m_status.assign(line, kSubjectLength);
+      line.remove_prefix(kSubjectLength);
+      m_status.assign(line.data(), line.size());
       m_subjectFolds.clear();
       inSubject = true;
     } else if (inSubject && !line.empty() && (line[0] == ' ' || line[0] == '\t')) {

@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "nntp.h"
+#include "server_connection.h"
 
 namespace {
 
@@ -135,5 +136,5 @@ bool CNNTP::ReadTitleReplies() {
 
 void CNNTP::DropReply() {
   std::string statusLine;
-  if (ReadStatusLine(statusLine)) ReadBlock([](const std::string&) {});
+  if (ReadStatusLine(statusLine)) m_connection->ReadBlock([](std::string_view) {});
 }

@@ -72,9 +72,22 @@ void WriteAll(std::string_view bytes) {
   }
 }
 
+// A line of ordinary length is copied together with its end into a buffer
+// on the stack and goes out in one write: no allocation for each line, and
+// on POSIX a write costs the system markedly less per call than writev.
+constexpr std::size_t kJoinedLineSize = 1024;
+
 #ifdef _WIN32
-// The text with each LF as CR LF, then the end.
+// The text with each LF as CR LF, then the end. A line of ordinary length
+// without an LF of its own, the common case, is joined on the stack.
 void WriteConverted(std::string_view text, std::string_view end) {
+  char joined[kJoinedLineSize];
+  if (text.size() + end.size() <= sizeof joined && text.find('\n') == std::string_view::npos) {
+    std::memcpy(joined, text.data(), text.size());
+    std::memcpy(joined + text.size(), end.data(), end.size());
+    WriteAll(std::string_view(joined, text.size() + end.size()));
+    return;
+  }
   std::string bytes;
   bytes.reserve(text.size() + text.size() / 32 + end.size());
   for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
@@ -87,12 +100,9 @@ void WriteConverted(std::string_view text, std::string_view end) {
   WriteAll(bytes);
 }
 #else
-// Text and end gathered into one write. A line of ordinary length is copied
-// together with its end and goes out with write, which costs the system
-// markedly less per call than writev; a longer text (it can be a whole
-// article) is not copied but gathered by writev.
-constexpr std::size_t kJoinedLineSize = 1024;
-
+// Text and end gathered into one write: joined on the stack up to
+// kJoinedLineSize; a longer text (it can be a whole article) is not copied
+// but gathered by writev.
 void WriteConverted(std::string_view text, std::string_view end) {
   if (end.empty()) {
     WriteAll(text);

@@ -6,6 +6,7 @@
 // back.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -37,10 +38,27 @@ void WriteUnicodeLine(std::string_view utf8);
 // The same without an end of line (the prompt).
 void WriteUnicode(std::string_view utf8);
 
+// Leaves out the last character of a typed |line| that is the first bytes
+// of a longer one, when the bound has cut that character, so that the rest
+// runs; on every platform, in the console's character set where lines are
+// converted.
+void DropCutCharacter(std::string& line);
+
 // A line typed at the console, made code page 932 where the console uses
 // another character set. False when it holds a character that code page 932
-// cannot write; each such character is then a '?'.
+// cannot write, or bytes that are no character of the console's set (a
+// character cut by the line's end among them); each such character is then
+// a '?'.
 bool TypedLineToShiftJis(std::string& line);
+
+// Opens the file that the typed |name| names: the name in the console's own
+// character set, as the user typed it (lines typed at a console that is
+// converted are run as code page 932, whose way back could name another
+// file). See OpenNamedFile for the names of scripts and of piped lines.
+std::FILE* OpenTypedName(const std::string& name, const char* mode);
+
+// A command-line |argument| as the user typed it, for OpenTypedName.
+std::string CommandLineAsTyped(const char* argument);
 
 // The same for an argument of the command line, in the system's character
 // set: the terminal's on POSIX, the ANSI code page on Windows.

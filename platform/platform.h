@@ -1,35 +1,27 @@
 // The platform calls the program is written against: Windows sockets 1.1,
-// GetAsyncKeyState, wsprintfA and the console. On Windows these are the real
-// ones; elsewhere our own stand-ins with the same names, types and results.
-// On both, recv and closesocket reach the system through the read-ahead of
-// read_ahead.h, and standard output is written through console.h.
+// GetAsyncKeyState (the Esc poll, on POSIX), wsprintfA and the console. On
+// Windows these are the real ones; elsewhere our own stand-ins with the same
+// names, types and results. Standard output is written through console.h;
+// the connection's bytes go through the transports of transport.h.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
-#include "read_ahead.h"
-
 #ifdef _WIN32
 #include <windows.h>
-
-// Winsock's recv and closesocket keep their own names for the read-ahead
-// beneath; the client's calls, written against the same names, arguments
-// and results, go through it.
-#define recv(s, buf, len, flags) platform::Receive(s, buf, len, flags)
-#define closesocket(s) platform::CloseSocket(s)
+#include <winsock.h>
 #else
+#include "posix/winsock.h"
 #include "posix/winuser.h"
-
-// POSIX has no closesocket, and its recv takes other types: these are the
-// Winsock calls, through the read-ahead.
-inline int recv(SOCKET s, char* buf, int len, int flags) {
-  return platform::Receive(s, buf, len, flags);
-}
-inline int closesocket(SOCKET s) { return platform::CloseSocket(s); }
 #endif
 
 namespace platform {
+
+// Whether the Esc key has been pressed for the reader: at its controlling
+// terminal on POSIX (GetAsyncKeyState's stand-in), in its console's own
+// input on Windows.
+bool EscapePressed();
 
 // Standard input is read as raw bytes on every platform; the line reader does
 // the DOS text handling itself, so both builds see the same lines.
@@ -53,6 +45,10 @@ std::FILE* OpenNamedFile(const std::string& name, const char* mode);
 // Whether two open streams are the same file, whatever names they were
 // opened by.
 bool SameOpenFile(std::FILE* a, std::FILE* b);
+
+// Whether |file| is a file on a disk, with an end that reading reaches: not a
+// terminal, a console, a pipe or a device.
+bool IsRegularFile(std::FILE* file);
 
 // Keeps the sockets layer up until the very end of the program. An instance
 // defined before the news client is destroyed after it, so the client's last

@@ -35,4 +35,13 @@ bool SameOpenFile(std::FILE* a, std::FILE* b) {
 #endif
 }
 
+bool IsRegularFile(std::FILE* file) {
+#ifdef _WIN32
+  return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) == FILE_TYPE_DISK;
+#else
+  struct stat info;
+  return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+#endif
+}
+
 }  // namespace platform

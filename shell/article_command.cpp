@@ -3,6 +3,7 @@
 #include "../view/article.h"
 #include "commands.h"
 #include "globals.h"
+#include "login.h"
 #include "output.h"
 #include "reading_view.h"
 
@@ -28,7 +29,9 @@ void ShowArticle(bool fetched) {
 }  // namespace
 
 void RunArticle(const std::string& number) {
-  const bool fetched = g_nntp.Article(ToNumber(number));
+  bool rejected;
+  const bool fetched = WithLogin([&number] { return g_nntp.Article(ToNumber(number)); }, rejected);
+  if (rejected) return;
   if (ReadingViewOn()) {
     ShowArticle(fetched);
     return;

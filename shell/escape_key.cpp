@@ -4,15 +4,12 @@
 
 namespace {
 
-bool KeyboardEscapeDown() {
-  // Only the bit for "down now"; an earlier, released press is not seen.
-  return (static_cast<unsigned short>(GetAsyncKeyState(VK_ESCAPE)) & 0x8000u) != 0;
-}
-
-EscapeKeyPoll g_poll = KeyboardEscapeDown;
+EscapeKeyPoll g_poll = platform::EscapePressed;
 
 }  // namespace
 
 bool EscapeKeyDown() { return g_poll(); }
 
-void SetEscapeKeyPoll(EscapeKeyPoll poll) { g_poll = poll != nullptr ? poll : KeyboardEscapeDown; }
+void SetEscapeKeyPoll(EscapeKeyPoll poll) {
+  g_poll = poll != nullptr ? poll : platform::EscapePressed;
+}

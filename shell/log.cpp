@@ -1,11 +1,11 @@
 #include "log.h"
 
-#include "../platform/platform.h"
+#include "file_names.h"
 
 bool CTranscriptLog::Open(const std::string& path) {
   Close();
   m_failed = false;
-  m_file = platform::OpenNamedFile(path, "wb");
+  m_file = OpenFileNamedBy(path, "wb");
   return m_file != nullptr;
 }
 
@@ -39,31 +39,41 @@ void CTranscriptLog::WriteLine(std::string_view text) {
   EndLine();
 }
 
+void CTranscriptLog::WriteWithoutCR(std::string_view text) {
+  for (std::size_t cr; (cr = text.find('\r')) != std::string_view::npos;) {
+    Write(text.substr(0, cr));
+    text.remove_prefix(cr + 1);
+  }
+  Write(text);
+}
+
 void CTranscriptLog::WriteLineWithoutCR(std::string_view text) {
   if (!IsWritable()) return;
-  // The text can be a whole article: it is converted a block at a time (CR
-  // left out, LF stored as CR LF) and each block goes to the stream in one
-  // call, instead of two calls for every line.
-  constexpr std::size_t kBlockBytes = 64 * 1024;
-  std::string block;
-  block.reserve(kBlockBytes + 1024);
-  auto appendWithoutCR = [&block](std::string_view part) {
-    for (std::size_t cr; (cr = part.find('\r')) != std::string_view::npos;) {
-      block.append(part.substr(0, cr));
-      part.remove_prefix(cr + 1);
+  // A line that ends in CR LF and holds no other CR is its own CR-free form
+  // in the log, where each LF is stored as CR LF. Runs of such lines go to
+  // the stream as they stand, without a copy, in pieces of about
+  // kLogPieceBytes: systems take a file write of many megabytes at once
+  // markedly slower than the same bytes in such pieces. Only the other
+  // lines are converted on the way.
+  std::size_t unwritten = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (at - unwritten >= kLogPieceBytes) {
+      Write(text.substr(unwritten, at - unwritten));
+      unwritten = at;
     }
-    block.append(part);
-  };
-  for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
-    appendWithoutCR(text.substr(0, lf));
-    block.append("\r\n");
-    text.remove_prefix(lf + 1);
-    if (block.size() >= kBlockBytes) {
-      Write(block);
-      block.clear();
+    const std::size_t lf = text.find('\n', at);
+    const bool ended = lf != std::string_view::npos;
+    const std::size_t next = ended ? lf + 1 : text.size();
+    const std::string_view content = text.substr(at, next - at - (ended ? 1 : 0));
+    const bool asItStands = ended && !content.empty() && content.find('\r') == content.size() - 1;
+    if (!asItStands) {
+      Write(text.substr(unwritten, at - unwritten));
+      WriteWithoutCR(content);
+      if (ended) Write("\r\n");
+      unwritten = next;
     }
+    at = next;
   }
-  appendWithoutCR(text);
-  Write(block);
+  Write(text.substr(unwritten));
   EndLine();
 }

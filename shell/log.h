@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+// The log receives a long text in writes of about this many bytes.
+constexpr std::size_t kLogPieceBytes = 64 * 1024;
+
 class CTranscriptLog {
  public:
   CTranscriptLog() = default;
@@ -32,6 +35,7 @@ class CTranscriptLog {
  private:
   void Write(std::string_view bytes);
   void WriteConvertingLineFeeds(std::string_view text);
+  void WriteWithoutCR(std::string_view text);
   void EndLine();
 
   std::FILE* m_file = nullptr;

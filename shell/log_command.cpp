@@ -6,9 +6,9 @@
 #include "script.h"
 
 void RunLog(const std::string& path) {
-  // A running script that reads the file keeps its lines when the log
-  // empties it.
-  HoldScriptsOf(path);
+  // A running script, or the session's input, that reads the file keeps its
+  // lines when the log empties it.
+  HoldReadersOf(path);
   // The old log is closed even when the new file then cannot be opened.
   if (!g_log.Open(path)) return;
   std::string confirmation = messages::kLogFilePrefix;

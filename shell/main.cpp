@@ -1,6 +1,7 @@
 // The entry point.
 #include <cstdio>
 
+#include "../platform/platform.h"
 #include "globals.h"
 #include "messages.h"
 #include "output.h"

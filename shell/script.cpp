@@ -5,12 +5,22 @@
 
 #include "../platform/platform.h"
 #include "commands.h"
+#include "file_names.h"
 #include "globals.h"
 #include "interpreter.h"
 #include "line_reader.h"
 #include "output.h"
 
 namespace {
+
+// Holds the rest of |reader|'s input when it reads |read|, a regular file
+// that is |emptied|. Only a file on a disk has an end to read up to; a
+// terminal or a pipe that the log's name reaches (/dev/tty, /dev/stdin) is
+// left alone.
+void HoldIfSameFile(std::FILE* emptied, std::FILE* read, CLineReader& reader) {
+  if (read != nullptr && platform::SameOpenFile(emptied, read) && platform::IsRegularFile(read))
+    reader.HoldRest();
+}
 
 // How long the file is now; -1 for streams without a length (pipes,
 // terminals). The stream stays at its start.
@@ -27,12 +37,12 @@ long LengthOf(std::FILE* file) {
 // The script is the file as it was when it was opened: bytes added later
 // are not run, so that a file that grows while it runs (another program
 // appending to it, or the log) cannot feed it for ever, and a file emptied
-// by a `log` command naming it keeps its lines (HoldScriptsOf). Streams
+// by a `log` command naming it keeps its lines (HoldReadersOf). Streams
 // without a length are read to their end.
 class ScriptFile {
  public:
   explicit ScriptFile(const std::string& path)
-      : m_file(platform::OpenNamedFile(path, "rb")),
+      : m_file(OpenFileNamedBy(path, "rb")),
         m_reader(m_file, m_file != nullptr ? LengthOf(m_file) : -1),
         m_enclosing(s_innermost) {
     s_innermost = this;
@@ -65,7 +75,7 @@ class ScriptFile {
   // memory.
   static void HoldEveryReaderOf(std::FILE* file) {
     for (ScriptFile* s = s_innermost; s != nullptr; s = s->m_enclosing) {
-      if (s->m_file != nullptr && platform::SameOpenFile(file, s->m_file)) s->m_reader.HoldRest();
+      HoldIfSameFile(file, s->m_file, s->m_reader);
     }
   }
 
@@ -81,13 +91,28 @@ class ScriptFile {
 
 ScriptFile* ScriptFile::s_innermost = nullptr;
 
+// The session's input while the session runs, when it is a regular file.
+std::FILE* g_sessionFile = nullptr;
+CLineReader* g_sessionReader = nullptr;
+
 }  // namespace
 
-void HoldScriptsOf(const std::string& path) {
-  if (!ScriptFile::AnyRunning()) return;
-  std::FILE* file = platform::OpenNamedFile(path, "rb");
+CSessionInput::CSessionInput(std::FILE* file, CLineReader& reader) {
+  g_sessionFile = file;
+  g_sessionReader = &reader;
+}
+
+CSessionInput::~CSessionInput() {
+  g_sessionFile = nullptr;
+  g_sessionReader = nullptr;
+}
+
+void HoldReadersOf(const std::string& path) {
+  if (!ScriptFile::AnyRunning() && g_sessionFile == nullptr) return;
+  std::FILE* file = OpenFileNamedBy(path, "rb");
   if (file == nullptr) return;
   ScriptFile::HoldEveryReaderOf(file);
+  if (g_sessionReader != nullptr) HoldIfSameFile(file, g_sessionFile, *g_sessionReader);
   std::fclose(file);
 }
 
@@ -103,6 +128,8 @@ void RunScript(const std::string& path) {
   if (g_log.IsOpen() && platform::SameOpenFile(script.get(), g_log.Stream())) return;
   if (script.RunByAnEnclosingScript()) return;
 
+  // The script's lines are its own bytes, whatever line runs it.
+  CTypedNames names(nullptr);
   // The script goes on while its lines end with LF; the last line of a file
   // without one, and the first 511 bytes of an over-long line, still run.
   std::string line;

@@ -5,11 +5,13 @@
 
 #include "../platform/console.h"
 #include "../platform/platform.h"
+#include "file_names.h"
 #include "globals.h"
 #include "interpreter.h"
 #include "line_reader.h"
 #include "messages.h"
 #include "output.h"
+#include "script.h"
 
 namespace {
 
@@ -24,28 +26,58 @@ const char kScriptCommand[] = "script ";
 // refused the same way.
 void RunStartupScript(const char* path) {
   std::string name = path;
-  const bool writable = platform::CommandLineToShiftJis(name);
-  if (!writable || std::strlen(kScriptCommand) + name.size() >= kLineBufferSize) {
+  char line[kLineBufferSize];
+  if (!platform::CommandLineToShiftJis(name) || !FormatStartupCommand(line, sizeof line, name)) {
     PrintConsoleLine(std::string(">") + kScriptCommand + name);
     return;
   }
-  char line[kLineBufferSize];
-  wsprintfA(line, "script %s", name.c_str());
   PrintConsoleLine(std::string(">") + line);
+  // The script is opened by the argument's own characters.
+  const std::string typed = kScriptCommand + platform::CommandLineAsTyped(path);
+  CTypedNames names(name != path ? &typed : nullptr);
   ExecuteCommand(line);
 }
 
 std::string Prompt() { return g_nntp.GetCurrentGroup().GetName() + ">"; }
 
+CLineReader* g_consoleInput = nullptr;
+
+// Makes a session's reader of standard input known while it runs.
+class ConsoleInputScope {
+ public:
+  ConsoleInputScope(std::FILE* input, CLineReader& reader) : m_saved(g_consoleInput) {
+    if (input == stdin) g_consoleInput = &reader;
+  }
+  ~ConsoleInputScope() { g_consoleInput = m_saved; }
+  ConsoleInputScope(const ConsoleInputScope&) = delete;
+  ConsoleInputScope& operator=(const ConsoleInputScope&) = delete;
+
+ private:
+  CLineReader* m_saved;
+};
+
 }  // namespace
 
+CLineReader* ConsoleInput() { return g_consoleInput; }
+
+bool FormatStartupCommand(char* line, std::size_t size, const std::string& path) {
+  // wsprintfA takes no size: the bound is checked here, next to the write.
+  if (std::strlen(kScriptCommand) + path.size() >= size) return false;
+  wsprintfA(line, "script %s", path.c_str());
+  return true;
+}
+
 void RunSession(std::FILE* input, const char* startupScript) {
+  // Keys typed during a listing reach the prompts that follow it.
+  CLineReader reader(input, platform::TakeTypedAhead);
+  // A `log` that names the file of the input, the start-up script's
+  // included, reads the rest of the input first.
+  CSessionInput held(input, reader);
+  ConsoleInputScope scope(input, reader);
   if (startupScript != nullptr) {
     RunStartupScript(startupScript);
     if (g_exitFlag) return;
   }
-  // Keys typed during a listing reach the prompts that follow it.
-  CLineReader reader(input, platform::TakeTypedAhead);
   std::string typed;
   while (!g_exitFlag) {
     std::string prompt = Prompt();
@@ -57,13 +89,18 @@ void RunSession(std::FILE* input, const char* startupScript) {
     // The rest of an over-long line is thrown away, never run on its own.
     if (end == LineEnd::kTooLong) reader.SkipRestOfLine();
     // A line typed in another character set reaches the interpreter as code
-    // page 932; one that code page 932 cannot write is not run.
+    // page 932; one that code page 932 cannot write is not run. A character
+    // cut by the bound is left out first.
+    if (end == LineEnd::kTooLong && input == stdin) platform::DropCutCharacter(typed);
+    const std::string asTyped = typed;
     const bool writable = input != stdin || platform::TypedLineToShiftJis(typed);
     LogLine(prompt + typed);
     if (!writable) {
       PrintLine(messages::kInvalidCommand);
       continue;
     }
+    // The file it names is the one typed.
+    CTypedNames names(asTyped != typed ? &asTyped : nullptr);
     ExecuteCommand(typed);
   }
 }

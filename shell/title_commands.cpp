@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "escape_key.h"
 #include "globals.h"
+#include "login.h"
 #include "messages.h"
 #include "output.h"
 #include "reading_view.h"
@@ -18,15 +19,28 @@ std::string ShownSubject() {
 }
 
 // Lists the articles from..last of the current group, printing "number
-// subject" for each subject that |wanted| accepts, and polls Esc after every
-// article. Outside the reading view |wanted| is given the subject as
-// received; in it, the subject as shown, and the line shows that. The walk
-// is done in 64 bits so that a last number of 2147483647 ends it instead of
-// wrapping around.
+// subject" for each subject that |wanted| accepts as it is read, and polls
+// Esc after every article. Outside the reading view |wanted| is given the
+// subject as received; in it, the subject as shown, and the line shows that.
+// The walk is done in 64 bits so that a last number of 2147483647 ends it
+// instead of wrapping around.
+//
+// A server that refuses an article with 480 until the user logs in stops
+// the listing there, once: the replies still in flight are read and dropped
+// by Titles, and after a login made at the terminal the listing goes on
+// from that article.
 template <typename Wanted>
 void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
   const bool shown = ReadingViewOn();
-  g_nntp.Titles(from, last, [&wanted, shown](int number, bool fetched) {
+  bool mayAskForLogin = CanAskForLogin();
+  bool refused = false;
+  std::int64_t refusedAt = from;
+  const auto visit = [&](int number, bool fetched) {
+    if (!fetched && mayAskForLogin && g_nntp.GetStatus().compare(0, 3, "480") == 0) {
+      refused = true;
+      refusedAt = number;
+      return false;
+    }
     if (fetched && shown) {
       const std::string subject = ShownSubject();
       if (wanted(subject)) PrintRenderedLine(std::to_string(number) + ' ' + subject);
@@ -38,13 +52,19 @@ void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
       return false;
     }
     return true;
-  });
+  };
+  g_nntp.Titles(from, last, visit);
+  if (!refused) return;
+  mayAskForLogin = false;
+  if (LogInAfterRefusal() == LoginRetry::kLoggedIn) g_nntp.Titles(refusedAt, last, visit);
 }
 
 }  // namespace
 
 void RunTitle(const std::string& number) {
-  const bool fetched = g_nntp.Title(ToNumber(number));
+  bool rejected;
+  const bool fetched = WithLogin([&number] { return g_nntp.Title(ToNumber(number)); }, rejected);
+  if (rejected) return;
   if (fetched && ReadingViewOn()) {
     PrintRenderedLine(ShownSubject());
     return;

@@ -4,6 +4,10 @@
 // bytes are waiting without blocking, and puts the settings back before any
 // signal can be delivered, so the terminal is never left changed.
 //
+// A reader in the background (`tessavar < commands &`) does not poll: the
+// terminal then belongs to the job in the foreground, and the poll counts as
+// no key.
+//
 // A terminal has no key state, only bytes, and the Esc key sends the same
 // byte that begins the sequences of other keys (arrows send ESC [ A or
 // ESC O A, Alt with a key sends ESC and the key). So an Esc byte counts as
@@ -129,6 +133,9 @@ bool TakeKeys(int fd, const termios& settings) {
   return escape;
 }
 
+// Whether the reader's process group is the terminal's foreground group.
+bool OwnsTerminal(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
+
 bool EscapeArrived(int fd) {
   termios saved;
   if (::tcgetattr(fd, &saved) != 0) return false;
@@ -142,7 +149,11 @@ bool EscapeArrived(int fd) {
   polling.c_cc[VMIN] = 0;
   polling.c_cc[VTIME] = 0;
   bool escape = false;
-  if (::tcsetattr(fd, TCSANOW, &polling) == 0) {
+  // With SIGTTOU blocked, tcsetattr succeeds from the background too: the
+  // terminal, its modes and its keys are those of the job in the
+  // foreground unless that job is the reader's own, which is asked last
+  // thing before the change.
+  if (OwnsTerminal(fd) && ::tcsetattr(fd, TCSANOW, &polling) == 0) {
     escape = TakeKeys(fd, saved);
     ::tcsetattr(fd, TCSANOW, &saved);
   }
@@ -161,6 +172,11 @@ SHORT GetAsyncKeyState(int vKey) {
 }
 
 namespace platform {
+
+bool EscapePressed() {
+  // Only the bit for "down now"; an earlier, released press is not seen.
+  return (static_cast<unsigned short>(GetAsyncKeyState(VK_ESCAPE)) & 0x8000u) != 0;
+}
 
 std::string TakeTypedAhead(std::FILE* input) {
   if (g_typedAhead.empty()) return {};

@@ -2,11 +2,10 @@
 // locale names a character set other than Shift_JIS (UTF-8, EUC-JP, ...),
 // what the program writes is converted from code page 932 with iconv; when
 // standard input is such a terminal too, typed lines are converted to code
-// page 932, and the names of files given in them back to the terminal's
-// character set. No locale (C or POSIX), a Shift_JIS locale, or the variable
-// TESSAVAR_SJIS_TERMINAL (a terminal that takes Shift_JIS although the locale
-// says otherwise, such as luit's) keep the bytes as they are. On any
-// terminal, ISO-2022-JP runs are shown as Japanese.
+// page 932; the names of files in them are opened by the bytes typed. No locale (C or POSIX), a
+// Shift_JIS locale, or the variable TESSAVAR_SJIS_TERMINAL (a terminal that takes Shift_JIS
+// although the locale says otherwise, such as luit's) keep the bytes as they are. On any terminal,
+// ISO-2022-JP runs are shown as Japanese.
 #include <iconv.h>
 #include <langinfo.h>
 #include <unistd.h>
@@ -185,12 +184,12 @@ class Terminal final : public TextRunSink {
     std::string_view in = line;
     bool whole = true;
     for (int error; (error = m_typedToUnicode.Convert(in, unicode)) != 0;) {
-      // A character cut off by the end of an over-long line is left out; a
-      // byte with no meaning in the terminal's character set is one that
-      // code page 932 cannot write.
-      if (error != EILSEQ) break;
+      // A byte with no meaning in the terminal's character set, or the start
+      // of a character that the line's end cuts, is one that code page 932
+      // cannot write.
       whole = false;
       unicode.append("?\0\0\0", 4);
+      if (error != EILSEQ) break;
       in.remove_prefix(1);
     }
     m_typedToUnicode.Reset();
@@ -207,22 +206,24 @@ class Terminal final : public TextRunSink {
     return whole;
   }
 
-  // The terminal's name for the file that the code page 932 |name| names;
-  // false when its character set cannot write it.
-  bool NameToTerminal(const std::string& name, std::string& converted) {
-    std::string_view in = name;
-    converted.clear();
-    const bool whole = m_nameToTerminal.Convert(in, converted) == 0;
-    m_nameToTerminal.Reset();
-    return whole;
+  // |line| less a character that its end cuts off.
+  void DropCutCharacter(std::string& line) {
+    std::string unicode;
+    std::string_view in = line;
+    for (int error; (error = m_typedToUnicode.Convert(in, unicode)) != 0;) {
+      if (error != EILSEQ) {
+        line.resize(line.size() - in.size());
+        break;
+      }
+      in.remove_prefix(1);
+    }
+    m_typedToUnicode.Reset();
   }
 
  private:
   void OpenConversions(const std::string& codeset) {
     if (!m_fromShiftJis.Open(codeset, kShiftJis) || !m_fromJis.Open(codeset, kIso2022Jp) ||
-        !m_typedToUnicode.Open(kUnicode, codeset) ||
-        !m_unicodeToShiftJis.Open(kShiftJis, kUnicode) ||
-        !m_nameToTerminal.Open(codeset, kShiftJis))
+        !m_typedToUnicode.Open(kUnicode, codeset) || !m_unicodeToShiftJis.Open(kShiftJis, kUnicode))
       return;
     m_converts = true;
     // U+FFFD where the character set has it.
@@ -314,7 +315,6 @@ class Terminal final : public TextRunSink {
   Converter m_fromJis;  // to the terminal's set, or to Shift_JIS
   Converter m_typedToUnicode;
   Converter m_unicodeToShiftJis;
-  Converter m_nameToTerminal;
   Iso2022Runs m_runs;
   std::string m_cut;  // the first byte of a character cut off by a block's end
   std::string m_out;
@@ -414,6 +414,11 @@ bool WriteForReader(std::string_view text, std::string_view end, WriteBytes writ
   return TheTerminal().Write(text, end, write);
 }
 
+void DropCutCharacter(std::string& line) {
+  Terminal& terminal = TheTerminal();
+  if (terminal.TypedConverts()) terminal.DropCutCharacter(line);
+}
+
 bool TypedLineToShiftJis(std::string& line) {
   Terminal& terminal = TheTerminal();
   return !terminal.TypedConverts() || terminal.TypedToShiftJis(line);
@@ -423,12 +428,15 @@ bool CommandLineToShiftJis(std::string& argument) { return TypedLineToShiftJis(a
 
 int ReadInputByte(std::FILE* file) { return std::fgetc(file); }
 
+// A file's name is its bytes, whatever the terminal.
 std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
-  Terminal& terminal = TheTerminal();
-  if (!terminal.TypedConverts()) return std::fopen(name.c_str(), mode);
-  std::string converted;
-  if (!terminal.NameToTerminal(name, converted)) return nullptr;
-  return std::fopen(converted.c_str(), mode);
+  return std::fopen(name.c_str(), mode);
 }
+
+std::FILE* OpenTypedName(const std::string& name, const char* mode) {
+  return std::fopen(name.c_str(), mode);
+}
+
+std::string CommandLineAsTyped(const char* argument) { return argument; }
 
 }  // namespace platform

@@ -1,36 +1,87 @@
 #include "winsock.h"
 
+#include <fcntl.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 
-#include "../read_ahead.h"
+#include "../socket_wait.h"
+#include "../system_sockets.h"
 
 namespace platform {
 
-int SystemReceive(SOCKET s, char* buf, int len, int flags) {
-  ssize_t n;
-  do {
-    n = ::recv(s, static_cast<void*>(buf), static_cast<std::size_t>(len), flags);
-  } while (n < 0 && errno == EINTR);
-  return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
-}
+namespace {
 
-int SystemCloseSocket(SOCKET s) { return ::close(s) == 0 ? 0 : SOCKET_ERROR; }
+bool WouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 void AcknowledgePromptly(SOCKET s) {
 #ifdef TCP_QUICKACK
-  // Linux leaves quick-acknowledgement mode again by itself (as soon as the
-  // socket sends soon after receiving), so this lasts until the next
-  // request. Where the socket is no TCP socket the call fails harmlessly.
+  // The client answers only after whole replies; a delayed acknowledgement
+  // of this part would hold back the rest of a reply that the server sends
+  // only once the part before is acknowledged (Nagle's rule). Linux leaves
+  // quick-acknowledgement mode again by itself, as soon as the socket sends
+  // soon after receiving, so the request is made on every receive.
   int on = 1;
   ::setsockopt(s, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 #else
   static_cast<void>(s);
 #endif
+}
+
+}  // namespace
+
+bool SetNonBlocking(SOCKET s) {
+  const int flags = ::fcntl(s, F_GETFL);
+  return flags != -1 && ::fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+IoResult SystemSend(SOCKET s, const char* data, std::size_t size) {
+  int flags = 0;
+#ifdef MSG_NOSIGNAL
+  // A closed peer fails the send instead of ending the process.
+  flags |= MSG_NOSIGNAL;
+#endif
+  ssize_t n;
+  do {
+    n = ::send(s, data, size, flags);
+  } while (n < 0 && errno == EINTR);
+  if (n >= 0) return {IoStatus::kDone, static_cast<std::size_t>(n)};
+  return {WouldBlock(errno) ? IoStatus::kWouldBlock : IoStatus::kFailed, 0};
+}
+
+IoResult SystemReceive(SOCKET s, char* data, std::size_t size) {
+  ssize_t n;
+  do {
+    n = ::recv(s, data, size, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) {
+    AcknowledgePromptly(s);
+    return {IoStatus::kDone, static_cast<std::size_t>(n)};
+  }
+  if (n == 0) return {IoStatus::kClosed, 0};
+  return {WouldBlock(errno) ? IoStatus::kWouldBlock : IoStatus::kFailed, 0};
+}
+
+void SystemClose(SOCKET s) {
+  ::shutdown(s, SHUT_RDWR);
+  ::close(s);
+}
+
+bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready) {
+  pollfd fd{s, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
+  int n;
+  do {
+    n = ::poll(&fd, 1, -1);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0 || (fd.revents & POLLNVAL) != 0) return false;
+  const bool broken = (fd.revents & (POLLERR | POLLHUP)) != 0;
+  ready.readable = read && (broken || (fd.revents & POLLIN) != 0);
+  ready.writable = write && (broken || (fd.revents & POLLOUT) != 0);
+  return true;
 }
 
 }  // namespace platform
@@ -50,14 +101,4 @@ int WSAStartup(WORD version, WSADATA* data) {
 
 int WSACleanup() { return 0; }
 
-int send(SOCKET s, const char* buf, int len, int flags) {
-  if (len < 0) return SOCKET_ERROR;
-#ifdef MSG_NOSIGNAL
-  flags |= MSG_NOSIGNAL;
-#endif
-  ssize_t n;
-  do {
-    n = ::send(s, static_cast<const void*>(buf), static_cast<std::size_t>(len), flags);
-  } while (n < 0 && errno == EINTR);
-  return n < 0 ? SOCKET_ERROR : static_cast<int>(n);
-}
+int closesocket(SOCKET s) { return ::close(s) == 0 ? 0 : SOCKET_ERROR; }

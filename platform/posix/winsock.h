@@ -1,9 +1,7 @@
-// Windows sockets 1.1 on POSIX: the types and constants the client uses, the
-// calls POSIX lacks (WSAStartup, WSACleanup), and send with the Winsock
-// signature. socket, bind, connect, shutdown, htons, inet_addr and
-// gethostbyname are the system's own, which already behave as the client
-// expects. recv and closesocket are the read-ahead's (platform.h), over the
-// system's own recv and close (winsock.cpp).
+// Windows sockets 1.1 on POSIX: the types and constants the client uses, and
+// the calls POSIX lacks (WSAStartup, WSACleanup, closesocket). socket, bind,
+// connect, shutdown, htons, inet_addr and gethostbyname are the system's own,
+// which already behave as the client expects.
 #pragma once
 
 #include <arpa/inet.h>
@@ -28,7 +26,4 @@ struct WSADATA {
 
 int WSAStartup(WORD version, WSADATA* data);
 int WSACleanup();
-
-// Never raises SIGPIPE: sending into a connection the peer has closed fails
-// with SOCKET_ERROR, as on Windows.
-int send(SOCKET s, const char* buf, int len, int flags);
+int closesocket(SOCKET s);

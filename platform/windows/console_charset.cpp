@@ -236,6 +236,21 @@ bool ToShiftJis(UINT codePage, std::string& bytes) {
   return whole;
 }
 
+// How many bytes of the UTF-8 |bytes| are whole characters: all of them,
+// less a character that the end cuts off.
+std::size_t WholeUtf8Length(std::string_view bytes) {
+  std::size_t start = bytes.size();
+  // The last character's first byte: at most three continuation bytes back.
+  for (int back = 0; start > 0 && back < 4; ++back) {
+    const unsigned char c = static_cast<unsigned char>(bytes[--start]);
+    if ((c & 0xc0) != 0x80) {
+      const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+      return bytes.size() - start < length ? start : bytes.size();
+    }
+  }
+  return bytes.size();
+}
+
 }  // namespace
 
 void WriteUnicodeForReader(std::string_view utf8, std::string_view end, WriteBytes write) {
@@ -254,6 +269,10 @@ int ReadInputByte(std::FILE* file) {
   return console.NextTypedByte();
 }
 
+void DropCutCharacter(std::string& line) {
+  if (TheConsole().WideInput()) line.resize(WholeUtf8Length(line));
+}
+
 bool TypedLineToShiftJis(std::string& line) {
   return !TheConsole().WideInput() || ToShiftJis(CP_UTF8, line);
 }
@@ -268,6 +287,21 @@ std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
   std::wstring wide = Widened(kShiftJis, MB_ERR_INVALID_CHARS, name);
   if (wide.empty()) return std::fopen(name.c_str(), mode);
   return _wfopen(wide.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
+}
+
+// What the reader takes from a console at another code page, and a command
+// line at another ANSI code page (CommandLineAsTyped), is UTF-8.
+std::FILE* OpenTypedName(const std::string& name, const char* mode) {
+  std::wstring wide = Widened(CP_UTF8, MB_ERR_INVALID_CHARS, name);
+  if (wide.empty()) return std::fopen(name.c_str(), mode);
+  return _wfopen(wide.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
+}
+
+std::string CommandLineAsTyped(const char* argument) {
+  std::string utf8;
+  if (GetACP() == kShiftJis || !Narrowed(CP_UTF8, Widened(CP_ACP, 0, argument), utf8))
+    return argument;
+  return utf8;
 }
 
 }  // namespace platform

@@ -13,7 +13,7 @@ cmake -S . -B build/windows --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mi
   -DBUILD_TESTING=OFF -DTESSAVAR_WERROR=ON >/dev/null
 cmake --build build/windows -j "$jobs"
 exe=build/windows/tessavar.exe
-# The tests' helper that holds Esc down for the Windows build.
+# The tests' helper that holds Esc down in another window.
 press_escape=build/windows/press_escape.exe
 x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -o "$press_escape" \
   tests/e2e/windows/press_escape.cpp
@@ -29,7 +29,7 @@ imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '
   /DLL Name:/ { dll = toupper($3); print dll; next }
   /^[[:space:]]*$/ { dll = ""; next }
   dll != "" && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print dll ":" $NF }')
-for wanted in USER32.DLL:GetAsyncKeyState USER32.DLL:wsprintfA WSOCK32.DLL:WSAStartup \
+for wanted in KERNEL32.DLL:PeekConsoleInputW USER32.DLL:wsprintfA WSOCK32.DLL:WSAStartup \
   WSOCK32.DLL:WSACleanup WSOCK32.DLL:connect WSOCK32.DLL:send WSOCK32.DLL:recv; do
   grep -qx "$wanted" <<<"$imports" || { echo "$exe does not import $wanted" >&2; exit 1; }
 done

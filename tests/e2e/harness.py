@@ -5,6 +5,7 @@ texts that many tests expect."""
 import contextlib
 import os
 import re
+import resource
 import select
 import socket
 import subprocess
@@ -286,10 +287,19 @@ class TessavarTestCase(unittest.TestCase):
         self._tmp = tempfile.TemporaryDirectory()
         self.workdir = self._tmp.name
         self.servers = []
+        # The reader's netrc file is the working folder's "netrc", which no
+        # test has unless it writes one: the user's own never counts.
+        self._netrc_before = os.environ.get("NETRC")
+        self.netrc_file = os.path.join(self.workdir, "netrc")
+        os.environ["NETRC"] = "Z:" + self.netrc_file.replace("/", "\\") if WINE else self.netrc_file
 
     def tearDown(self):
         for server in self.servers:
             server.close()
+        if self._netrc_before is None:
+            os.environ.pop("NETRC", None)
+        else:
+            os.environ["NETRC"] = self._netrc_before
         self._tmp.cleanup()
 
     def serve(self, *sessions, **kwargs) -> ScriptedServer:
@@ -328,14 +338,41 @@ class TessavarTestCase(unittest.TestCase):
             proc.stdout.close()
             self.assertEqual(proc.wait(timeout=30), 0)
 
-    def run_tessavar(self, stdin: bytes, *args, timeout=30) -> Result:
-        proc = subprocess.run(
-            self.command(*args),
-            input=stdin,
-            stdout=subprocess.PIPE,
-            cwd=self.workdir,
-            timeout=timeout,
-        )
+    def run_tessavar_reading(self, name: str, *args, timeout=30) -> Result:
+        """Runs the binary with `args`, its standard input the file `name` of
+        the working folder, as a shell's redirection gives it. Under Wine the
+        redirection is cmd's: a Unix descriptor that Wine hands on is a handle
+        that some Windows calls cannot look into, unlike a file that Windows
+        opened."""
+        if not WINE:
+            with open(os.path.join(self.workdir, name), "rb") as stdin:
+                return self.run_tessavar(stdin, *args, timeout=timeout)
+        program = "Z:" + os.path.abspath(BINARY).replace("/", "\\")
+        # Without quotes: Wine would pass them on escaped, which cmd does not
+        # take; the paths of the tests have no spaces.
+        line = " ".join([program, *args, "<", name])
+        return self.run_tessavar(subprocess.DEVNULL, timeout=timeout, command=[WINE, "cmd", "/c", line])
+
+    def run_tessavar(self, stdin, *args, timeout=30, command=None, open_files=None) -> Result:
+        """Runs the binary with `args`, its standard input the bytes `stdin`
+        through a pipe, or the open file `stdin`. It must end by itself
+        within `timeout` seconds, with 0. `command` replaces the command
+        line; with `open_files` the reader may have at most that many files
+        open at once, so that a descriptor it leaks shows."""
+        feed = {"input": stdin} if isinstance(stdin, bytes) else {"stdin": stdin}
+        if open_files is not None:
+            feed["preexec_fn"] = lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (open_files, open_files))
+        try:
+            proc = subprocess.run(
+                command or self.command(*args),
+                stdout=subprocess.PIPE,
+                cwd=self.workdir,
+                timeout=timeout,
+                **feed,
+            )
+        except subprocess.TimeoutExpired as expired:
+            output = expired.stdout or b""
+            raise AssertionError("the reader did not end within %d s; it wrote %r" % (timeout, output[-300:])) from None
         self.assertEqual(proc.returncode, 0)
         stdout = proc.stdout
         if WINE:

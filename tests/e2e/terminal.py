@@ -38,9 +38,10 @@ class Terminal:
     modes a terminal starts in: lines edited by the terminal, keys echoed,
     Ctrl-C a signal. Standard input is the terminal too, or, with `stdin`
     given, a pipe that feeds those bytes. `env` is the reader's environment
-    (this one's by default)."""
+    (this one's by default). With `argv`, that program runs on the terminal
+    in place of the reader."""
 
-    def __init__(self, cwd, env=None, args=(), stdin=None, raw=False):
+    def __init__(self, cwd, env=None, args=(), stdin=None, raw=False, argv=None):
         self.master, slave = os.openpty()
         if raw:
             tty.setraw(slave)
@@ -48,7 +49,7 @@ class Terminal:
         def controlling_terminal():
             fcntl.ioctl(1, termios.TIOCSCTTY, 0)
 
-        self.proc = subprocess.Popen([BINARY, *args], cwd=cwd, env=env, stdout=slave, stderr=slave,
+        self.proc = subprocess.Popen(argv or [BINARY, *args], cwd=cwd, env=env, stdout=slave, stderr=slave,
                                      stdin=slave if stdin is None else subprocess.PIPE,
                                      start_new_session=True, preexec_fn=controlling_terminal)
         os.close(slave)
@@ -148,11 +149,12 @@ class Terminal:
         with open(f"/proc/{self.proc.pid}/stat") as stat:
             if stat.read().rsplit(")", 1)[1].split()[0] != "S":
                 return False
-        # Where the kernel tells which call sleeps: recvfrom, which recv is.
-        recvfrom = {"x86_64": "45", "aarch64": "207"}.get(os.uname().machine)
+        # Where the kernel tells which call sleeps: the reader waits for its
+        # socket in poll (ppoll where the C library makes it so).
+        waits = {"x86_64": {"7", "271"}, "aarch64": {"73"}}.get(os.uname().machine)
         try:
             with open(f"/proc/{self.proc.pid}/syscall") as syscall:
-                return recvfrom is None or syscall.read().split()[0] == recvfrom
+                return waits is None or syscall.read().split()[0] in waits
         except OSError:
             return True
 

@@ -1,7 +1,9 @@
 """logon and quit with the real binary against a scripted server: the
 greeting, the quit reply, a refused or dropped connection."""
 
-from harness import BYE, CLOSE, TessavarTestCase, read_output
+import unittest
+
+from harness import BYE, CLOSE, GREETING, WINE, TessavarTestCase, read_output
 
 
 class Logon(TessavarTestCase):
@@ -26,16 +28,66 @@ class Logon(TessavarTestCase):
         self.assertConsole(result, b">200 hello\n>205 bye\n>")
         self.assertEqual(server.received(), b"QUIT\r\n")
 
-    def test_a_refused_greeting_closes_the_connection_at_once(self):
-        # The server sees the close while the reader waits for its next
-        # command, not only when the program ends.
-        server = self.serve([b"400 busy\r\n"])
-        with self.running_tessavar() as proc:
-            proc.stdin.write(b"logon 127.0.0.1\n")
-            proc.stdin.flush()
-            read_output(proc.stdout, b"Logon Error!")
-            self.assertEqual(server.received(timeout=5), b"")
-            self.assertIsNone(proc.poll())
+    def test_the_server_sees_the_close_at_once(self):
+        # After a refused greeting and after quit, while the reader waits for
+        # its next command, not only when the program ends.
+        cases = [
+            ("a refused greeting", [b"400 busy\r\n"], b"logon 127.0.0.1\n", b"Logon Error!", b""),
+            ("quit", [GREETING, BYE], b"logon 127.0.0.1\nquit\n", b"205 bye", b"QUIT\r\n"),
+        ]
+        for what, replies, typed, shown, received in cases:
+            with self.subTest(what):
+                server = self.serve(replies)
+                with self.running_tessavar() as proc:
+                    proc.stdin.write(typed)
+                    proc.stdin.flush()
+                    read_output(proc.stdout, shown)
+                    self.assertEqual(server.received(timeout=5), received)
+                    self.assertIsNone(proc.poll())
+                self.servers.pop().close()
+
+    def test_a_status_beginning_with_1_or_3_is_a_refusal(self):
+        # Success is a first byte "2"; 1xx and 3xx are no success, for the
+        # greeting and for every reply that is judged.
+        cases = []
+        for code in (b"1", b"3"):
+            cases += [
+                ([code + b"00 info\r\n"], b"logon 127.0.0.1\n", b">Logon Error!\n>", b""),
+                ([GREETING, code + b"15 x\r\n", BYE], b"logon 127.0.0.1\nlist\nquit\n",
+                 b">200 news ready\n>" + code + b"15 x\r\n\n>205 bye\n>", b"LIST\r\nQUIT\r\n"),
+                ([GREETING, code + b"23 x\r\n", BYE], b"logon 127.0.0.1\ntitle 5\nquit\n",
+                 b">200 news ready\n>" + code + b"23 x\n>205 bye\n>", b"STAT 5\r\nQUIT\r\n"),
+                ([GREETING, code + b"20 x\r\n", BYE], b"logon 127.0.0.1\narticle 5\nquit\n",
+                 b">200 news ready\n>" + code + b"20 x\n>205 bye\n>", b"ARTICLE 5\r\nQUIT\r\n"),
+            ]
+        for replies, typed, shown, received in cases:
+            with self.subTest(replies=replies, typed=typed):
+                server = self.serve(replies)
+                # A reply taken for success would have the reader wait for
+                # a block that never comes.
+                self.assertConsole(self.run_tessavar(typed, timeout=10), shown)
+                self.assertEqual(server.received(), received)
+                self.servers.pop().close()
+
+    @unittest.skipIf(WINE, "Windows has no limit of open descriptors for a leak to reach")
+    def test_failed_logons_release_their_sockets(self):
+        # 1,100 logons that fail, more than the reader may have files open,
+        # and then one to a live server that works: a failed connect (nothing
+        # listens at 127.0.0.2) and a refused greeting each close their
+        # socket.
+        failures = 1100
+        cases = [
+            ("connect", [], b"logon 127.0.0.2\n", b">Connect Error!\n"),
+            ("greeting", [[b"400 busy\r\n"]] * failures, b"logon 127.0.0.1\n", b">Logon Error!\n"),
+        ]
+        for what, refusing, typed, shown in cases:
+            with self.subTest(what):
+                server = self.serve(*refusing, [b"200 at last\r\n", BYE])
+                result = self.run_tessavar(typed * failures + b"logon 127.0.0.1\nquit\n", timeout=60,
+                                           open_files=1024)
+                self.assertConsole(result, shown * failures + b">200 at last\n>205 bye\n>")
+                self.assertEqual(server.received(len(refusing)), b"QUIT\r\n")
+                self.servers.pop().close()
 
     def test_connected_logon_twice_and_quit(self):
         server = self.serve([b"200 hello\r\n", b"205 closing connection. Goodbye.\r\n"])

@@ -37,6 +37,27 @@ class List(TessavarTestCase):
         self.assertEqual(result.file("t.log"), b">logon 127.0.0.1\r\n200 news ready\r\n>list\r\n" + log)
         self.assertEqual(server.received(), b"LIST\r\nQUIT\r\n")
 
+    def test_entries_around_the_console_line_buffer_and_past_the_store_first_size(self):
+        # Shown lines of 1020 to 1026 bytes straddle the console's line
+        # buffer (1024 bytes with the end of line, one byte or two), half of
+        # them written by the server as they are shown and half with padded
+        # numbers; the list's bytes pass its store's first 64 KiB six times.
+        entries, shown = [], []
+        for n in range(400):
+            shown_numbers = b" %d %d" % (n, n % 3)
+            name = b"g%d." % n
+            name += b"x" * (1020 + n % 7 - len(name) - len(shown_numbers))
+            sent_numbers = b" %04d %d" % (n, n % 3) if n % 2 else shown_numbers
+            entries.append(name + sent_numbers + b" y\r\n")
+            shown.append(name + shown_numbers + b"\n")
+        self.serve([GREETING, b"215 list\r\n" + b"".join(entries) + b".\r\n", BYE])
+        result = self.run_tessavar(b"logon 127.0.0.1\nlist\nsearch 99.\n")
+        self.assertConsole(
+            result,
+            b">200 news ready\n>215 list\r\n\n" + b"".join(shown) + b"400groups\n>"
+            + shown[99] + shown[199] + shown[299] + shown[399] + b"4groups\n>",
+        )
+
     def test_empty_block_second_list_and_refusal(self):
         self.serve([GREETING, b"215 list\r\n.\r\n", b"215 list\r\nx 1 2 y\r\n.\r\n", b"503 no list\r\n", BYE])
         result = self.run_tessavar(b"logon 127.0.0.1\nlist\nlist\nlist\n")

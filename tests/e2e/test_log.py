@@ -59,6 +59,30 @@ class Log(TessavarTestCase):
         self.assertConsole(result, b">" + log_started(b"t.log") + b">" + INVALID + b">")
         self.assertEqual(result.file("t.log"), b">" + b"x" * 511 + b"\r\n" + dos(INVALID))
 
+    def test_a_log_naming_the_file_of_standard_input_runs_the_lines_it_had(self):
+        # The log empties the file that standard input reads; the rest of the
+        # input is read first, so the reader runs the lines it had and ends,
+        # instead of reading its own log back for ever. Typed, from the
+        # start-up script, and from a script that script runs. On Windows
+        # cmd's redirection holds the file open for reading only (as Wine's
+        # cmd does), so the log cannot open it and the file stays as it was.
+        opens = not harness.WINE
+        started = log_started(b"c.txt") if opens else b""
+        self.write("nested.txt", b"log c.txt\n")
+        self.write("outer.txt", b"script nested.txt\n")
+        cases = [
+            ("typed", (), b"log c.txt\nhelp\nfoo\n", b">" + started),
+            ("start-up script", ("nested.txt",), b"help\nfoo\n", b">script nested.txt\nlog c.txt\n" + started),
+            ("nested script", (), b"script outer.txt\nhelp\nfoo\n", b">script nested.txt\nlog c.txt\n" + started),
+        ]
+        for what, args, commands, before in cases:
+            with self.subTest(what):
+                self.write("c.txt", commands)
+                result = self.run_tessavar_reading("c.txt", *args, timeout=10)
+                self.assertConsole(result, before + b">" + HELP + b">" + INVALID + b">")
+                logged = b">help\r\n" + dos(HELP) + b">foo\r\n" + dos(INVALID)
+                self.assertEqual(result.file("c.txt"), logged if opens else commands)
+
     def test_a_second_log_replaces_the_first(self):
         result = self.run_tessavar(b"log a.log\nhelp x\nlog b.log\nfoo\n")
         self.assertConsole(result, b">" + log_started(b"a.log") + b">" + HELP + b">" + log_started(b"b.log") + b">" + INVALID + b">")

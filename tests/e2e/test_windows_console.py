@@ -7,6 +7,7 @@ own and reads the screen back; the same session run through a pipe gives the
 bytes to compare with."""
 
 import os
+import re
 import subprocess
 import unittest
 
@@ -62,17 +63,29 @@ def screen_rows(printed: bytes):
 
 @unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
 class WindowsConsole(TessavarTestCase):
-    def run_in_console(self, stdin: bytes, locale=None, options=(), view=False):
+    def run_in_console(self, stdin: bytes, locale=None, options=(), console_writes=None, view=False):
         """The code pages line and the rows of the screen after the run, in
-        |locale| (the suite's own by default), with console_screen |options|;
-        with |view|, in the reading view, as a console is by default."""
+        |locale| (the suite's own by default), with console_screen |options|.
+        With a list as |console_writes|, the size in bytes of each
+        WriteConsoleW, as Wine's trace of the console calls reports it, is
+        added to it. With |view|, in the reading view, as a console is by
+        default."""
         self.write("input.txt", stdin)
-        env = dict(os.environ, LC_ALL=locale) if locale else None
+        env = dict(os.environ)
+        if locale:
+            env["LC_ALL"] = locale
         if view:
-            env = dict(env or os.environ)
             env.pop("TESSAVAR_VIEW", None)
-        subprocess.run([WINE, CONSOLE_SCREEN, *options, "screen.txt", "input.txt", BINARY],
-                       cwd=self.workdir, timeout=120, check=True, env=env)
+        if console_writes is not None:
+            env["WINEDEBUG"] = "trace+console"
+        run = subprocess.run([WINE, CONSOLE_SCREEN, *options, "screen.txt", "input.txt", BINARY],
+                             cwd=self.workdir, timeout=120, check=True, env=env,
+                             stderr=subprocess.PIPE if console_writes is not None else None)
+        if console_writes is not None:
+            # "WriteConsoleW (handle,L"text",size,written,reserved)"
+            console_writes += [2 * int(units) for units in re.findall(
+                rb"trace:console:WriteConsoleW \([0-9a-fA-F]+,.*,(\d+),[0-9a-fA-F]+,[0-9a-fA-F]+\)$",
+                run.stderr, re.MULTILINE)]
         with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
             code_pages, *rows = f.read().split("\n")
         return code_pages, rows[:-1]
@@ -119,6 +132,17 @@ class WindowsConsole(TessavarTestCase):
                     log = f.read()
                 self.assertIn(b"g>searchtitle " + sjis("予定") + b"\r\n2  " + sjis("ソフトの予定") + b"\r\n", log)
                 self.assertIn(b"g>search ?\r\n" + sjis("無効なコマンド") + b"\r\n", log)
+
+    def test_a_typed_line_cut_at_its_bound_inside_a_character_runs_without_it(self):
+        # The reader takes the typed line as UTF-8, whose first 511 bytes
+        # end inside 表 (E8 A1 A8): the line runs without it, as on POSIX.
+        keyword = b"x" * 503
+        typed = b"log t.log\nsearch " + keyword + "表yy\nexit\n".encode()
+        for locale, options, _ in OTHER_CONSOLES:
+            with self.subTest(locale=locale, options=options):
+                self.run_in_console(typed, locale, ["--type", *options])
+                with open(os.path.join(self.workdir, "t.log"), "rb") as f:
+                    self.assertEqual(f.read(), b">search " + keyword + b"\r\n0groups\r\n>exit\r\n")
 
     def test_an_iso_2022_jp_article_reads_as_japanese_at_every_code_page(self):
         def article(request):
@@ -177,9 +201,17 @@ class WindowsConsole(TessavarTestCase):
         expected = screen_rows(self.run_tessavar(stdin).stdout)
         for locale, options, _ in consoles:
             with self.subTest(locale=locale, options=options):
-                _, rows = self.run_in_console(stdin, locale, options)
+                # At other code pages the text goes out through WriteConsoleW
+                # in pieces of 32 KiB at most. Wine's console takes a
+                # mebibyte in one call and Windows' own far less, so the
+                # sizes are checked, not only the screen.
+                writes = []
+                _, rows = self.run_in_console(stdin, locale, options, console_writes=writes)
                 self.assertEqual(len(rows), len(expected))
                 self.assertEqual(rows, expected)
+                if locale is not None:
+                    self.assertGreater(len(writes), (1 << 20) // (32 << 10), writes[:10])
+                    self.assertLessEqual(max(writes), 32 << 10)
 
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "articles")

@@ -12,7 +12,7 @@ namespace {
 
 std::vector<std::string> Names(const CNNTP& nntp) {
   std::vector<std::string> names;
-  for (auto g = nntp.GroupsBegin(); g != nntp.GroupsEnd(); ++g) names.push_back((*g)->GetName());
+  for (auto g = nntp.GroupsBegin(); g != nntp.GroupsEnd(); ++g) names.emplace_back(g->GetName());
   return names;
 }
 
@@ -29,7 +29,7 @@ TEST(List, StoresTheBlockAsSent) {
   EXPECT_TRUE(session.nntp.List());
   EXPECT_EQ(session.nntp.GetStatus(), "215 list follows\r\n");
   EXPECT_EQ(Names(session.nntp), (std::vector<std::string>{"comp.lang.c", "a.b", "..", ""}));
-  EXPECT_EQ(session.nntp.GroupsBegin()[1]->GetLast(), 10);
+  EXPECT_EQ(session.nntp.GroupsBegin()[1].GetLast(), 10);
   EXPECT_NE(session.nntp.GetListTime(), 0);
 
   EXPECT_TRUE(session.nntp.List());

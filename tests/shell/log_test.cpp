@@ -1,5 +1,6 @@
 // The CR-free copy of a whole article in the transcript log, which the log
-// converts a block at a time: the bytes must be those of a line at a time.
+// writes as it stands where the lines allow it and converts elsewhere: the
+// bytes must be those of a line at a time.
 #include "shell/log.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,8 @@ std::string Article(std::size_t size) {
 }
 
 TEST_F(TranscriptLog, AnArticleOfAnyLengthIsStoredOnceWithoutCR) {
-  constexpr std::size_t kBlock = 64 * 1024;
+  // Around the size of the log's pieces.
+  constexpr std::size_t kBlock = kLogPieceBytes;
   for (std::size_t size : {kBlock - 1, kBlock, kBlock + 1, 5 * kBlock + 333}) {
     ASSERT_TRUE(m_log.Open(m_path));
     const std::string article = Article(size);
@@ -72,6 +74,19 @@ TEST_F(TranscriptLog, AnArticleOfAnyLengthIsStoredOnceWithoutCR) {
   ASSERT_TRUE(m_log.Open(m_path));
   m_log.WriteLineWithoutCR(longLine);
   EXPECT_TRUE(SameBytes(Written(), WithoutCR(longLine)));
+}
+
+TEST_F(TranscriptLog, LinesThatCannotStandAsTheyAreAreConvertedAmongThoseThatCan) {
+  // Each case mixes lines that go out as they stand (CR LF, no other CR)
+  // with lines that do not: a bare LF, CR CR LF, a CR inside, an empty line
+  // of either kind, a last line without LF, with and without a CR.
+  for (const std::string text :
+       {"a\r\nb\nc\r\n", "a\r\r\nb\r\n", "a\rb\r\nc\r\n", "\r\n\n\r\n", "\n", "\r\n", "a\r\nb",
+        "a\r\nb\r", "\r", "", "x\r\n.\r\n", "x\n.\n", "\r\r\r\n\r\n"}) {
+    ASSERT_TRUE(m_log.Open(m_path));
+    m_log.WriteLineWithoutCR(text);
+    EXPECT_TRUE(Written() == WithoutCR(text)) << testing::PrintToString(text);
+  }
 }
 
 }  // namespace

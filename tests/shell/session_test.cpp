@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "shell/globals.h"
@@ -67,6 +68,25 @@ TEST_F(Session, AFreshSessionEndsTheOldOneAndStartsAsTheProgramDoes) {
   EXPECT_EQ(g_nntp.GetStatus(), "");
   EXPECT_EQ(g_nntp.GetListTime(), 0);
   EXPECT_EQ(Run("foo\n"), ">" + kInvalid + ">");
+}
+
+TEST(FormatStartupCommand, WritesOnlyACommandThatFitsTheBuffer) {
+  // "script " and a path of up to 504 bytes fill the 511 bytes of a line;
+  // the bytes after the buffer, and the buffer of a refused path, stay as
+  // they were.
+  constexpr std::size_t kLine = 512;
+  for (std::size_t length : {kLine - 9, kLine - 8, kLine - 7, kLine - 6, std::size_t{2000}}) {
+    const std::string path(length, 'p');
+    char buffer[kLine + 16];
+    std::memset(buffer, '#', sizeof buffer);
+    const bool fits = length + 7 < kLine;
+    EXPECT_EQ(FormatStartupCommand(buffer, kLine, path), fits) << length;
+    const std::string written(buffer, sizeof buffer);
+    const std::string expected =
+        fits ? "script " + path + '\0' + std::string(sizeof buffer - 8 - length, '#')
+             : std::string(sizeof buffer, '#');
+    EXPECT_EQ(written, expected) << length;
+  }
 }
 
 }  // namespace

@@ -216,8 +216,10 @@ TEST(HostileSizes, AListOfMillionsOfEntries) {
                      return n == entries ? nullptr : "wrong number of entries";
                    });
              },
-             // A record, its name and its pointer for a line of 39 bytes.
-             4.0};
+             // The line's bytes and one offset for a line of 39 bytes; the
+             // list's buffer grows in place, so old and new are never held
+             // at once.
+             1.5};
   CheckProportional(s, 500000);
 }
 

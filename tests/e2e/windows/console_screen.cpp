@@ -89,7 +89,7 @@ std::wstring Utf16(const std::string& text) {
 }
 
 // Types the UTF-8 text of the file into the console's input, a key press and
-// release for each character, Enter for each LF.
+// release for each character, Enter for each LF, the Esc key for each ESC.
 bool TypeFile(const wchar_t* path, HANDLE console) {
   FILE* file = _wfopen(path, L"rb");
   if (file == nullptr) return false;
@@ -104,7 +104,9 @@ bool TypeFile(const wchar_t* path, HANDLE console) {
       keys[i].EventType = KEY_EVENT;
       keys[i].Event.KeyEvent.bKeyDown = i == 0;
       keys[i].Event.KeyEvent.wRepeatCount = 1;
-      keys[i].Event.KeyEvent.wVirtualKeyCode = c == L'\n' ? VK_RETURN : 0;
+      keys[i].Event.KeyEvent.wVirtualKeyCode = c == L'\n'     ? VK_RETURN
+                                               : c == L'\x1b' ? VK_ESCAPE
+                                                              : 0;
       keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n' ? L'\r' : c;
     }
     DWORD written = 0;

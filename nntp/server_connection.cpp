@@ -1,0 +1,171 @@
+#include "server_connection.h"
+
+#include "../platform/socket_wait.h"
+#include "../platform/tcp_transport.h"
+
+namespace {
+
+constexpr int kShutdownBoth = 2;
+
+class PlainTcpFactory final : public TransportFactory {
+ public:
+  std::unique_ptr<platform::Transport> Make(SOCKET connected, const std::string&,
+                                            std::string&) const override {
+    return platform::MakeTcpTransport(connected);
+  }
+};
+
+// A line buffer grown past this by one long line is given back afterwards.
+constexpr std::size_t kKeptLongLineCapacity = 1 << 20;
+
+}  // namespace
+
+const TransportFactory& PlainTcp() {
+  static const PlainTcpFactory factory;
+  return factory;
+}
+
+ServerConnection::~ServerConnection() { Close(); }
+
+bool ServerConnection::Open(std::uint32_t serverIp, std::uint16_t port, const std::string& host,
+                            const TransportFactory& wrap, std::string& failure) {
+  Close();
+  failure.clear();
+  // The results of socket and bind are not examined: when socket fails, so
+  // does connect.
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
+  std::memset(&m_serverAddr, 0, sizeof m_serverAddr);
+  std::memset(&m_localAddr, 0, sizeof m_localAddr);
+
+  m_localAddr.sin_family = AF_INET;
+  m_localAddr.sin_port = 0;
+  m_localAddr.sin_addr.s_addr = 0;
+  bind(s, reinterpret_cast<const sockaddr*>(&m_localAddr), sizeof m_localAddr);
+
+  m_serverAddr.sin_family = AF_INET;
+  m_serverAddr.sin_addr.s_addr = serverIp;
+  m_serverAddr.sin_port = htons(port);
+  if (connect(s, reinterpret_cast<const sockaddr*>(&m_serverAddr), sizeof m_serverAddr) ==
+      SOCKET_ERROR) {
+    shutdown(s, kShutdownBoth);
+    closesocket(s);
+    return false;
+  }
+  std::unique_ptr<platform::Transport> transport = wrap.Make(s, host, failure);
+  if (transport == nullptr) return false;
+  Open(std::move(transport));
+  return true;
+}
+
+void ServerConnection::Open(std::unique_ptr<platform::Transport> transport) {
+  Close();
+  if (m_buffer == nullptr) m_buffer = std::make_unique<char[]>(kReceiveBufferSize);
+  m_transport = std::move(transport);
+}
+
+void ServerConnection::Close() {
+  if (m_transport != nullptr) {
+    m_transport->Close();
+    m_transport.reset();
+  }
+  m_begin = m_end = 0;
+  m_longLine.clear();
+  m_ended = false;
+}
+
+bool ServerConnection::WaitForTransport() {
+  const bool read = m_transport->Wants() == platform::Readiness::kReadable;
+  platform::SocketReady ready;
+  return platform::WaitForSocket(m_transport->Socket(), read, !read, ready);
+}
+
+bool ServerConnection::Send(std::string_view request) {
+  if (!IsOpen()) return false;
+  while (!request.empty()) {
+    const platform::IoResult sent = m_transport->Send(request.data(), request.size());
+    if (sent.status == platform::IoStatus::kDone && sent.bytes > 0) {
+      request.remove_prefix(sent.bytes < request.size() ? sent.bytes : request.size());
+    } else if (sent.status != platform::IoStatus::kWouldBlock || !WaitForTransport()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ServerConnection::Fill() {
+  while (!m_ended) {
+    const platform::IoResult got =
+        m_transport->Receive(m_buffer.get() + m_end, kReceiveBufferSize - m_end);
+    if (got.status == platform::IoStatus::kDone && got.bytes > 0) {
+      m_end += got.bytes;
+      return true;
+    }
+    if (got.status != platform::IoStatus::kWouldBlock || !WaitForTransport()) m_ended = true;
+  }
+  return false;
+}
+
+void ServerConnection::MakeRoom() {
+  if (m_begin == m_end) {
+    m_begin = m_end = 0;
+  } else if (m_end == kReceiveBufferSize) {
+    char* base = m_buffer.get();
+    if (m_begin > 0) {
+      // The start of the line moves to the front, so that it stays one run.
+      std::memmove(base, base + m_begin, m_end - m_begin);
+      m_end -= m_begin;
+    } else {
+      // The line fills the whole buffer: it is gathered in a string of its own.
+      m_longLine.append(base, m_end);
+      m_end = 0;
+    }
+    m_begin = 0;
+  }
+}
+
+std::string_view ServerConnection::TakeLine(const char* end) {
+  const char* begin = m_buffer.get() + m_begin;
+  std::string_view line;
+  if (m_longLine.empty()) {
+    line = std::string_view(begin, static_cast<std::size_t>(end - begin));
+  } else {
+    m_longLine.append(begin, end);
+    line = m_longLine;
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool ServerConnection::ReadLine(char stop, std::string_view& line) {
+  if (m_longLine.capacity() > kKeptLongLineCapacity) {
+    std::string().swap(m_longLine);
+  } else {
+    m_longLine.clear();
+  }
+  if (!IsOpen()) {
+    line = std::string_view();
+    return false;
+  }
+  // Each byte is looked at once: the search goes on from where the last one
+  // stopped.
+  std::size_t searched = m_begin;
+  for (;;) {
+    const char* base = m_buffer.get();
+    if (searched < m_end) {
+      const void* found = std::memchr(base + searched, stop, m_end - searched);
+      if (found != nullptr) {
+        const char* at = static_cast<const char*>(found);
+        line = TakeLine(at);
+        m_begin = static_cast<std::size_t>(at - base) + 1;
+        return true;
+      }
+    }
+    MakeRoom();
+    searched = m_end;
+    if (!Fill()) {
+      line = TakeLine(m_buffer.get() + m_end);
+      m_begin = m_end;
+      return false;
+    }
+  }
+}

@@ -1,0 +1,105 @@
+// The news client's one connection to its server: the transport beneath
+// (plain TCP, or TLS over it) and the buffered reader that cuts what arrives
+// into lines. Requests go out whole. Every wait for the socket is made here,
+// for what the transport says it waits for, and without a time-out.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "../platform/transport.h"
+
+// Makes the transport of a connection over a socket that has just connected.
+class TransportFactory {
+ public:
+  virtual ~TransportFactory() = default;
+  // The transport over |connected| to the server the user named |host|;
+  // null when none could be set up over it (for TLS: the handshake or the
+  // check of the server's certificate failed). It then has closed the
+  // socket, and |failure| says why.
+  virtual std::unique_ptr<platform::Transport> Make(SOCKET connected, const std::string& host,
+                                                    std::string& failure) const = 0;
+};
+
+// Plain TCP.
+const TransportFactory& PlainTcp();
+
+class ServerConnection {
+ public:
+  // What one receive may take. The benchmarks' build without it receives one
+  // byte per call.
+#ifdef TESSAVAR_NO_READAHEAD
+  static constexpr std::size_t kReceiveBufferSize = 1;
+#else
+  static constexpr std::size_t kReceiveBufferSize = 64 * 1024;
+#endif
+
+  ServerConnection() = default;
+  ServerConnection(const ServerConnection&) = delete;
+  ServerConnection& operator=(const ServerConnection&) = delete;
+  ~ServerConnection();
+
+  // socket, bind to any local address, connect to |serverIp| (network
+  // order) and |port|, then the transport |wrap| makes over the socket. A
+  // failed connect shuts the socket down and closes it. False when there is
+  // no connection; |failure| is then empty for a failed connect, or the
+  // factory's reason.
+  bool Open(std::uint32_t serverIp, std::uint16_t port, const std::string& host,
+            const TransportFactory& wrap, std::string& failure);
+  // Takes |transport| as the open stream (the tests' transports).
+  void Open(std::unique_ptr<platform::Transport> transport);
+  bool IsOpen() const { return m_transport != nullptr; }
+  // Ends the stream; what was received and not read is dropped.
+  void Close();
+
+  // Sends all of |request|, waiting while the socket takes no more. False
+  // when the stream broke first: the rest is lost.
+  bool Send(std::string_view request);
+
+  // The next line: the bytes up to |stop| (not kept), less one trailing CR.
+  // |line| is valid until the next read. False when the stream ended or
+  // failed before |stop| came: the bytes that came are the line, and every
+  // later read gives an empty line at once.
+  bool ReadLine(char stop, std::string_view& line);
+
+  // Reads the lines of a multi-line block up to and including its "." line,
+  // handing each trimmed line to onLine(std::string_view). A line ends only
+  // at LF. False, at once, when the stream ends before the "." line.
+  template <typename OnLine>
+  bool ReadBlock(OnLine onLine) {
+    std::string_view line;
+    for (;;) {
+      if (!ReadLine('\n', line)) return false;
+      onLine(line);
+      if (line.size() == 1 && line[0] == '.') return true;
+    }
+  }
+
+ private:
+  // Receives into the free end of the buffer, waiting while nothing has
+  // come; false when the stream has ended or failed.
+  bool Fill();
+  // Waits for what the transport's last call waits for; false when the
+  // wait fails.
+  bool WaitForTransport();
+  // Makes room at the end of the buffer for the line that begins at
+  // m_begin: moves it to the front, or, when it fills the whole buffer,
+  // into m_longLine.
+  void MakeRoom();
+  // Ends the line being read with the bytes m_begin..end, m_longLine's
+  // before them.
+  std::string_view TakeLine(const char* end);
+
+  std::unique_ptr<platform::Transport> m_transport;
+  std::unique_ptr<char[]> m_buffer;  // kReceiveBufferSize bytes, made at the first Open
+  std::size_t m_begin = 0;           // the unread bytes: m_begin..m_end
+  std::size_t m_end = 0;
+  std::string m_longLine;  // a line longer than the buffer, as far as it has come
+  bool m_ended = false;    // the stream has ended or failed for receiving
+  sockaddr_in m_serverAddr{};
+  sockaddr_in m_localAddr{};
+};

@@ -1,0 +1,181 @@
+// The connection's line reader and sender over a transport without a
+// network: lines at the receive buffer's boundaries and beyond it, lines cut
+// by receives anywhere, the end or failure of the stream, waits, and partial
+// sends.
+#include "nntp/server_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_transport.h"
+
+namespace {
+
+using platform::IoStatus;
+constexpr std::size_t kBuffer = ServerConnection::kReceiveBufferSize;
+
+// Bytes whose pattern does not repeat with the buffer size, and hold no LF,
+// CR or period, so that a lost, repeated or moved byte shows.
+std::string Pattern(std::size_t size, std::size_t seed = 0) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i + seed) % 23);
+  return bytes;
+}
+
+// A connection over a TestTransport that the test still reaches.
+struct Connection {
+  Connection() {
+    auto owned = std::make_unique<TestTransport>();
+    transport = owned.get();
+    connection.Open(std::move(owned));
+  }
+  // The lines up to the end of the stream, and whether each was complete.
+  std::vector<std::string> Lines(char stop = '\n') {
+    std::vector<std::string> lines;
+    std::string_view line;
+    for (;;) {
+      const bool complete = connection.ReadLine(stop, line);
+      lines.push_back(std::string(line) + (complete ? "" : "<end>"));
+      if (!complete) return lines;
+    }
+  }
+
+  ServerConnection connection;
+  TestTransport* transport;
+};
+
+TEST(ServerConnection, LinesAroundTheBufferSizeAndBeyondComeWhole) {
+  // Each line starts at the front of the buffer or a little after it, and
+  // the next line follows at once.
+  for (std::size_t offset : {std::size_t{0}, std::size_t{5}}) {
+    for (std::size_t size :
+         {kBuffer - 3, kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1, 3 * kBuffer + 7}) {
+      Connection c;
+      const std::string head = Pattern(offset == 0 ? 0 : offset - 2, 1);
+      const std::string big = Pattern(size);
+      const std::string before = offset == 0 ? "" : head + "\r\n";
+      c.transport->Deliver(before + big + "\r\nnext\r\n");
+      std::vector<std::string> expected;
+      if (offset != 0) expected.push_back(head);
+      expected.insert(expected.end(), {big, "next", "<end>"});
+      EXPECT_EQ(c.Lines(), expected) << "a line of " << size << " bytes at " << offset;
+      EXPECT_EQ(c.transport->largestReceive, kBuffer);
+    }
+  }
+}
+
+TEST(ServerConnection, LinesCutByTheReceivesAnywhere) {
+  // Every split of the stream into two receives, and one byte a receive;
+  // a CR before the cut and its LF after it is still one line end.
+  const std::string stream = "200 ready\r\nbare\n\r\n\r\r\n..\r\n.\r\nrest";
+  const std::vector<std::string> expected = {"200 ready", "bare", "", "\r", "..", ".", "rest<end>"};
+  for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
+    Connection c;
+    c.transport->Deliver(stream.substr(0, cut));
+    c.transport->Deliver(stream.substr(cut));
+    EXPECT_EQ(c.Lines(), expected) << "cut at " << cut;
+  }
+  Connection c;
+  c.transport->Deliver(stream, 1);
+  EXPECT_EQ(c.Lines(), expected) << "one byte a receive";
+}
+
+TEST(ServerConnection, ALineCutAcrossAFullBufferKeepsEveryByte) {
+  // The buffer fills with the start of a line while lines before it were
+  // read: the start moves to the front, and the rest joins it.
+  for (std::size_t first : {std::size_t{1}, kBuffer / 2, kBuffer - 2}) {
+    Connection c;
+    const std::string a = Pattern(first - 1, 3);
+    const std::string b = Pattern(kBuffer - 1, 7);
+    c.transport->Deliver(a + "\n" + b.substr(0, kBuffer - first));
+    c.transport->Deliver(b.substr(kBuffer - first) + "\r\n");
+    EXPECT_EQ(c.Lines(), (std::vector<std::string>{a, b, "<end>"})) << first;
+  }
+}
+
+TEST(ServerConnection, TheStopByteOfQuit) {
+  Connection c;
+  c.transport->Deliver("205 closing connection. more\r\n");
+  std::string_view line;
+  EXPECT_TRUE(c.connection.ReadLine('.', line));
+  EXPECT_EQ(line, "205 closing connection");
+  // What follows stays for a later read.
+  EXPECT_TRUE(c.connection.ReadLine('\n', line));
+  EXPECT_EQ(line, " more");
+}
+
+TEST(ServerConnection, AnEndedOrFailedStreamEndsTheLineAndEveryLaterRead) {
+  for (IoStatus end : {IoStatus::kClosed, IoStatus::kFailed}) {
+    Connection c;
+    c.transport->Deliver("223 1\r\n221 part\r");
+    c.transport->incoming.push_back({end, ""});
+    c.transport->Deliver("never read\r\n");
+    EXPECT_EQ(c.Lines(), (std::vector<std::string>{"223 1", "221 part<end>"}));
+    const int receives = c.transport->receives;
+    std::string_view line = "x";
+    EXPECT_FALSE(c.connection.ReadLine('\n', line));
+    EXPECT_EQ(line, "");
+    EXPECT_EQ(c.transport->receives, receives) << "no receive after the end";
+  }
+}
+
+TEST(ServerConnection, AReceiveThatWouldBlockWaitsAndTriesAgain) {
+  Connection c;
+  c.transport->incoming.push_back({IoStatus::kWouldBlock, ""});
+  c.transport->Deliver("200 re");
+  c.transport->incoming.push_back({IoStatus::kWouldBlock, ""});
+  c.transport->incoming.push_back({IoStatus::kWouldBlock, ""});
+  c.transport->Deliver("ady\r\n");
+  EXPECT_EQ(c.Lines(), (std::vector<std::string>{"200 ready", "<end>"}));
+  EXPECT_EQ(c.transport->waits, 3);
+}
+
+TEST(ServerConnection, ReadBlockStopsAtTheDotLineOrTheEnd) {
+  Connection c;
+  c.transport->Deliver("a\r\n..\r\n.\r\nnext\r\nb\r\n");
+  std::vector<std::string> lines;
+  auto keep = [&lines](std::string_view line) { lines.emplace_back(line); };
+  EXPECT_TRUE(c.connection.ReadBlock(keep));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "..", "."}));
+  lines.clear();
+  EXPECT_FALSE(c.connection.ReadBlock(keep));
+  EXPECT_EQ(lines, (std::vector<std::string>{"next", "b"}));
+}
+
+TEST(ServerConnection, RequestsGoOutWholeOverPartialSendsAndWaits) {
+  Connection c;
+  c.transport->sendPiece = 3;
+  c.transport->sendOutcomes = {IoStatus::kDone, IoStatus::kWouldBlock, IoStatus::kDone};
+  EXPECT_TRUE(c.connection.Send("STAT 12345\r\n"));
+  EXPECT_TRUE(c.connection.Send("HEAD\r\n"));
+  EXPECT_EQ(c.transport->sent, "STAT 12345\r\nHEAD\r\n");
+  EXPECT_EQ(c.transport->waits, 1);
+  EXPECT_EQ(c.transport->sends, 4 + 1 + 2);
+}
+
+TEST(ServerConnection, AFailedSendLosesTheRestAndReportsIt) {
+  for (IoStatus failure : {IoStatus::kFailed, IoStatus::kClosed}) {
+    Connection c;
+    c.transport->sendPiece = 4;
+    c.transport->sendOutcomes = {IoStatus::kDone, failure};
+    EXPECT_FALSE(c.connection.Send("ARTICLE 1\r\n"));
+    EXPECT_EQ(c.transport->sent, "ARTI");
+  }
+}
+
+TEST(ServerConnection, ClosingEndsTheTransportAndDropsWhatIsUnread) {
+  Connection c;
+  c.transport->Deliver("one\r\ntwo\r\n");
+  std::string_view line;
+  EXPECT_TRUE(c.connection.ReadLine('\n', line));
+  c.connection.Close();
+  EXPECT_FALSE(c.connection.IsOpen());
+  EXPECT_FALSE(c.connection.ReadLine('\n', line));
+  EXPECT_EQ(line, "");
+  EXPECT_FALSE(c.connection.Send("QUIT\r\n"));
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+// The status text built a line at a time: exact bytes around its first room,
+// and few growths however long it gets.
+#include "nntp/status_text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+TEST(AppendLineWithCrlf, KeepsEveryByteAroundTheFirstRoom) {
+  // The text reaches kStatusFirstRoom - 1, exactly kStatusFirstRoom, and
+  // one byte past it with its last line.
+  for (std::size_t total : {kStatusFirstRoom - 1, kStatusFirstRoom, kStatusFirstRoom + 1}) {
+    std::string text, expected;
+    std::size_t n = 0;
+    while (expected.size() + 2 < total) {
+      std::string line(std::min<std::size_t>(70, total - expected.size() - 2),
+                       static_cast<char>('a' + n++ % 26));
+      AppendLineWithCrlf(text, line);
+      expected += line + "\r\n";
+    }
+    ASSERT_EQ(expected.size(), total);
+    EXPECT_TRUE(text == expected) << total;
+  }
+}
+
+TEST(AppendLineWithCrlf, ALongTextGrowsAFewTimes) {
+  std::string text;
+  std::set<std::size_t> capacities;
+  const std::string line(78, 'x');
+  while (text.size() + line.size() + 2 <= 16 * kStatusFirstRoom) {
+    AppendLineWithCrlf(text, line);
+    capacities.insert(text.capacity());
+  }
+  // The first room, then doublings up to 16 times it: five capacities,
+  // whatever the library.
+  EXPECT_LE(capacities.size(), 5u);
+  EXPECT_GE(*capacities.begin(), kStatusFirstRoom);
+}
+
+TEST(AppendLineWithCrlf, ALineLargerThanTwiceTheRoomFitsAtOnce) {
+  std::string text = "220 start";
+  const std::string huge(3 * kStatusFirstRoom, 'h');
+  AppendLineWithCrlf(text, huge);
+  EXPECT_EQ(text.size(), 9 + huge.size() + 2);
+  EXPECT_EQ(text.compare(9, huge.size(), huge), 0);
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+}
+
+}  // namespace
