@@ -14,6 +14,10 @@ import unittest
 from harness import BINARY, INVALID, WINE, TessavarTestCase, title_listing
 from terminal import Terminal
 
+# These tests are of the bytes as received at a console; the reading view,
+# on at a console by default, has tests of its own.
+os.environ["TESSAVAR_VIEW"] = "off"
+
 ESC = b"\x1b"
 INVALID_LOG = INVALID.replace(b"\n", b"\r\n")
 LISTED = b"g>titles\r\n1  s1\r\n2  s2\r\n"
@@ -35,7 +39,7 @@ class EscapePoll(TessavarTestCase):
     before article 1's answer has come: the request alone says nothing of
     where the reader stands.)"""
 
-    def start(self, on_article_2, articles=4, slow=False) -> Terminal:
+    def start(self, on_article_2, articles=4, slow=False, modes=None) -> Terminal:
         # Cases of one test run one after another, each with a server of its own.
         for server in self.servers:
             server.close()
@@ -48,6 +52,12 @@ class EscapePoll(TessavarTestCase):
         self.server = self.serve(title_listing(articles, slow=slow, on_stat=on_stat))
         terminal = Terminal(self.workdir)
         self.addCleanup(terminal.close)
+        if modes is not None:
+            # The terminal's modes as the user set them, before anything is
+            # typed.
+            changed = terminal.modes()
+            modes(changed)
+            termios.tcsetattr(terminal.master, termios.TCSANOW, changed)
         terminal.type_echoed(b"log t.log\nlogon 127.0.0.1\ngroup g\n")
         terminal.wait_for(b"211 %d 1 %d g\r\ng>" % (articles, articles))
         return terminal
@@ -119,18 +129,55 @@ class EscapePoll(TessavarTestCase):
 
     def test_erase_keys_taken_by_the_poll_edit_the_line_as_the_terminal_would(self):
         # Keys that arrive while the poll has the terminal are not edited by
-        # it: an erase of a character, of the line and of a word.
-        for erase in (b"\x7f\x7f\x7f", b"\x15", b"\x17"):
-            with self.subTest(erase=erase):
+        # it: the erase of a character (a whole UTF-8 character under
+        # IUTF8; at the start of a line it keeps the line before), of the
+        # line being typed (only that one) and of a word (only with IEXTEN).
+        def iutf8(modes):
+            modes[0] |= getattr(termios, "IUTF8", 0o40000)  # Linux's value, where Python lacks the name
+
+        def no_iexten(modes):
+            modes[3] &= ~termios.IEXTEN
+
+        # The Esc typed after the keys, which makes the poll wait for more
+        # with the terminal in its own mode, is part of the line, as the
+        # start of a key's sequence.
+        cases = [
+            (b"ab", b"\x7f\x7f\x7f", None, b""),
+            (b"ab", b"\x15", None, b""),
+            (b"ab", b"\x17", None, b""),
+            ("a表".encode(), b"\x7f\x7f\x7f", iutf8, b""),
+            (b"x\nab", b"\x7f\x7f\x7f\x7f", None, logged_line(b"x")),
+            (b"x\nab", b"\x15", None, logged_line(b"x")),
+            (b"x\nab cd", b"\x17\x17", None, logged_line(b"x")),
+            (b"ab", b"\x17\n", no_iexten, logged_line(b"ab" + ESC + b"\x17")),
+        ]
+        for before, erase, modes, logged_before in cases:
+            with self.subTest(before=before, erase=erase, modes=modes and modes.__name__):
                 def typed_with_erase():
-                    terminal.type_echoed(b"ab" + ESC)
+                    terminal.type_echoed(before + ESC)
                     threading.Thread(target=terminal.type_while_polled, args=(erase + b"title 1\n",),
                                      daemon=True).start()
 
-                terminal = self.start(typed_with_erase)
+                terminal = self.start(typed_with_erase, modes=modes)
                 terminal.type_echoed(b"titles\n")
-                log = self.finish(terminal, b"4  s4\r\n", b"", then=b" s1\r\ng>")
-                self.assertLogged(log, LISTED_TO_THE_END + b"g>title 1\r\n s1\r\n")
+                log = self.finish(terminal, b"", b"", then=b" s1\r\ng>")
+                self.assertLogged(log, LISTED_TO_THE_END + logged_before + b"g>title 1\r\n s1\r\n")
+
+    def test_keys_typed_at_the_terminal_are_not_run_when_the_commands_are_piped_in(self):
+        # Standard input is a pipe of commands; the terminal is only the
+        # keyboard of the Esc poll, and the lines typed there are no
+        # commands. The last piped command shows what ran before it.
+        typed = threading.Event()
+        server = self.serve(title_listing(4, on_stat=lambda n: n == 2 and (terminal.type(b"title 3\n"), typed.set())))
+        terminal = Terminal(self.workdir, stdin=b"logon 127.0.0.1\ngroup g\ntitles\ntitle 1\n")
+        self.addCleanup(terminal.close)
+        self.assertEqual(terminal.wait(), 0)
+        self.assertTrue(typed.is_set())
+        self.assertIn(b"4  s4\r\ng> s1\r\ng>", terminal.output)
+        self.assertNotIn(b"g> s3", terminal.output)
+        received = server.received()
+        self.assertEqual(received.count(b"STAT 3\r\n"), 1, received)
+        self.assertTrue(received.endswith(b"STAT 4\r\nHEAD\r\nSTAT 1\r\nHEAD\r\nQUIT\r\n"), received)
 
     def test_escape_ends_a_slow_listing_and_the_terminal_gets_its_modes_back(self):
         # Every reply comes after a pause: the listing is still running when

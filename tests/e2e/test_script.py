@@ -3,14 +3,18 @@ as DOS text, over-long lines, nesting and its bounds, exit and log inside
 them."""
 
 import os
+import unittest
 
-from harness import HELP, INVALID, MAX_SCRIPT_DEPTH, TessavarTestCase, dos, log_started, sjis
+from harness import HELP, INVALID, MAX_SCRIPT_DEPTH, WINE, TessavarTestCase, dos, log_started, sjis, title_listing
 
 
 class Script(TessavarTestCase):
     def run_script(self, content: bytes, stdin_after=b""):
         self.write("s.txt", content)
         return self.run_tessavar(b"script s.txt\n" + stdin_after)
+
+    def run_script_file(self, name: str):
+        return self.run_tessavar(b"script " + name.encode() + b"\n")
 
     def test_lines_are_read_as_dos_text(self):
         cases = [
@@ -135,6 +139,35 @@ class Script(TessavarTestCase):
         output = b"".join(f"script {i}.txt\n".encode() for i in range(1, MAX_SCRIPT_DEPTH + 1))
         output += (b"done\n" + INVALID) * MAX_SCRIPT_DEPTH
         self.assertConsole(self.run_tessavar(b"script 0.txt\nhelp\n"), b">" + output + b">" + HELP + b">")
+
+
+    def test_a_script_that_another_program_appends_to_runs_only_the_lines_it_had(self):
+        # Lines are added while its listing runs; the script is longer than
+        # a stream's buffer, so most of it is read after that.
+        lines = b"".join(b"foo%d\n" % n for n in range(2000))
+        self.write("s.txt", b"logon 127.0.0.1\ngroup g\ntitles\n" + lines)
+
+        def append(number):
+            if number == 2:
+                with open(os.path.join(self.workdir, "s.txt"), "ab") as script:
+                    script.write(b"help\n")
+
+        self.serve(title_listing(3, on_stat=append))
+        result = self.run_script_file("s.txt")
+        self.assertTrue(result.stdout.endswith(b"foo1999\n" + INVALID + b"g>"), result.stdout[-100:])
+        self.assertNotIn(HELP, result.stdout)
+
+    @unittest.skipIf(WINE, "Windows has no limit of open descriptors for a leak to reach")
+    def test_a_script_run_1100_times_runs_every_time(self):
+        # More runs than the reader may have files open: each script file,
+        # and the log that each run opens, are closed again.
+        self.write("s.txt", b"log t.log\nfoo\n")
+        self.write("master.txt", b"script s.txt\n" * 1100)
+        result = self.run_tessavar(b"script master.txt\n", timeout=60, open_files=1024)
+        once = b"script s.txt\nlog t.log\n" + log_started(b"t.log") + b"foo\n" + INVALID
+        self.assertConsole(result, b">" + once * 1100 + b">")
+        # Each run empties the log again.
+        self.assertEqual(result.file("t.log"), b"foo\r\n" + dos(INVALID))
 
 
 class StartupScript(TessavarTestCase):

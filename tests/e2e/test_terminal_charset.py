@@ -12,6 +12,10 @@ import unittest
 from harness import BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase, sjis, title_listing
 from terminal import Terminal
 
+# These tests are of the bytes as received on a terminal; the reading view,
+# on at a terminal by default, has tests of its own (test_reading_view.py).
+os.environ["TESSAVAR_VIEW"] = "off"
+
 # Glibc's own UTF-8 locale, which every Debian has.
 UTF8 = "C.UTF-8"
 # The text is converted this many bytes at a time, each block written on
@@ -98,16 +102,22 @@ class TerminalCharset(TerminalTestCase):
         self.assertShows("表とソフト、ｶﾀｶﾅ \\~\r\n本文\r\n".encode(), shown)
 
     def test_a_character_cut_by_a_block_end_comes_out_whole(self):
-        # 表 (95 5C) with its first byte last in the block, ending it, and
-        # starting the next; and a first byte alone at the end of a line.
+        # A character with its first byte last in the block, ending it, and
+        # starting the next; and a first byte alone at the end of a line. The
+        # first bytes at the edges of their ranges: 表 (95 5C), 9F 40, E0 40,
+        # F0 40 (a character of the user's own, which iconv gives as one of
+        # Unicode's private ones), FA 40 and FC 4B.
+        characters = [sjis("表"), b"\x9f\x40", b"\xe0\x40", b"\xf0\x40", b"\xfa\x40", b"\xfc\x4b"]
         leads = (BLOCK - 2, BLOCK - 1, BLOCK)
-        bodies = [b"x" * (lead - ARTICLE_START) + sjis("表示") + b"\r\ny\x95\r\n" for lead in leads]
-        self.serve(*[article_server(body) for body in bodies])
-        for lead, body in zip(leads, bodies):
-            with self.subTest(lead=lead):
+        cases = [(c, lead, b"x" * (lead - ARTICLE_START) + c + sjis("示") + b"\r\ny" + c[:1] + b"\r\n")
+                 for c in characters for lead in leads]
+        self.serve(*[article_server(body) for _, _, body in cases])
+        for character, lead, body in cases:
+            with self.subTest(character=character, lead=lead):
                 shown = self.in_terminal(b"logon 127.0.0.1\narticle 1\n")
                 filler = body[:lead - ARTICLE_START]
-                self.assertShows(b"\n" + filler + "表示\r\ny".encode() + REPLACEMENT + b"\r\n" + ARTICLE_END, shown)
+                self.assertShows(b"\n" + filler + iconv(character + sjis("示")) + b"\r\ny" + REPLACEMENT + b"\r\n"
+                                 + ARTICLE_END, shown)
 
     def test_a_byte_without_meaning_is_one_replacement_and_the_rest_goes_on(self):
         # 80, A0 and FD to FF mean nothing in code page 932; 82 before a CR
@@ -117,6 +127,31 @@ class TerminalCharset(TerminalTestCase):
         shown = self.in_terminal(b"logon 127.0.0.1\narticle 1\n")
         r = "\ufffd"
         self.assertShows(f"\r\n\r\na{r}b{r}c{r}d{r}e{r}\r\nf{r}g字\r\n".encode() + ARTICLE_END, shown)
+
+    def test_an_unassigned_pair_is_one_replacement(self):
+        # A first byte with a second that can follow it, where code page 932
+        # has no character: one replacement for the two bytes, at the edges
+        # of both ranges.
+        pairs = (b"\xfc\x80", b"\x85\xfc", b"\x85\x40")
+        self.serve(*[article_server(b"a" + pair + b"b\r\n") for pair in pairs])
+        for pair in pairs:
+            with self.subTest(pair=pair):
+                shown = self.in_terminal(b"logon 127.0.0.1\narticle 1\n")
+                self.assertShows(b"\r\n\r\na" + REPLACEMENT + b"b\r\n" + ARTICLE_END, shown)
+
+    def test_a_text_whose_only_high_byte_is_0x80_is_converted(self):
+        # Not taken for ASCII, which would go out as it is: the 0x80 is
+        # shown as one replacement, in a reply line and in an article.
+        self.serve([GREETING, b"211 1 1 1 a\x80b\r\n", b"220 1 <m>\r\nx\x80y\r\n.\r\n", BYE])
+        shown = self.in_terminal(b"logon 127.0.0.1\ngroup g\narticle 1\n")
+        self.assertShows(b">211 1 1 1 a" + REPLACEMENT + b"b\ng>x" + REPLACEMENT + b"y\r\n.\r\n\n", shown)
+
+    def test_a_prompt_with_a_japanese_group_name_has_no_line_end(self):
+        # The prompt is converted like every text, and goes out without an
+        # end of line: the next output follows it on its row.
+        self.serve([GREETING, b"211 1 1 1 g\r\n", BYE])
+        shown = self.typed([b"logon 127.0.0.1", "group 表示".encode(), b"help"])
+        self.assertShows("\n表示>".encode() + iconv(HELP), shown)
 
     def shift_jis_locale(self) -> str:
         """A folder holding a Shift_JIS locale, ja_JP.SJIS, generated for the
@@ -138,8 +173,30 @@ class TerminalCharset(TerminalTestCase):
                 self.assertEqual(self.in_terminal(stdin, locale, **extra), piped)
 
     def test_a_locale_named_but_not_installed_still_names_its_character_set(self):
-        shown = self.in_terminal(b"bogus\n", "xx_YY.UTF-8")
-        self.assertEqual(shown, b"Tessavar 02\n>" + iconv(INVALID) + b">")
+        # None of these locales is installed: the character set is taken
+        # from the name the environment chooses, LC_ALL before LC_CTYPE
+        # before LANG, an empty one passed over; a modifier after '@' is no
+        # part of it. An empty TESSAVAR_SJIS_TERMINAL opts nothing out.
+        stdin = b"help\nbogus\n"
+        piped = self.run_tessavar(stdin).stdout
+        cases = [
+            ({"LC_ALL": "xx_YY.UTF-8"}, True),
+            ({"LC_ALL": "ja_JP.SJIS"}, False),
+            ({"LC_ALL": "ja_JP"}, False),
+            ({"LC_ALL": "xx_YY.UTF-8@euro"}, True),
+            ({"LC_ALL": "xx_YY.UTF-8", "LC_CTYPE": "xx_YY.SJIS", "LANG": "xx_YY.SJIS"}, True),
+            ({"LC_ALL": "xx_YY.SJIS", "LC_CTYPE": "xx_YY.UTF-8", "LANG": "xx_YY.UTF-8"}, False),
+            ({"LC_CTYPE": "xx_YY.UTF-8", "LANG": "xx_YY.SJIS"}, True),
+            ({"LC_CTYPE": "xx_YY.SJIS", "LANG": "xx_YY.UTF-8"}, False),
+            ({"LC_ALL": "", "LC_CTYPE": "xx_YY.UTF-8", "LANG": "xx_YY.SJIS"}, True),
+            ({"LC_ALL": "", "LC_CTYPE": "", "LANG": "xx_YY.UTF-8"}, True),
+            ({"LC_ALL": "xx_YY.UTF-8", "TESSAVAR_SJIS_TERMINAL": ""}, True),
+            ({"LC_ALL": "xx_YY.UTF-8", "TESSAVAR_SJIS_TERMINAL": "yes"}, False),
+        ]
+        for variables, converts in cases:
+            with self.subTest(**variables):
+                shown = self.in_terminal(stdin, None, **variables)
+                self.assertEqual(shown, iconv(piped) if converts else piped)
 
     def test_a_japanese_keyword_typed_in_utf8_finds_the_shift_jis_subject(self):
         subjects = {1: sjis("ソフトの能力"), 2: sjis("ソフトの予定"), 3: b"plain"}
@@ -214,6 +271,12 @@ class TerminalCharset(TerminalTestCase):
                 shown = self.typed([], args=[script.encode()])
                 self.assertShows(b"\nbogus\n" + iconv(INVALID) + b">", shown)
 
+    def test_a_start_up_script_that_code_page_932_cannot_name_is_refused(self):
+        # Its line would name "?.txt", a file that exists; nothing runs.
+        self.write("?.txt", b"bogus\n")
+        shown = self.typed([], args=["😀.txt".encode()])
+        self.assertEqual(shown, b"Tessavar 02\n>script ?.txt\n>")
+
     def test_a_name_in_a_script_is_the_scripts_own_bytes_at_any_terminal(self):
         # The same script at a UTF-8 terminal and with its input a pipe: its
         # Shift_JIS name opens the file of those bytes both times.
@@ -282,6 +345,39 @@ class Iso2022Jp(TerminalTestCase):
                 filler = b"x" * (BLOCK - ARTICLE_START - cut)
                 shown = self.in_terminal(b"logon 127.0.0.1\narticle 1\n")
                 self.assertShows(b"\n" + filler + "ニュース\r\n".encode() + ARTICLE_END, shown)
+
+    def test_runs_that_end_early_or_hold_what_has_no_character(self):
+        # What each article line shows at a UTF-8 terminal; r is one
+        # replacement character.
+        r = "\ufffd"
+        cases = [
+            ("a lone CR ends a run", b"\x1b$B%K\r%K\r\n", "ニ\r%K\r\n"),
+            ("a pair with 0x7E", b"\x1b$B!~\"~\x1b(B\r\n", "◇◯\r\n"),
+            ("an odd byte before a space", b"\x1b$B%K% %K\x1b(B x\r\n", f"ニ{r} ニ x\r\n"),
+            ("an odd byte before ESC ( B", b"\x1b$B%K%\x1b(Bx\r\n", f"ニ{r}x\r\n"),
+            ("a first byte before ESC ( B", b"a\x95\x1b(B" + sjis("表") + b"\r\n", f"a{r}表\r\n"),
+            ("a first byte before ESC $ B", b"a\x95\x1b$B%K\x1b(B\r\n", f"a{r}ニ\r\n"),
+            ("an unassigned pair", b"a\x1b$B\"/%K\x1b(Bb\r\n", f"a{r}ニb\r\n"),
+        ]
+        self.serve(*[article_server(body) for _, body, _ in cases])
+        for what, body, text in cases:
+            with self.subTest(what):
+                shown = self.in_terminal(b"logon 127.0.0.1\narticle 1\n")
+                # The line, then the "." line in Shift_JIS: nothing held back
+                # is shown again, and the prompt follows.
+                self.assertShows(b"\r\n\r\n" + text.encode() + ARTICLE_END, shown)
+
+    def test_a_text_that_ends_inside_an_escape_or_a_pair(self):
+        # A reply line is a text of its own: an escape cut by its end shows
+        # as its bytes, a half pair as one replacement, and the prompt after
+        # it is Shift_JIS again.
+        r = "\ufffd"
+        cases = [(b"x\x1b", "x\x1b"), (b"x\x1b$", "x\x1b$"), (b"\x1b$B%K%", f"ニ{r}"), (b"\x1b$B%K", "ニ")]
+        self.serve(*[[GREETING, b"211 1 1 1 " + end + b"\r\n", BYE] for end, _ in cases])
+        for end, text in cases:
+            with self.subTest(end=end):
+                shown = self.in_terminal(b"logon 127.0.0.1\ngroup %K\n")
+                self.assertShows(b">211 1 1 1 " + text.encode() + b"\n%K>", shown)
 
     def test_pipes_and_the_log_keep_the_designations_as_received(self):
         self.serve(article_server(JIS_BODY))

@@ -39,15 +39,27 @@ TEST(ConsolePiecesTest, ALineLongerThanAPieceIsCutBetweenCharacters) {
     std::size_t lead;  // where a double-byte character starts
     std::size_t expected;
   };
-  // The character last in the piece, cut by its end, and first in the next.
+  // The character last in the piece, cut by its end, and first in the next;
+  // with first bytes at the edges of both of their ranges, and a second
+  // byte that is the ASCII backslash.
   const Case cases[] = {{kConsolePieceBytes - 2, kConsolePieceBytes},
                         {kConsolePieceBytes - 1, kConsolePieceBytes - 1},
                         {kConsolePieceBytes, kConsolePieceBytes}};
-  for (const Case& c : cases) {
+  for (const char lead : {'\x81', '\x95', '\x9f', '\xe0', '\xef', '\xf0', '\xfc'}) {
+    for (const Case& c : cases) {
+      std::string text(kConsolePieceBytes + 10, 'x');
+      text[c.lead] = lead;
+      text[c.lead + 1] = '\x5c';
+      EXPECT_EQ(ConsolePieceSize(text), c.expected)
+          << c.lead << " " << static_cast<int>(static_cast<unsigned char>(lead));
+    }
+  }
+  // Bytes around those ranges are characters of their own.
+  for (const char single : {'\x80', '\xa0', '\xdf', '\xfd'}) {
     std::string text(kConsolePieceBytes + 10, 'x');
-    text[c.lead] = '\x95';
-    text[c.lead + 1] = '\x5c';  // a second byte that is the ASCII backslash
-    EXPECT_EQ(ConsolePieceSize(text), c.expected) << c.lead;
+    text[kConsolePieceBytes - 1] = single;
+    EXPECT_EQ(ConsolePieceSize(text), kConsolePieceBytes)
+        << static_cast<int>(static_cast<unsigned char>(single));
   }
   std::string crlf(kConsolePieceBytes + 10, 'x');
   crlf[kConsolePieceBytes - 1] = '\r';

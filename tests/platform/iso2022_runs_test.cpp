@@ -56,6 +56,39 @@ TEST(Iso2022RunsTest, ACutAnywhereGivesTheSamePieces) {
   }
 }
 
+TEST(Iso2022RunsTest, RunsEndAndPassAsTheyShould) {
+  const struct {
+    const char* what;
+    std::string_view stream;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"a lone CR ends a run", "\x1b$B%K\r%K", {"J:", "J:%K", "S:\r%K"}},
+      {"an LF ends a run", "\x1b(I6\n6", {"K:", "K:6", "S:\n6"}},
+      {"0x7E is a graphic byte", "\x1b$B!~\x1b(B~", {"J:", "J:!~", "S:", "S:~"}},
+      {"0x21 is a graphic byte", "\x1b$B!!\x1b(B", {"J:", "J:!!", "S:"}},
+      {"a space is itself, in a run that goes on", "\x1b$B%K% %K", {"J:", "J:%K%", "S: ", "J:%K"}},
+      {"a cut ESC is its byte", "x\x1b", {"S:x\x1b"}},
+      {"a cut ESC $ is its bytes", "x\x1b$", {"S:x\x1b$"}},
+      {"an escape that designates nothing is its bytes", "\x1b$Ax", {"S:\x1b$Ax"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Split({c.stream}), c.pieces) << c.what;
+}
+
+TEST(Iso2022RunsTest, WhatIsPassedOnAtAnEndIsNotPassedOnAgain) {
+  // A half pair held back, a cut escape, and a run left open: the next
+  // text starts afresh, in Shift_JIS.
+  for (std::string_view first : {"\x1b$B%K%", "\x1b", "\x1b$", "\x1b$B%K"}) {
+    Iso2022Runs runs;
+    Pieces pieces;
+    runs.Feed(first, pieces);
+    runs.Finish(pieces);
+    Pieces next;
+    runs.Feed("ab", next);
+    runs.Finish(next);
+    EXPECT_EQ(next.m_pieces, (std::vector<std::string>{"S:ab"})) << first;
+  }
+}
+
 TEST(Iso2022RunsTest, AHalfPairKeptBackIsPassedOnAtTheLineEnd) {
   EXPECT_EQ(Split({"\x1b$B%K%"}), (std::vector<std::string>{"J:", "J:%K%"}));
   EXPECT_EQ(Split({"\x1b$B%", "K"}), (std::vector<std::string>{"J:", "J:%K"}));
