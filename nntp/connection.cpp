@@ -31,6 +31,7 @@ void CNNTP::Reset() {
   m_listTime = 0;
   m_port = 119;
   m_status.clear();
+  m_subjectFolds.clear();
   ResetCurrentGroup();
   m_connection->Close();
 }

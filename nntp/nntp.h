@@ -104,6 +104,9 @@ class CNNTP {
   std::int32_t GetListTime() const { return m_listTime; }
   // Without a copy: the status text can be a whole article.
   const std::string& GetStatus() const { return m_status; }
+  // The continuation lines of the subject that the last Title or listed
+  // article gave, each after a CR LF: empty unless its Subject was folded.
+  const std::string& GetSubjectFolds() const { return m_subjectFolds; }
   CGroup GetCurrentGroup() const { return m_currentGroup; }
 
  private:
@@ -156,6 +159,7 @@ class CNNTP {
   std::uint16_t m_port;
   std::string m_crlf;
   std::string m_status;
+  std::string m_subjectFolds;
   CGroup m_currentGroup;
   bool m_connected;
   bool m_tls = false;

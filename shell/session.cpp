@@ -94,7 +94,7 @@ void RunSession(std::FILE* input, const char* startupScript) {
     if (end == LineEnd::kTooLong && input == stdin) platform::DropCutCharacter(typed);
     const std::string asTyped = typed;
     const bool writable = input != stdin || platform::TypedLineToShiftJis(typed);
-    g_log.WriteLine(prompt + typed);
+    LogLine(prompt + typed);
     if (!writable) {
       PrintLine(messages::kInvalidCommand);
       continue;
