@@ -69,7 +69,7 @@ class Script(TessavarTestCase):
         # On POSIX the bytes themselves, a byte that is no Shift_JIS
         # included; on Windows, whose names are characters, the bytes as
         # Shift_JIS text, so that such a byte names no file.
-        name = b"a\x80b.txt"
+        name = b"a\x81.txt"  # a first byte followed by no second one
         self.write("s.txt", b"log " + name + b"\nfoo\n")
         result = self.run_tessavar(b"script s.txt\n")
         if WINE:
