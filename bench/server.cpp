@@ -2,7 +2,11 @@
 // memory, on loopback, as fast as the loopback allows.
 //
 //   tessavar_bench_server [--port P] [--groups N] [--titles N]
-//                         [--article-bytes N] [--idle-seconds S]
+//                         [--article-bytes N] [--idle-seconds S] [--encoded]
+//
+// With --encoded, the reading view's workloads: every subject of the titles
+// group is MIME encoded words (ISO-2022-JP and UTF-8, base64), and the huge
+// article's body is UTF-8 Japanese text in base64.
 //
 // Everything is built before the port opens; then one line "ready ..." with
 // the sizes goes to standard output. Connections are served one after the
@@ -45,28 +49,28 @@ struct Random {
   std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
 };
 
-const char* const kTops[] = {"comp", "sci",  "rec",  "alt", "misc",  "soc", "news", "talk",
-                             "humanities", "fj", "japan", "de", "fr", "uk", "it", "nl"};
+const char* const kTops[] = {"comp",       "sci", "rec",   "alt", "misc", "soc", "news", "talk",
+                             "humanities", "fj",  "japan", "de",  "fr",   "uk",  "it",   "nl"};
 const char* const kWords[] = {
-    "lang",     "c",        "python",  "perl",    "java",     "unix",    "linux",   "os",
-    "sys",      "ibm",      "pc",      "mac",     "hardware", "software", "games",  "music",
-    "arts",     "books",    "movies",  "sport",   "football", "tennis",  "physics", "math",
-    "chem",     "bio",      "med",     "space",   "history",  "culture", "politics", "economy",
-    "answers",  "announce", "misc",    "help",    "test",     "binaries", "pictures", "sounds",
-    "networks", "protocols", "tcp-ip", "nntp",    "mail",     "www",     "security", "crypto",
-    "databases", "graphics", "ai",     "robotics", "cars",    "bikes",   "travel",  "food",
-    "wine",     "garden",   "pets",    "cats",    "dogs",     "birds",   "photo",   "video",
-    "radio",    "tv",       "anime",   "manga",   "comics",   "sf",      "fantasy", "poetry",
-    "jobs",     "forsale",  "wanted",  "local",   "tokyo",    "osaka",   "berlin",  "paris",
-    "london",   "moderated", "d",      "advocacy", "theory",  "research", "education", "kids"};
+    "lang",      "c",         "python", "perl",     "java",     "unix",     "linux",     "os",
+    "sys",       "ibm",       "pc",     "mac",      "hardware", "software", "games",     "music",
+    "arts",      "books",     "movies", "sport",    "football", "tennis",   "physics",   "math",
+    "chem",      "bio",       "med",    "space",    "history",  "culture",  "politics",  "economy",
+    "answers",   "announce",  "misc",   "help",     "test",     "binaries", "pictures",  "sounds",
+    "networks",  "protocols", "tcp-ip", "nntp",     "mail",     "www",      "security",  "crypto",
+    "databases", "graphics",  "ai",     "robotics", "cars",     "bikes",    "travel",    "food",
+    "wine",      "garden",    "pets",   "cats",     "dogs",     "birds",    "photo",     "video",
+    "radio",     "tv",        "anime",  "manga",    "comics",   "sf",       "fantasy",   "poetry",
+    "jobs",      "forsale",   "wanted", "local",    "tokyo",    "osaka",    "berlin",    "paris",
+    "london",    "moderated", "d",      "advocacy", "theory",   "research", "education", "kids"};
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 constexpr std::size_t kTopCount = sizeof kTops / sizeof kTops[0];
 
 const char* const kSubjectWords[] = {
-    "question", "about",   "the",    "new",     "release", "of",      "server", "client",
-    "problem",  "with",    "my",     "setup",   "help",    "needed",  "how",    "to",
-    "configure", "faster", "network", "reading", "news",   "offline", "again",  "summary",
-    "results",  "weekly",  "report", "FAQ",     "posting", "update",  "fixed",  "broken"};
+    "question",  "about",  "the",     "new",     "release", "of",      "server", "client",
+    "problem",   "with",   "my",      "setup",   "help",    "needed",  "how",    "to",
+    "configure", "faster", "network", "reading", "news",    "offline", "again",  "summary",
+    "results",   "weekly", "report",  "FAQ",     "posting", "update",  "fixed",  "broken"};
 constexpr std::size_t kSubjectWordCount = sizeof kSubjectWords / sizeof kSubjectWords[0];
 
 void AppendNumber(std::string& out, std::uint64_t n) { out += std::to_string(n); }
@@ -105,7 +109,9 @@ std::string BuildList(std::size_t groups) {
   return out;
 }
 
-std::string MessageId(std::size_t n) { return "<" + std::to_string(n) + ".bench@tessavar.invalid>"; }
+std::string MessageId(std::size_t n) {
+  return "<" + std::to_string(n) + ".bench@tessavar.invalid>";
+}
 
 std::string Subject(Random& random, std::size_t n) {
   std::string s = (n % 3 == 0) ? "Re: " : "";
@@ -119,6 +125,9 @@ std::string Subject(Random& random, std::size_t n) {
 }
 
 // The header of article n of the titles group, each line ending CR LF.
+bool g_encoded = false;  // --encoded
+std::string EncodedSubject(Random& random, std::size_t n);
+
 std::string Header(Random& random, std::size_t n, const char* group) {
   std::string h;
   h += "Path: news.bench.invalid!not-for-mail\r\n";
@@ -126,7 +135,7 @@ std::string Header(Random& random, std::size_t n, const char* group) {
   h += "Newsgroups: ";
   h += group;
   h += "\r\n";
-  h += "Subject: " + Subject(random, n) + "\r\n";
+  h += "Subject: " + (g_encoded ? EncodedSubject(random, n) : Subject(random, n)) + "\r\n";
   h += "Date: Mon, 1 Jun 1998 12:" + std::to_string(10 + n % 50) + ":00 +0900\r\n";
   h += "Organization: Tessavar benchmark\r\n";
   h += "Lines: " + std::to_string(5 + random.Below(80)) + "\r\n";
@@ -137,6 +146,84 @@ std::string Header(Random& random, std::size_t n, const char* group) {
   h += group;
   h += ":" + std::to_string(n) + "\r\n";
   return h;
+}
+
+// The reading view's data (--encoded).
+const char* const kEncodedWords[] = {"=?ISO-2022-JP?B?GyRCSjg7eiUzITwlSSROT0MbKEI=?=",
+                                     "=?UTF-8?B?5paH5a2X44Kz44O844OJ44Gu6Kmx?=",
+                                     "=?ISO-2022-JP?B?GyRCJUslZSE8JTklaiE8JUAhPCROO0gkJEp9GyhC?=",
+                                     "=?UTF-8?B?44OL44Ol44O844K544Oq44O844OA44O844Gu5L2/44GE5pa5?=",
+                                     "=?ISO-2022-JP?B?GyRCPEFMZCQsJCIkaiReJDkbKEI=?=",
+                                     "=?UTF-8?B?6LOq5ZWP44GM44GC44KK44G+44GZ?=",
+                                     "=?ISO-2022-JP?B?GyRCPTU0KSReJEgkYRsoQg==?=",
+                                     "=?UTF-8?B?6YCx5YiK44G+44Go44KB?=",
+                                     "=?ISO-2022-JP?B?GyRCQF9EaiROTGRCaiRLJEQkJCRGGyhC?=",
+                                     "=?UTF-8?B?6Kit5a6a44Gu5ZWP6aGM44Gr44Gk44GE44Gm?=",
+                                     "=?ISO-2022-JP?B?GyRCPzckNyQkSEckTjBGRmIbKEI=?=",
+                                     "=?UTF-8?B?5paw44GX44GE54mI44Gu5qGI5YaF?="};
+constexpr std::size_t kEncodedWordCount = sizeof kEncodedWords / sizeof kEncodedWords[0];
+
+// Two adjacent encoded words, folded over two lines every fourth article,
+// then the number.
+std::string EncodedSubject(Random& random, std::size_t n) {
+  std::string s = (n % 3 == 0) ? "Re: " : "";
+  s += kEncodedWords[random.Below(kEncodedWordCount)];
+  s += (n % 4 == 0) ? "\r\n " : " ";
+  s += kEncodedWords[random.Below(kEncodedWordCount)];
+  return s + " (" + std::to_string(n) + ")";
+}
+
+void AppendBase64(std::string& out, std::string_view bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += kAlphabet[(v >> 6) & 63];
+    out += kAlphabet[v & 63];
+  }
+  if (i < bytes.size()) {
+    const bool two = i + 1 < bytes.size();
+    const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (two ? static_cast<unsigned char>(bytes[i + 1]) << 8 : 0);
+    out += kAlphabet[v >> 18];
+    out += kAlphabet[(v >> 12) & 63];
+    out += two ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+}
+
+// A base64 article of |bytes| (the encoded body), UTF-8 Japanese text in
+// lines of 76 characters, as mail and news software sends it.
+std::string BuildBase64Article(std::size_t bytes) {
+  static const char* const kLines[] = {"ニュースリーダーの本文です。",
+                                       "文字コードの話をしましょう。", "Re: 質問があります (test)",
+                                       "設定の問題について書きます。"};
+  Random random{0x2545F4914F6CDD1Dull};
+  std::string out = "220 1 " + MessageId(1) + " article\r\n";
+  out.reserve(bytes + 4096);
+  out += Header(random, 1, kHugeGroup);
+  out +=
+      "MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\n";
+  const std::size_t bodyStart = out.size();
+  std::string text;
+  while (out.size() - bodyStart < bytes) {
+    // 57 bytes of text make one line of 76 characters.
+    while (text.size() < 57) {
+      text += kLines[random.Below(4)];
+      text += "\r\n";
+    }
+    AppendBase64(out, std::string_view(text).substr(0, 57));
+    out += "\r\n";
+    text.erase(0, 57);
+  }
+  out += ".\r\n";
+  return out;
 }
 
 struct TitleGroup {
@@ -152,8 +239,8 @@ TitleGroup BuildTitles(std::size_t count) {
   for (std::size_t n = 1; n <= count; ++n) {
     std::string id = MessageId(n);
     g.stats.push_back("223 " + std::to_string(n) + " " + id + "\r\n");
-    g.heads.push_back("221 " + std::to_string(n) + " " + id + "\r\n" + Header(random, n, kTitlesGroup) +
-                      ".\r\n");
+    g.heads.push_back("221 " + std::to_string(n) + " " + id + "\r\n" +
+                      Header(random, n, kTitlesGroup) + ".\r\n");
   }
   return g;
 }
@@ -241,7 +328,8 @@ class Session {
   bool Answer(std::string_view line) {
     std::size_t space = line.find(' ');
     std::string verb(line.substr(0, space));
-    std::string_view arg = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    std::string_view arg =
+        space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
     for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 
     if (verb == "LIST" && arg.empty()) return SendAll(m_fd, m_data.list);
@@ -258,9 +346,12 @@ class Session {
 
   std::size_t Count() const {
     switch (m_group) {
-      case Group::kTitles: return m_data.titles.heads.size();
-      case Group::kHuge: return 1;
-      case Group::kNone: break;
+      case Group::kTitles:
+        return m_data.titles.heads.size();
+      case Group::kHuge:
+        return 1;
+      case Group::kNone:
+        break;
     }
     return 0;
   }
@@ -335,7 +426,8 @@ class Session {
 
 std::size_t Option(int argc, char** argv, const char* name, std::size_t fallback) {
   for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], name) == 0) return static_cast<std::size_t>(std::strtoull(argv[i + 1], nullptr, 10));
+    if (std::strcmp(argv[i], name) == 0)
+      return static_cast<std::size_t>(std::strtoull(argv[i + 1], nullptr, 10));
   }
   return fallback;
 }
@@ -349,7 +441,11 @@ int main(int argc, char** argv) {
   const std::size_t articleBytes = Option(argc, argv, "--article-bytes", 64u << 20);
   const int idleMs = static_cast<int>(Option(argc, argv, "--idle-seconds", 60) * 1000);
 
-  Data data{BuildList(groups), BuildTitles(titles), BuildHugeArticle(articleBytes)};
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--encoded") == 0) g_encoded = true;
+  }
+  Data data{BuildList(groups), BuildTitles(titles),
+            g_encoded ? BuildBase64Article(articleBytes) : BuildHugeArticle(articleBytes)};
 
   int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   int one = 1;
@@ -358,7 +454,8 @@ int main(int argc, char** argv) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(listener, 16) != 0) {
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(listener, 16) != 0) {
     std::perror("bench server: bind/listen");
     return 1;
   }

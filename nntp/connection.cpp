@@ -31,6 +31,7 @@ void CNNTP::Reset() {
   m_listTime = 0;
   m_port = 119;
   m_status.clear();
+  m_subjectFolds.clear();
   ResetCurrentGroup();
   m_connection->Close();
 }
@@ -73,6 +74,9 @@ void CNNTP::ResetCurrentGroup() {
 }
 
 bool CNNTP::Logon(std::string host, unsigned short port) {
+  if (m_connected) return false;
+  m_tlsRefusal = TlsRefusal::kNone;
+  m_tlsDetail.clear();
   return Logon(std::move(host), port, PlainTcp());
 }
 
@@ -114,6 +118,7 @@ bool CNNTP::Quit() {
   // closing connection." line, and anything after it, stays unread.
   m_status = ReadLine('.');
   m_connected = false;
+  m_tls = false;
   ResetCurrentGroup();
   m_connection->Close();
   return true;

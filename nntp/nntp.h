@@ -48,11 +48,31 @@ class CNNTP {
 
   // Connection (connection.cpp). A plain TCP connection.
   bool Logon(std::string host, unsigned short port);
+
+  // Why the TLS of the last LogonTls could not be set up.
+  enum class TlsRefusal { kNone, kUnknownIssuer, kExpired, kWrongName, kUntrusted, kHandshake };
+  // The same over TLS from the first byte (tls.cpp): the server's
+  // certificate chain and its name for |host| are checked before anything
+  // is read or sent. When the check or the handshake fails, the status text
+  // is "Connect Error!" and GetTlsRefusal says why; there is no plain
+  // connection in its place.
+  bool LogonTls(std::string host, unsigned short port);
+  TlsRefusal GetTlsRefusal() const { return m_tlsRefusal; }
+  // The TLS library's own words for the refusal (ASCII).
+  const std::string& GetTlsDetail() const { return m_tlsDetail; }
   bool Quit();
   // Back to the state of a new client: an open connection is quit, the
   // group list deleted, the status text, the list time and the current
   // group those of construction.
   void Reset();
+
+  // The login (login.cpp): AUTHINFO USER, then AUTHINFO PASS when the
+  // server asks for it with 381. The last reply line is the status text;
+  // true when it is 281, logged in.
+  bool Login(const std::string& user, const std::string& password);
+  // Whether the connection is TLS, so that a password is not sent in the
+  // clear unannounced.
+  bool UsesTls() const { return m_tls; }
 
   // The group list (group_list.cpp).
   bool List();
@@ -84,6 +104,9 @@ class CNNTP {
   std::int32_t GetListTime() const { return m_listTime; }
   // Without a copy: the status text can be a whole article.
   const std::string& GetStatus() const { return m_status; }
+  // The continuation lines of the subject that the last Title or listed
+  // article gave, each after a CR LF: empty unless its Subject was folded.
+  const std::string& GetSubjectFolds() const { return m_subjectFolds; }
   CGroup GetCurrentGroup() const { return m_currentGroup; }
 
  private:
@@ -136,8 +159,12 @@ class CNNTP {
   std::uint16_t m_port;
   std::string m_crlf;
   std::string m_status;
+  std::string m_subjectFolds;
   CGroup m_currentGroup;
   bool m_connected;
+  bool m_tls = false;
+  TlsRefusal m_tlsRefusal = TlsRefusal::kNone;
+  std::string m_tlsDetail;
   // The socket, its addresses, the transport over it and the line reader.
   std::unique_ptr<ServerConnection> m_connection;
   CGroupStore m_groups;

@@ -1,5 +1,7 @@
 #include "server_connection.h"
 
+#include <algorithm>
+
 #include "../platform/socket_wait.h"
 #include "../platform/tcp_transport.h"
 
@@ -71,36 +73,98 @@ void ServerConnection::Close() {
   m_begin = m_end = 0;
   m_longLine.clear();
   m_ended = false;
+  m_outgoing.clear();
+  m_sent = 0;
 }
 
-bool ServerConnection::WaitForTransport() {
-  const bool read = m_transport->Wants() == platform::Readiness::kReadable;
+bool ServerConnection::Wait(bool input) {
+  bool read = false;
+  bool write = false;
+  auto wait = [&read, &write](platform::Readiness wants) {
+    (wants == platform::Readiness::kReadable ? read : write) = true;
+  };
+  if (input) wait(m_receiveWants);
+  if (m_sent < m_outgoing.size()) wait(m_sendWants);
   platform::SocketReady ready;
-  return platform::WaitForSocket(m_transport->Socket(), read, !read, ready);
+  return platform::WaitForSocket(m_transport->Socket(), read, write, ready);
+}
+
+bool ServerConnection::SendWaiting() {
+  while (m_sent < m_outgoing.size()) {
+    const platform::IoResult sent =
+        m_transport->Send(m_outgoing.data() + m_sent, m_outgoing.size() - m_sent);
+    if (sent.status == platform::IoStatus::kDone && sent.bytes > 0) {
+      m_sent += std::min(sent.bytes, m_outgoing.size() - m_sent);
+    } else if (sent.status == platform::IoStatus::kWouldBlock) {
+      m_sendWants = m_transport->Wants();
+      // What has gone out is dropped once it is most of the string.
+      if (m_sent > kReceiveBufferSize && m_sent > m_outgoing.size() / 2) {
+        m_outgoing.erase(0, m_sent);
+        m_sent = 0;
+      }
+      return true;
+    } else {
+      m_outgoing.clear();
+      m_sent = 0;
+      return false;
+    }
+  }
+  m_outgoing.clear();
+  m_sent = 0;
+  return true;
+}
+
+void ServerConnection::SendAhead(std::string_view request) {
+  if (!IsOpen()) return;
+  m_outgoing.append(request.data(), request.size());
+  SendWaiting();
 }
 
 bool ServerConnection::Send(std::string_view request) {
   if (!IsOpen()) return false;
-  while (!request.empty()) {
-    const platform::IoResult sent = m_transport->Send(request.data(), request.size());
-    if (sent.status == platform::IoStatus::kDone && sent.bytes > 0) {
-      request.remove_prefix(sent.bytes < request.size() ? sent.bytes : request.size());
-    } else if (sent.status != platform::IoStatus::kWouldBlock || !WaitForTransport()) {
-      return false;
+  m_outgoing.append(request.data(), request.size());
+  return Flush();
+}
+
+bool ServerConnection::Flush() {
+  for (;;) {
+    if (!SendWaiting()) return false;
+    if (m_sent == m_outgoing.size()) return true;
+    // The server takes no more for now. What it sends meanwhile is taken
+    // in at the free end of the buffer, where no line handed out lies.
+    const bool room = !m_ended && m_end < kReceiveBufferSize;
+    if (room) {
+      const platform::IoResult got =
+          m_transport->Receive(m_buffer.get() + m_end, kReceiveBufferSize - m_end);
+      if (got.status == platform::IoStatus::kDone && got.bytes > 0) {
+        m_end += got.bytes;
+        continue;
+      }
+      if (got.status == platform::IoStatus::kWouldBlock) {
+        m_receiveWants = m_transport->Wants();
+      } else {
+        m_ended = true;
+      }
     }
+    if (!Wait(room && !m_ended)) return false;
   }
-  return true;
 }
 
 bool ServerConnection::Fill() {
   while (!m_ended) {
+    // Requests sent ahead go out while their replies are awaited.
+    SendWaiting();
     const platform::IoResult got =
         m_transport->Receive(m_buffer.get() + m_end, kReceiveBufferSize - m_end);
     if (got.status == platform::IoStatus::kDone && got.bytes > 0) {
       m_end += got.bytes;
       return true;
     }
-    if (got.status != platform::IoStatus::kWouldBlock || !WaitForTransport()) m_ended = true;
+    if (got.status == platform::IoStatus::kWouldBlock) {
+      m_receiveWants = m_transport->Wants();
+      if (Wait(true)) continue;
+    }
+    m_ended = true;
   }
   return false;
 }

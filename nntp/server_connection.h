@@ -56,14 +56,22 @@ class ServerConnection {
   // Ends the stream; what was received and not read is dropped.
   void Close();
 
-  // Sends all of |request|, waiting while the socket takes no more. False
-  // when the stream broke first: the rest is lost.
+  // Sends all of |request| after the requests sent ahead, waiting while the
+  // socket takes no more. False when the stream broke first: the rest is
+  // lost. While it waits, it takes in what the server sends, as far as the
+  // buffer has room, but it cannot read replies: requests whose replies are
+  // still to be read go out with SendAhead.
   bool Send(std::string_view request);
+  // Sends |request| after those still waiting, as far as the socket takes
+  // them now, without waiting: the rest goes out while later reads wait for
+  // replies. So a server that stops reading until its replies have been
+  // read never holds the reader up, however many requests are ahead.
+  void SendAhead(std::string_view request);
 
   // The next line: the bytes up to |stop| (not kept), less one trailing CR.
-  // |line| is valid until the next read. False when the stream ended or
-  // failed before |stop| came: the bytes that came are the line, and every
-  // later read gives an empty line at once.
+  // |line| is valid until the next read; sends leave it as it is. False
+  // when the stream ended or failed before |stop| came: the bytes that came
+  // are the line, and every later read gives an empty line at once.
   bool ReadLine(char stop, std::string_view& line);
 
   // Reads the lines of a multi-line block up to and including its "." line,
@@ -80,12 +88,18 @@ class ServerConnection {
   }
 
  private:
-  // Receives into the free end of the buffer, waiting while nothing has
-  // come; false when the stream has ended or failed.
+  // Receives into the free end of the buffer, sending what waits to go out
+  // meanwhile, and waiting while nothing has come; false when the stream has
+  // ended or failed.
   bool Fill();
-  // Waits for what the transport's last call waits for; false when the
-  // wait fails.
-  bool WaitForTransport();
+  // Sends what waits to go out, as far as the socket takes it now. False
+  // when the stream broke; what waited is then lost.
+  bool SendWaiting();
+  // Until nothing waits to go out; false when the stream broke.
+  bool Flush();
+  // Waits until the socket is ready for what the receive (when |input|) and
+  // the waiting requests wait for; false when the wait fails.
+  bool Wait(bool input);
   // Makes room at the end of the buffer for the line that begins at
   // m_begin: moves it to the front, or, when it fills the whole buffer,
   // into m_longLine.
@@ -100,6 +114,11 @@ class ServerConnection {
   std::size_t m_end = 0;
   std::string m_longLine;  // a line longer than the buffer, as far as it has come
   bool m_ended = false;    // the stream has ended or failed for receiving
+  std::string m_outgoing;  // requests sent ahead: m_sent.. still to go out
+  std::size_t m_sent = 0;
+  // What the last receive and send that could not go on wait for.
+  platform::Readiness m_receiveWants = platform::Readiness::kReadable;
+  platform::Readiness m_sendWants = platform::Readiness::kWritable;
   sockaddr_in m_serverAddr{};
   sockaddr_in m_localAddr{};
 };

@@ -138,6 +138,24 @@ void WriteStandardOutputLine(std::string_view text) {
   if (!WriteForReader(text, kLineEnd, WriteAll)) WriteConverted(text, kLineEnd);
 }
 
+bool StandardOutputIsConsole() {
+  static const bool reaches = StandardOutputReaches();
+  return reaches;
+}
+
+void WriteUnicodeLine(std::string_view utf8) { WriteUnicodeForReader(utf8, kLineEnd, WriteAll); }
+
+void WriteUnicode(std::string_view utf8) {
+  WriteUnicodeForReader(utf8, std::string_view(), WriteAll);
+}
+
+std::size_t Utf8BlockSize(std::string_view utf8) {
+  if (utf8.size() <= kConvertedBlockBytes) return utf8.size();
+  std::size_t end = kConvertedBlockBytes;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xc0) == 0x80) --end;
+  return end == 0 ? kConvertedBlockBytes : end;
+}
+
 void WriteStandardOutput(std::string_view text) {
   if (!WriteForReader(text, std::string_view(), WriteAll)) WriteConverted(text, std::string_view());
 }

@@ -21,6 +21,23 @@ void WriteStandardOutputLine(std::string_view text);
 // The text without an end of line (the prompt), converted in the same way.
 void WriteStandardOutput(std::string_view text);
 
+// Whether standard output is a terminal (POSIX) or a console (Windows): a
+// person reads it. Found once, at start.
+bool StandardOutputIsConsole();
+
+// Unicode text (UTF-8) and an end of line, for the reading view, in the
+// character set of the console or terminal it goes to: on POSIX the
+// locale's (code page 932 where it names none, or Shift_JIS, or
+// TESSAVAR_SJIS_TERMINAL is set), UTF-8 going out as it is where the locale
+// is UTF-8; on a Windows console UTF-16 through WriteConsoleW, whatever its
+// code page; into a Windows pipe or file the console's output code page. A
+// character that the character set cannot write is a '?'. Line ends as in
+// WriteStandardOutputLine.
+void WriteUnicodeLine(std::string_view utf8);
+
+// The same without an end of line (the prompt).
+void WriteUnicode(std::string_view utf8);
+
 // Leaves out the last character of a typed |line| that is the first bytes
 // of a longer one, when the bound has cut that character, so that the rest
 // runs; on every platform, in the console's character set where lines are

@@ -28,4 +28,15 @@ using WriteBytes = void (*)(std::string_view bytes);
 // nothing done to it. Either way the console is back in Shift_JIS after it.
 bool WriteForReader(std::string_view text, std::string_view end, WriteBytes write);
 
+// Writes the Unicode |utf8| and |end| in the character set of the reader's
+// console (console.h, WriteUnicodeLine), converted a block at a time.
+void WriteUnicodeForReader(std::string_view utf8, std::string_view end, WriteBytes write);
+
+// Whether standard output is a terminal or a console.
+bool StandardOutputReaches();
+
+// How much of |utf8| a block of at most kConvertedBlockBytes takes, never
+// cutting a character: all of it when it fits.
+std::size_t Utf8BlockSize(std::string_view utf8);
+
 }  // namespace platform

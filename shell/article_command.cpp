@@ -1,11 +1,41 @@
 // article.
 #include "../nntp/number.h"
+#include "../view/article.h"
 #include "commands.h"
 #include "globals.h"
+#include "login.h"
 #include "output.h"
+#include "reading_view.h"
+
+namespace {
+
+// The article as the reading view shows it, in pieces as they are rendered.
+// A refusal, or the previous operation's text when there is no connection,
+// is one line; text with line ends is an article, whole or cut short.
+void ShowArticle(bool fetched) {
+  const std::string& text = g_nntp.GetStatus();
+  if (!fetched && text.find('\n') == std::string::npos) {
+    PrintLine(text);
+    return;
+  }
+  bool shown = false;
+  view::RenderArticle(text, [&shown](std::string_view piece) {
+    shown = true;
+    PrintRenderedText(piece);
+  });
+  if (!shown) PrintRenderedLine("");
+}
+
+}  // namespace
 
 void RunArticle(const std::string& number) {
-  g_nntp.Article(ToNumber(number));
+  bool rejected;
+  const bool fetched = WithLogin([&number] { return g_nntp.Article(ToNumber(number)); }, rejected);
+  if (rejected) return;
+  if (ReadingViewOn()) {
+    ShowArticle(fetched);
+    return;
+  }
   // The console gets the stored CR LF line ends as they are; the log gets
   // the text without any CR, so that each line end is stored once as CR LF.
   PrintConsoleLine(g_nntp.GetStatus());

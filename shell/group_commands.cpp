@@ -5,6 +5,7 @@
 #include "commands.h"
 #include "globals.h"
 #include "group_entry.h"
+#include "login.h"
 #include "messages.h"
 #include "output.h"
 
@@ -17,7 +18,9 @@ void PrintGroupCount(std::size_t count) {
 }  // namespace
 
 void RunList(const std::string&) {
-  bool listed = g_nntp.List();
+  bool rejected;
+  bool listed = WithLogin([] { return g_nntp.List(); }, rejected);
+  if (rejected) return;
   PrintLine(g_nntp.GetStatus());
   if (!listed) return;
   std::string scratch;
@@ -30,7 +33,8 @@ void RunList(const std::string&) {
 void RunSearch(const std::string& keyword) {
   // Fetched only while no list was ever read completely; nothing of that
   // fetch is shown.
-  if (g_nntp.GetListTime() == 0) g_nntp.List();
+  bool rejected;
+  if (g_nntp.GetListTime() == 0) WithLogin([] { return g_nntp.List(); }, rejected);
   const CGroupStore& groups = g_nntp.GetGroups();
   std::size_t matches = 0;
   std::string scratch;
@@ -42,6 +46,7 @@ void RunSearch(const std::string& keyword) {
 }
 
 void RunGroup(const std::string& name) {
-  g_nntp.Group(name);
-  PrintLine(g_nntp.GetStatus());
+  bool rejected;
+  WithLogin([&name] { return g_nntp.Group(name); }, rejected);
+  if (!rejected) PrintLine(g_nntp.GetStatus());
 }

@@ -5,10 +5,23 @@
 #include "globals.h"
 #include "messages.h"
 #include "output.h"
+#include "reading_view.h"
 #include "session.h"
 
 int main(int argc, char** argv) {
-  const char* startupScript = argc > 1 ? argv[1] : nullptr;
+  // The options of the reading view may come before the script's path; the
+  // first other argument is that path, and the rest are ignored.
+  ViewChoice view = ViewChoice::kUnset;
+  const char* startupScript = nullptr;
+  for (int i = 1; i < argc && startupScript == nullptr; ++i) {
+    const ViewChoice option = ViewOption(argv[i]);
+    if (option == ViewChoice::kUnset) {
+      startupScript = argv[i];
+    } else {
+      view = option;
+    }
+  }
+  DecideReadingView(view);
   g_socketsLayer.Start();
   platform::UseBinaryStandardInput();
   PrintConsoleLine(messages::kBanner);

@@ -15,6 +15,21 @@ extern const char kLogStartedSuffix[];
 // A command ran out of memory: the program ends.
 extern const char kOutOfMemory[];
 
+extern const char kTlsUnknownIssuer[];
+extern const char kTlsExpired[];
+extern const char kTlsWrongName[];
+extern const char kTlsUntrusted[];
+extern const char kTlsHandshake[];
+
+extern const char kNetrcRefused[];
+extern const char kUserPrompt[];
+extern const char kPasswordPrompt[];
+extern const char kPasswordInClear[];
+extern const char kLoggedIn[];
+extern const char kLoginRejected[];
+extern const char kEncryptionRequired[];
+extern const char kNotPermitted[];
+
 extern const char kHelpHeader[];
 constexpr std::size_t kHelpLineCount = 13;
 extern const char* const kHelpLines[kHelpLineCount];

@@ -41,7 +41,25 @@ void RunStartupScript(const char* path) {
 
 std::string Prompt() { return g_nntp.GetCurrentGroup().GetName() + ">"; }
 
+CLineReader* g_consoleInput = nullptr;
+
+// Makes a session's reader of standard input known while it runs.
+class ConsoleInputScope {
+ public:
+  ConsoleInputScope(std::FILE* input, CLineReader& reader) : m_saved(g_consoleInput) {
+    if (input == stdin) g_consoleInput = &reader;
+  }
+  ~ConsoleInputScope() { g_consoleInput = m_saved; }
+  ConsoleInputScope(const ConsoleInputScope&) = delete;
+  ConsoleInputScope& operator=(const ConsoleInputScope&) = delete;
+
+ private:
+  CLineReader* m_saved;
+};
+
 }  // namespace
+
+CLineReader* ConsoleInput() { return g_consoleInput; }
 
 bool FormatStartupCommand(char* line, std::size_t size, const std::string& path) {
   // wsprintfA takes no size: the bound is checked here, next to the write.
@@ -59,6 +77,7 @@ void RunPrompts(std::FILE* input, const char* startupScript) {
   // A `log` that names the file of the input, the start-up script's
   // included, reads the rest of the input first.
   CSessionInput held(input, reader);
+  ConsoleInputScope scope(input, reader);
   if (startupScript != nullptr) {
     RunStartupScript(startupScript);
     if (g_exitFlag) return;
@@ -79,7 +98,7 @@ void RunPrompts(std::FILE* input, const char* startupScript) {
     if (end == LineEnd::kTooLong && input == stdin) platform::DropCutCharacter(typed);
     const std::string asTyped = typed;
     const bool writable = input != stdin || platform::TypedLineToShiftJis(typed);
-    g_log.WriteLine(prompt + typed);
+    LogLine(prompt + typed);
     if (!writable) {
       PrintLine(messages::kInvalidCommand);
       continue;

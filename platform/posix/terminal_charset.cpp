@@ -325,7 +325,90 @@ Terminal& TheTerminal() {
   return terminal;
 }
 
+// The reading view's Unicode text in the terminal's character set, or, with
+// the view asked for on a pipe or file, in the locale's.
+class UnicodeTerminal {
+ public:
+  UnicodeTerminal() {
+    const char* sjisTerminal = std::getenv("TESSAVAR_SJIS_TERMINAL");
+    const bool sjis = sjisTerminal != nullptr && *sjisTerminal != '\0';
+    const std::string codeset = LocaleCodeset();
+    const std::string normal = Normalized(codeset);
+    if (normal == "UTF8") return;
+    // Without a locale, the reader's terminal is the Shift_JIS one it has
+    // always written to.
+    const bool shiftJis = sjis || IsShiftJis(normal) || IsAscii(normal);
+    m_converts = m_toTerminal.Open(shiftJis ? kShiftJis : codeset, "UTF-8");
+    // Where ASCII is ASCII in the terminal's set, ASCII text needs nothing.
+    std::string printable;
+    for (char c = ' '; c <= '~'; ++c) printable += c;
+    std::string_view ascii = printable;
+    std::string same;
+    m_asciiPasses = m_converts && m_toTerminal.Convert(ascii, same) == 0 && same == printable;
+    m_toTerminal.Reset();
+  }
+
+  void Write(std::string_view utf8, std::string_view end, WriteBytes write) {
+    if (!m_converts) {
+      // A line of ordinary length goes out with its end in one write; a
+      // long text (a piece of an article) as it is, and then its end.
+      if (utf8.size() + end.size() > kConvertedBlockBytes) {
+        write(utf8);
+        if (!end.empty()) write(end);
+        return;
+      }
+      m_out.assign(utf8);
+      m_out.append(end);
+      write(m_out);
+      return;
+    }
+    while (!utf8.empty()) {
+      const std::size_t size = Utf8BlockSize(utf8);
+      Convert(utf8.substr(0, size));
+      utf8.remove_prefix(size);
+      if (!utf8.empty()) Flush(write);
+    }
+    m_out.append(end);
+    Flush(write);
+  }
+
+ private:
+  void Convert(std::string_view block) {
+    if (!m_converts || (m_asciiPasses && HasOnlyAscii(block))) {
+      m_out.append(block);
+      return;
+    }
+    while (!block.empty()) {
+      const int error = m_toTerminal.Convert(block, m_out);
+      if (error == 0) break;
+      // A character that the terminal's set lacks, or a cut one.
+      m_out += '?';
+      block.remove_prefix(1);
+      while (!block.empty() && (static_cast<unsigned char>(block[0]) & 0xc0) == 0x80)
+        block.remove_prefix(1);
+    }
+    m_toTerminal.Reset();
+  }
+
+  void Flush(WriteBytes write) {
+    if (!m_out.empty()) write(m_out);
+    m_out.clear();
+  }
+
+  bool m_converts = false;
+  bool m_asciiPasses = false;
+  Converter m_toTerminal;
+  std::string m_out;
+};
+
 }  // namespace
+
+void WriteUnicodeForReader(std::string_view utf8, std::string_view end, WriteBytes write) {
+  static UnicodeTerminal terminal;
+  terminal.Write(utf8, end, write);
+}
+
+bool StandardOutputReaches() { return ::isatty(STDOUT_FILENO) == 1; }
 
 bool WriteForReader(std::string_view text, std::string_view end, WriteBytes write) {
   return TheTerminal().Write(text, end, write);

@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "../system_sockets.h"
+
 namespace platform {
 namespace {
 
@@ -29,45 +31,44 @@ struct SslFree {
 using CtxPtr = std::unique_ptr<SSL_CTX, SslCtxFree>;
 using SslPtr = std::unique_ptr<SSL, SslFree>;
 
-void CloseSystemSocket(SOCKET socket) {
-  ::shutdown(socket, SHUT_RDWR);
-  ::close(socket);
-}
+void CloseSystemSocket(SOCKET socket) { SystemClose(socket); }
 
-bool MakeNonBlocking(SOCKET socket) {
-  const int flags = ::fcntl(socket, F_GETFL);
-  return flags >= 0 && ::fcntl(socket, F_SETFL, flags | O_NONBLOCK) == 0;
-}
+bool MakeNonBlocking(SOCKET socket) { return SetNonBlocking(socket); }
 
-// The socket beneath OpenSSL, reached through send and recv so that a
-// server that has gone away makes a write fail (MSG_NOSIGNAL) instead of
-// raising SIGPIPE, as the plain connection's send does.
+// The socket beneath OpenSSL, reached through the system calls of the TCP
+// transport (system_sockets.h): a server that has gone away makes a write
+// fail instead of raising SIGPIPE, and what arrives is acknowledged at once,
+// as on a plain connection.
 int SocketOf(BIO* bio) {
   return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(bio)));
 }
 
 int SocketWrite(BIO* bio, const char* data, int size) {
   BIO_clear_retry_flags(bio);
-  ssize_t n;
-  do {
-    n = ::send(SocketOf(bio), static_cast<const void*>(data), static_cast<std::size_t>(size),
-               MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) BIO_set_retry_write(bio);
-  return static_cast<int>(n);
+  const IoResult r = SystemSend(SocketOf(bio), data, static_cast<std::size_t>(size));
+  if (r.status == IoStatus::kDone) return static_cast<int>(r.bytes);
+  if (r.status == IoStatus::kWouldBlock) BIO_set_retry_write(bio);
+  return -1;
 }
 
 int SocketRead(BIO* bio, char* data, int size) {
   BIO_clear_retry_flags(bio);
-  ssize_t n;
-  do {
-    n = ::recv(SocketOf(bio), static_cast<void*>(data), static_cast<std::size_t>(size), 0);
-  } while (n < 0 && errno == EINTR);
-  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) BIO_set_retry_read(bio);
-  // The end of the stream, told apart from a failed read, so that OpenSSL
-  // can say whether it came between records or inside one.
-  if (n == 0 && size > 0) BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
-  return static_cast<int>(n);
+  const IoResult r = SystemReceive(SocketOf(bio), data, static_cast<std::size_t>(size));
+  switch (r.status) {
+    case IoStatus::kDone:
+      return static_cast<int>(r.bytes);
+    case IoStatus::kWouldBlock:
+      BIO_set_retry_read(bio);
+      return -1;
+    case IoStatus::kClosed:
+      // The end of the stream, told apart from a failed read, so that
+      // OpenSSL can say whether it came between records or inside one.
+      BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+      return 0;
+    case IoStatus::kFailed:
+      break;
+  }
+  return -1;
 }
 
 long SocketControl(BIO* bio, int command, long, void*) {
@@ -152,7 +153,7 @@ class OpenSslTransport final : public Transport {
   ~OpenSslTransport() override { Close(); }
 
   IoResult Send(const char* data, std::size_t size) override {
-    if (!m_ssl) return {IoStatus::kFailed, 0};
+    if (!m_ssl || m_broken) return {IoStatus::kFailed, 0};
     if (size == 0) return {IoStatus::kDone, 0};
     const int n = SSL_write(m_ssl.get(), data, static_cast<int>(size > INT_MAX ? INT_MAX : size));
     if (n > 0) return {IoStatus::kDone, static_cast<std::size_t>(n)};
@@ -162,7 +163,7 @@ class OpenSslTransport final : public Transport {
   // Fills |data| with as many decrypted bytes as are ready, so that when it
   // returns short OpenSSL holds no whole record back (HasBufferedInput).
   IoResult Receive(char* data, std::size_t size) override {
-    if (!m_ssl) return {IoStatus::kFailed, 0};
+    if (!m_ssl || m_broken) return {IoStatus::kFailed, 0};
     if (m_end != IoStatus::kDone) return {m_end, 0};
     std::size_t got = 0;
     while (got < size) {
@@ -197,7 +198,7 @@ class OpenSslTransport final : public Transport {
     if (!m_ssl) return;
     // close_notify: one try, and a short wait for room to send it, which a
     // socket that has just been written to as good as always has.
-    if (!m_broken && SSL_shutdown(m_ssl.get()) < 0 &&
+    if (!m_broken && !m_unannouncedEnd && SSL_shutdown(m_ssl.get()) < 0 &&
         SSL_get_error(m_ssl.get(), -1) == SSL_ERROR_WANT_WRITE) {
       pollfd entry{m_socket, POLLOUT, 0};
       if (::poll(&entry, 1, 1000) > 0) SSL_shutdown(m_ssl.get());
@@ -230,7 +231,7 @@ class OpenSslTransport final : public Transport {
         // records, each checked.
         if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
           ERR_clear_error();
-          m_broken = true;
+          m_unannouncedEnd = true;
           return {IoStatus::kClosed, 0};
         }
         break;
@@ -247,7 +248,10 @@ class OpenSslTransport final : public Transport {
   SslPtr m_ssl;
   Readiness m_wants = Readiness::kReadable;
   bool m_drained = true;
-  bool m_broken = false;             // no close_notify after a fatal error
+  // After a fatal error nothing more passes either way (OpenSSL forbids it),
+  // and no close_notify goes out.
+  bool m_broken = false;
+  bool m_unannouncedEnd = false;     // the server closed without close_notify
   IoStatus m_end = IoStatus::kDone;  // an end that came after delivered bytes
 };
 

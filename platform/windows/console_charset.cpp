@@ -82,6 +82,32 @@ class Console final : public TextRunSink {
   }
 
   bool WideInput() const { return m_wideInput; }
+  bool Reads() const { return m_reads; }
+
+  // The reading view's Unicode text: UTF-16 through WriteConsoleW on a
+  // console at any code page; elsewhere the console's output code page.
+  void WriteUnicode(std::string_view utf8, std::string_view end, WriteBytes write) {
+    while (!utf8.empty() || !end.empty()) {
+      const std::size_t size = Utf8BlockSize(utf8);
+      std::wstring wide;
+      for (wchar_t unit : Widened(CP_UTF8, 0, utf8.substr(0, size))) {
+        if (unit == L'\n') wide += L'\r';
+        wide += unit;
+      }
+      utf8.remove_prefix(size);
+      if (utf8.empty()) {
+        for (char c : end) wide += static_cast<wchar_t>(c);
+        end = std::string_view();
+      }
+      if (m_reads) {
+        WriteWide(wide);
+        continue;
+      }
+      std::string bytes;
+      Narrowed(UnicodeCodePage(), wide, bytes);
+      if (!bytes.empty()) write(bytes);
+    }
+  }
 
   // The next byte typed, the console's UTF-16 as UTF-8; EOF at the end.
   int NextTypedByte() {
@@ -164,6 +190,12 @@ class Console final : public TextRunSink {
     }
   }
 
+  // The code page of text for the reading view on a pipe or a file.
+  static UINT UnicodeCodePage() {
+    const UINT console = GetConsoleOutputCP();
+    return console != 0 ? console : GetACP();
+  }
+
   HANDLE m_output;
   HANDLE m_input;
   bool m_reads = false;  // standard output is a console
@@ -220,6 +252,12 @@ std::size_t WholeUtf8Length(std::string_view bytes) {
 }
 
 }  // namespace
+
+void WriteUnicodeForReader(std::string_view utf8, std::string_view end, WriteBytes write) {
+  TheConsole().WriteUnicode(utf8, end, write);
+}
+
+bool StandardOutputReaches() { return TheConsole().Reads(); }
 
 bool WriteForReader(std::string_view text, std::string_view end, WriteBytes write) {
   return TheConsole().Write(text, end, write);

@@ -28,6 +28,10 @@ constexpr std::size_t kSocketReadSize = 64 * 1024;
 // (SECURITY_FLAG_IGNORE_CERT_CN_INVALID, of wininet.h).
 constexpr DWORD kIgnoreCertificateName = 0x00001000;
 
+// The content types of the records a server may begin with.
+constexpr unsigned char kTlsAlertRecord = 21;
+constexpr unsigned char kTlsHandshakeRecord = 22;
+
 constexpr DWORD kContextFlags = ISC_REQ_SEQUENCE_DETECT | ISC_REQ_REPLAY_DETECT |
                                 ISC_REQ_CONFIDENTIALITY | ISC_REQ_EXTENDED_ERROR |
                                 ISC_REQ_ALLOCATE_MEMORY | ISC_REQ_STREAM |
@@ -144,11 +148,13 @@ TlsFailure FailureOfPolicy(DWORD error) {
 // trusted root (Wine's passes it).
 TlsFailure FailureOfChain(DWORD status) {
   if (status == CERT_TRUST_NO_ERROR) return TlsFailure::kNone;
+  // Time first: Wine marks an expired certificate's signature as not valid
+  // as well.
+  if ((status & CERT_TRUST_IS_NOT_TIME_VALID) != 0) return TlsFailure::kExpired;
   if ((status & (CERT_TRUST_IS_UNTRUSTED_ROOT | CERT_TRUST_IS_PARTIAL_CHAIN |
                  CERT_TRUST_IS_NOT_SIGNATURE_VALID | CERT_TRUST_IS_CYCLIC)) != 0) {
     return TlsFailure::kUnknownIssuer;
   }
-  if ((status & CERT_TRUST_IS_NOT_TIME_VALID) != 0) return TlsFailure::kExpired;
   return TlsFailure::kUntrusted;
 }
 
@@ -456,6 +462,7 @@ TlsStart StartTls(SOCKET socket, const std::string& host) {
   CtxtHandle context;
   bool haveContext = false;
   std::vector<char> incoming;
+  bool seenServerByte = false;
   unsigned long attributes = 0;
   for (;;) {
     SecBuffer in[2] = {{static_cast<unsigned long>(incoming.size()), SECBUFFER_TOKEN,
@@ -506,6 +513,19 @@ TlsStart StartTls(SOCKET socket, const std::string& host) {
       return Fail(socket, TlsFailure::kHandshake, "connection closed");
     }
     incoming.resize(had + static_cast<std::size_t>(n));
+    // The server's first byte begins a TLS record: a handshake message or
+    // an alert. Anything else (a plain server's greeting) is no TLS, which
+    // not every Schannel says at once: some wait for the rest of a record
+    // that never comes.
+    if (!seenServerByte) {
+      seenServerByte = true;
+      const unsigned char first = static_cast<unsigned char>(incoming[0]);
+      if (first != kTlsHandshakeRecord && first != kTlsAlertRecord) {
+        DeleteSecurityContext(&context);
+        FreeCredentialsHandle(&credentials);
+        return Fail(socket, TlsFailure::kHandshake, "the server does not speak TLS");
+      }
+    }
   }
 
   std::string detail;

@@ -157,3 +157,122 @@ inn_start() {
   inn_port_open 127.0.0.1 119 || inn_die "INN does not answer on 127.0.0.1 port 119"
   timeout 120 /usr/bin/python3 "$inn_samples" || inn_die "could not fill the sample groups"
 }
+
+# TLS and login for the tests, beside the plain readers of inn_start: a CA
+# and server certificates made here with openssl, and standalone nnrpd
+# daemons, each on an address and port of its own:
+#   127.0.0.1:563    TLS from the first byte, a good certificate
+#   127.0.0.1:5631   the same with an expired certificate
+#   127.0.0.1:5632   with a certificate for another name (other.invalid)
+#   127.0.0.1:5633   with a certificate from a CA that nobody trusts
+#   127.0.0.3:119    plain, reading only after AUTHINFO USER and PASS
+#   127.0.0.3:563    TLS, and reading only after the login
+# 127.0.0.2 stays free for the benchmarks' delay relay; the good certificate
+# names it too, so that TLS can go through the relay. The login's user is
+# tessa; its password is made at random for each run.
+# Sets inn_ca (the CA's certificate), inn_user and inn_password.
+inn_secure_ports="127.0.0.1:563 127.0.0.1:5631 127.0.0.1:5632 127.0.0.1:5633 127.0.0.3:119 127.0.0.3:563"
+
+# A certificate for the server's key, signed by a CA, with the names given.
+inn_sign() {  # folder, CA name, output name, subjectAltName, start date, end date
+  local dir=$1 ca=$2 out=$3 names=$4 start=$5 end=$6
+  printf '[ca]\ndefault_ca=test\n[test]\ndatabase=%s/%s.index\nnew_certs_dir=%s\nserial=%s/%s.serial\ndefault_md=sha256\npolicy=any\ncopy_extensions=none\nunique_subject=no\n[any]\ncommonName=supplied\n[ext]\nbasicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=%s\n' \
+    "$dir" "$ca" "$dir" "$dir" "$ca" "$names" >"$dir/$out.cnf"
+  : >"$dir/$ca.index"
+  [ -f "$dir/$ca.serial" ] || echo 01 >"$dir/$ca.serial"
+  openssl ca -batch -notext -config "$dir/$out.cnf" -extensions ext -cert "$dir/$ca.pem" -keyfile "$dir/$ca.key" \
+    -in "$dir/server.csr" -out "$dir/$out.pem" -startdate "$start" -enddate "$end" >/dev/null 2>&1 ||
+    inn_die "could not sign the certificate $out"
+}
+
+inn_make_certificates() {  # folder
+  local dir=$1 ca now later past
+  for ca in ca stranger; do
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$dir/$ca.key" \
+      -out "$dir/$ca.pem" -days 30 -subj "/CN=Tessavar Test CA" \
+      -addext "basicConstraints=critical,CA:TRUE" -addext "keyUsage=critical,keyCertSign,cRLSign" \
+      >/dev/null 2>&1 || inn_die "could not make the test CA"
+  done
+  openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout "$dir/server.key" \
+    -out "$dir/server.csr" -subj "/CN=localhost" >/dev/null 2>&1 || inn_die "could not make the server key"
+  now=$(date -u -d '-1 day' +%Y%m%d%H%M%SZ)
+  later=$(date -u -d '+20 days' +%Y%m%d%H%M%SZ)
+  past=$(date -u -d '-2 days' +%Y%m%d%H%M%SZ)
+  inn_sign "$dir" ca good "DNS:localhost,IP:127.0.0.1,IP:127.0.0.2,IP:127.0.0.3" "$now" "$later"
+  inn_sign "$dir" ca expired "DNS:localhost,IP:127.0.0.1" "$(date -u -d '-30 days' +%Y%m%d%H%M%SZ)" "$past"
+  inn_sign "$dir" ca wrong-name "DNS:other.invalid" "$now" "$later"
+  inn_sign "$dir" stranger unknown-issuer "DNS:localhost,IP:127.0.0.1" "$now" "$later"
+  chown news:news "$dir"/*.pem "$dir/server.key"
+  chmod 600 "$dir/server.key"
+  # shellcheck disable=SC2034 # read by the scripts that source this file
+  inn_ca=$dir/ca.pem
+}
+
+# Readers that connect to 127.0.0.3 log in first, with ckpasswd against a
+# password file of this run.
+inn_add_login() {  # folder
+  local dir=$1
+  inn_user=tessa
+  inn_password=$(openssl rand -hex 12)
+  printf '%s:%s\n' "$inn_user" "$(openssl passwd -6 "$inn_password")" >"$dir/passwd"
+  chown news:news "$dir/passwd"
+  chmod 600 "$dir/passwd"
+  # The loopback readers' identity without a login holds for the other
+  # addresses only.
+  sed -i '/^auth "loopback"/,/^}/s|^\(    hosts: .*\)$|\1\n    localaddress: "127.0.0.1, ::1"|' "$inn_etc/readers.conf"
+  cat >>"$inn_etc/readers.conf" <<EOF2
+# Connections to 127.0.0.3 read only after a login.
+auth "login" {
+    hosts: "*"
+    localaddress: "127.0.0.3"
+    auth: "ckpasswd -f $dir/passwd"
+}
+access "login" {
+    users: "$inn_user"
+    newsgroups: "*"
+    access: RPA
+}
+EOF2
+}
+
+# Starts one nnrpd daemon; with a certificate, TLS from the first byte.
+inn_start_nnrpd() {  # address, port, folder, [certificate name]
+  local address=$1 port=$2 dir=$3 cert=${4:-} conf=$inn_etc/inn.conf tls=()
+  if [ -n "$cert" ]; then
+    conf=$dir/inn-$cert.conf
+    sed -e '/^tlscertfile:/d' -e '/^tlskeyfile:/d' -e '/^tlscapath:/d' -e '/^tlscafile:/d' \
+      "$inn_etc/inn.conf" >"$conf"
+    # The CAs nnrpd loads for each connection (it checks client
+    # certificates): the test CA alone, not the system's whole bundle, whose
+    # reading would cost every handshake milliseconds of the server's that
+    # the benchmarks would count against the reader.
+    printf 'tlscertfile: %s/%s.pem\ntlskeyfile: %s/server.key\ntlscafile: %s/ca.pem\ntlscapath: %s\n' \
+      "$dir" "$cert" "$dir" "$dir" "$dir" >>"$conf"
+    chown news:news "$conf"
+    tls=(-S)
+  fi
+  # OpenSSL's default trust store for nnrpd is the test CA too (see above).
+  su news -s /bin/sh -c "INNCONF=$conf SSL_CERT_FILE=$dir/ca.pem $inn_bin/nnrpd -D -b $address -p $port ${tls[*]}" \
+    </dev/null >>"$inn_log/nnrpd.start" 2>&1 || inn_die "nnrpd on $address:$port did not start"
+}
+
+inn_start_secure() {  # folder
+  local dir=$1 address
+  mkdir -p "$dir"
+  chown news:news "$dir"
+  inn_make_certificates "$dir"
+  inn_add_login "$dir"
+  inn_start_nnrpd 127.0.0.1 563 "$dir" good
+  inn_start_nnrpd 127.0.0.1 5631 "$dir" expired
+  inn_start_nnrpd 127.0.0.1 5632 "$dir" wrong-name
+  inn_start_nnrpd 127.0.0.1 5633 "$dir" unknown-issuer
+  inn_start_nnrpd 127.0.0.3 119 "$dir"
+  inn_start_nnrpd 127.0.0.3 563 "$dir" good
+  for address in $inn_secure_ports; do
+    for _ in $(seq 1 40); do
+      inn_port_open "${address%:*}" "${address#*:}" && break
+      sleep 0.25
+    done
+    inn_port_open "${address%:*}" "${address#*:}" || inn_die "nnrpd does not answer on $address"
+  done
+}

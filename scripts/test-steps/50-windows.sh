@@ -17,6 +17,10 @@ exe=build/windows/tessavar.exe
 press_escape=build/windows/press_escape.exe
 x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -o "$press_escape" \
   tests/e2e/windows/press_escape.cpp
+# The one that puts the TLS tests' CA into the prefix's own root store.
+trust_root=build/windows/trust_root.exe
+x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -o "$trust_root" \
+  tests/platform/windows/trust_root.cpp -lcrypt32
 # The one that runs tessavar.exe in a console and reads the screen back.
 console_screen=build/windows/console_screen.exe
 x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -municode -o "$console_screen" \
@@ -67,7 +71,9 @@ echo "Wine prefix ready after $((SECONDS - started)) s"
 # wineserver ends before the display does.
 TESSAVAR_PRESS_ESCAPE=$(realpath "$press_escape")
 TESSAVAR_CONSOLE_SCREEN=$(realpath "$console_screen")
-export TESSAVAR_WINE=$wine TESSAVAR_WINESERVER=$wineserver TESSAVAR_PRESS_ESCAPE TESSAVAR_CONSOLE_SCREEN
+TESSAVAR_TRUST_ROOT=$(realpath "$trust_root")
+export TESSAVAR_WINE=$wine TESSAVAR_WINESERVER=$wineserver TESSAVAR_PRESS_ESCAPE TESSAVAR_CONSOLE_SCREEN \
+  TESSAVAR_TRUST_ROOT
 # shellcheck disable=SC2016 # expanded by the inner shell
 timeout 1200 xvfb-run -a bash -c 'status=0; tests/e2e/run "$@" || status=$?
   timeout 60 env -u TMPDIR "$0" -k; timeout 60 env -u TMPDIR "$0" -w; exit $status' "$wineserver" "$exe" "$@"

@@ -21,3 +21,32 @@ fi
 timeout 1200 scripts/private-news-server -- env TESSAVAR_BINARY="$(realpath "$binary")" \
   /usr/bin/python3 -m unittest discover -s tests/real_server -p 'test_*.py' -v
 echo "Real news server suite: $((SECONDS - started)) s"
+
+# The Windows build against the same server under Wine: TLS through
+# Schannel and the login. Wine's prefix is a fresh one of this step, and the
+# test CA goes into that prefix's own root store (trust_root.exe), never into
+# the machine's.
+if [ -x /usr/lib/wine/wine64 ] && command -v x86_64-w64-mingw32-g++ >/dev/null; then
+  cmake -S . -B build/windows --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DBUILD_TESTING=OFF -DTESSAVAR_WERROR=ON >/dev/null
+  cmake --build build/windows -j "$(nproc 2>/dev/null || echo 2)"
+  x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -o build/windows/trust_root.exe \
+    tests/platform/windows/trust_root.cpp -lcrypt32
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir "$scratch/locale"
+  localedef -i ja_JP -f UTF-8 "$scratch/locale/ja_JP.UTF-8"
+  # shellcheck disable=SC2016 # expanded by the inner shell
+  timeout 1200 scripts/private-news-server -- env SCRATCH="$scratch" LOCPATH="$scratch/locale" \
+    TESSAVAR_BINARY="$(realpath build/windows/tessavar.exe)" TRUST_ROOT="$(realpath build/windows/trust_root.exe)" \
+    bash -c 'set -euo pipefail
+      . scripts/lib/wine.sh
+      export TMPDIR=$SCRATCH
+      wine_setup "$SCRATCH/wine"
+      export LC_ALL=ja_JP.UTF-8 2>/dev/null
+      trap wine_cleanup EXIT
+      env -u TMPDIR "$wine" wineboot --init </dev/null >"$SCRATCH/wineboot.log" 2>&1 || { cat "$SCRATCH/wineboot.log"; exit 1; }
+      "$wine" "$TRUST_ROOT" "Z:$TESSAVAR_NEWS_CA"
+      TESSAVAR_WINE=$wine /usr/bin/python3 -m unittest discover -s tests/real_server -p "test_tls_login.py" -v'
+  echo "Real news server suite under Wine (TLS and login): $((SECONDS - started)) s"
+fi

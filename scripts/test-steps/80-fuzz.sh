@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Fuzzing and fault tests. Builds the two libFuzzer targets of fuzz/ with
+# Fuzzing and fault tests. Builds the libFuzzer targets of fuzz/ (the
+# server, the shell, and the reading view's header words, bodies and MIME
+# structure) with
 # clang under AddressSanitizer and UndefinedBehaviorSanitizer into
 # build/fuzz, replays their saved inputs, runs each for a bounded time from a
 # copy of its seed corpus (FUZZ_SECONDS, 75 by default), then runs the
-# torture test and the client-fault test in the same build and the
+# torture test and the client-fault test, and the same two over TLS, in the
+# same build and the
 # hostile-size test in a plain one
 # (build/fuzz-plain). A crash, a sanitizer report, a leak, an input that runs
 # longer than 10 s or a failed check fails the step; whatever a target found
@@ -19,8 +22,9 @@ started=$SECONDS
 cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTESSAVAR_SANITIZE=ON -DTESSAVAR_FUZZ=ON -DTESSAVAR_WERROR=ON \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build build/fuzz -j "$jobs" --target fuzz_server fuzz_shell replay_server replay_shell torture_tests \
-  client_fault_tests
+cmake --build build/fuzz -j "$jobs" --target fuzz_server fuzz_shell fuzz_view_header_words fuzz_view_body fuzz_view_mime \
+  replay_server replay_shell replay_view_header_words replay_view_body replay_view_mime torture_tests \
+  client_fault_tests tls_torture_tests tls_fault_wrapped_tests
 cmake -S . -B build/fuzz-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAVAR_WERROR=ON >/dev/null
 cmake --build build/fuzz-plain -j "$jobs" --target hostile_sizes_tests
 echo "fuzz builds ready after $((SECONDS - started)) s"
@@ -36,7 +40,7 @@ mkdir -p "$findings"
 export TMPDIR=$root/build/fuzz/tmp
 rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
-for target in server shell; do
+for target in server shell view_header_words view_body view_mime; do
   corpus=build/fuzz/corpus/$target
   rm -rf "$corpus"
   mkdir -p "$corpus"
@@ -56,5 +60,7 @@ done
 # In a network namespace of their own, as CTest runs them.
 tests/support/private-network build/fuzz/tests/torture_tests
 tests/support/private-network build/fuzz/tests/client_fault_tests
+tests/support/private-network build/fuzz/tests/tls_torture_tests
+tests/support/private-network build/fuzz/tests/tls_fault_wrapped_tests
 tests/support/private-network build/fuzz-plain/tests/hostile_sizes_tests
 echo "fuzzing and fault tests: $((SECONDS - started)) s"

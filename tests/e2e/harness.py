@@ -8,6 +8,7 @@ import re
 import resource
 import select
 import socket
+import ssl
 import subprocess
 import tempfile
 import threading
@@ -161,6 +162,8 @@ class Session:
     def __init__(self):
         self.received = bytearray()
         self.done = threading.Event()
+        self.handshake_failed = False  # TLS servers: the client's handshake did not complete
+        self.close_notify = False  # TLS servers: the client ended the stream with close_notify
 
 
 class ScriptedServer:
@@ -168,9 +171,11 @@ class ScriptedServer:
     per entry of `sessions`. An entry is a list of replies or a function (see
     _respond). A reply is bytes, CLOSE, or a list of bytes sent with a pause
     between them that may end with CLOSE. When the replies of a list are used
-    up, the server reads until the client closes."""
+    up, the server reads until the client closes. With `tls` (a server
+    ssl.SSLContext) every connection speaks TLS from the first byte."""
 
-    def __init__(self, *sessions, host="127.0.0.1", port=119):
+    def __init__(self, *sessions, host="127.0.0.1", port=119, tls=None):
+        self._tls = tls
         self._scripts = list(sessions)
         self.sessions = []
         self._accepted = threading.Condition()
@@ -191,6 +196,17 @@ class ScriptedServer:
             with self._accepted:
                 self.sessions.append(session)
                 self._accepted.notify_all()
+            if self._tls is not None:
+                try:
+                    conn.settimeout(30)
+                    # An end without close_notify raises, so that it is told from one
+                    # with it.
+                    conn = self._tls.wrap_socket(conn, server_side=True, suppress_ragged_eofs=False)
+                except (ssl.SSLError, OSError):
+                    session.handshake_failed = True
+                    conn.close()
+                    session.done.set()
+                    continue
             with conn:
                 respond = script if callable(script) else self._in_order(script)
                 self._respond(conn, respond, session)
@@ -219,7 +235,12 @@ class ScriptedServer:
     @staticmethod
     def _receive(conn, session) -> bytes:
         """The client's next bytes, recorded; empty once it has closed."""
-        data = conn.recv(65536)
+        try:
+            data = conn.recv(65536)
+        except ssl.SSLError:  # a TLS stream that ended without close_notify, or broke
+            return b""
+        if not data and isinstance(conn, ssl.SSLSocket):
+            session.close_notify = True
         session.received += data
         return data
 
@@ -287,10 +308,19 @@ class TessavarTestCase(unittest.TestCase):
         self._tmp = tempfile.TemporaryDirectory()
         self.workdir = self._tmp.name
         self.servers = []
+        # The reader's netrc file is the working folder's "netrc", which no
+        # test has unless it writes one: the user's own never counts.
+        self._netrc_before = os.environ.get("NETRC")
+        self.netrc_file = os.path.join(self.workdir, "netrc")
+        os.environ["NETRC"] = "Z:" + self.netrc_file.replace("/", "\\") if WINE else self.netrc_file
 
     def tearDown(self):
         for server in self.servers:
             server.close()
+        if self._netrc_before is None:
+            os.environ.pop("NETRC", None)
+        else:
+            os.environ["NETRC"] = self._netrc_before
         self._tmp.cleanup()
 
     def serve(self, *sessions, **kwargs) -> ScriptedServer:

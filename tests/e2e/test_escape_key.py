@@ -14,6 +14,10 @@ import unittest
 from harness import BINARY, INVALID, WINE, TessavarTestCase, title_listing
 from terminal import Terminal
 
+# These tests are of the bytes as received at a console; the reading view,
+# on at a console by default, has tests of its own.
+os.environ["TESSAVAR_VIEW"] = "off"
+
 ESC = b"\x1b"
 INVALID_LOG = INVALID.replace(b"\n", b"\r\n")
 LISTED = b"g>titles\r\n1  s1\r\n2  s2\r\n"

@@ -12,6 +12,10 @@ import unittest
 from harness import BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase, sjis, title_listing
 from terminal import Terminal
 
+# These tests are of the bytes as received on a terminal; the reading view,
+# on at a terminal by default, has tests of its own (test_reading_view.py).
+os.environ["TESSAVAR_VIEW"] = "off"
+
 # Glibc's own UTF-8 locale, which every Debian has.
 UTF8 = "C.UTF-8"
 # The text is converted this many bytes at a time, each block written on

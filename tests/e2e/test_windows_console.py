@@ -13,6 +13,10 @@ import unittest
 
 from harness import BINARY, WINE, TessavarTestCase, sjis, title_listing
 
+# These tests are of the bytes as received at a console; the reading view,
+# on at a console by default, has tests of its own.
+os.environ["TESSAVAR_VIEW"] = "off"
+
 # tests/e2e/windows/console_screen.cpp, built for Windows.
 CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
 
@@ -59,16 +63,19 @@ def screen_rows(printed: bytes):
 
 @unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
 class WindowsConsole(TessavarTestCase):
-    def run_in_console(self, stdin: bytes, locale=None, options=(), console_writes=None):
+    def run_in_console(self, stdin: bytes, locale=None, options=(), console_writes=None, view=False):
         """The code pages line and the rows of the screen after the run, in
         |locale| (the suite's own by default), with console_screen |options|.
         With a list as |console_writes|, the size in bytes of each
         WriteConsoleW, as Wine's trace of the console calls reports it, is
-        added to it."""
+        added to it. With |view|, in the reading view, as a console is by
+        default."""
         self.write("input.txt", stdin)
         env = dict(os.environ)
         if locale:
             env["LC_ALL"] = locale
+        if view:
+            env.pop("TESSAVAR_VIEW", None)
         if console_writes is not None:
             env["WINEDEBUG"] = "trace+console"
         run = subprocess.run([WINE, CONSOLE_SCREEN, *options, "screen.txt", "input.txt", BINARY],
@@ -205,3 +212,63 @@ class WindowsConsole(TessavarTestCase):
                 if locale is not None:
                     self.assertGreater(len(writes), (1 << 20) // (32 << 10), writes[:10])
                     self.assertLessEqual(max(writes), 32 << 10)
+
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "articles")
+
+
+def fixture(name) -> bytes:
+    with open(os.path.join(FIXTURES, name + ".txt"), "rb") as f:
+        return f.read()
+
+
+def view_server(articles):
+    """Serves the group g with |articles| (ARTICLE blocks) as 1 to n."""
+    selected = {"n": 1}
+
+    def respond(request):
+        if request is None:
+            return b"200 news ready\r\n"
+        word, _, argument = request.strip().partition(b" ")
+        if word == b"GROUP":
+            return b"211 %d 1 %d g\r\n" % (len(articles), len(articles))
+        if word == b"STAT":
+            selected["n"] = int(argument)
+            return b"223 %d <m> ok\r\n" % selected["n"]
+        if word == b"HEAD":
+            head = articles[selected["n"] - 1].split(b"\r\n\r\n", 1)[0]
+            return b"221 1 <m>\r\n" + head + b"\r\n.\r\n"
+        if word == b"ARTICLE":
+            return b"220 1 <m>\r\n" + articles[int(argument) - 1]
+        # QUIT's reply is read up to its period.
+        return b"205 bye.\r\n"
+
+    return respond
+
+
+@unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
+class WindowsReadingView(TessavarTestCase):
+    """The reading view at a console of code page 932 and of 65001: the
+    screen shows the articles and subjects as their authors wrote them."""
+
+    run_in_console = WindowsConsole.run_in_console
+
+    def test_articles_and_subjects_show_as_written_at_932_and_65001(self):
+        articles = [fixture("iso2022jp"), fixture("utf8-qp"), fixture("hostile")]
+        stdin = (b"logon 127.0.0.1\ngroup g\ntitles\nsearchtitle " + sjis("文字") +
+                 b"\narticle 1\narticle 2\narticle 3\nexit\n")
+        consoles = [(None, []), ("ja_JP.UTF-8", ["--code-page", "65001"])]
+        self.serve(*[view_server(articles) for _ in consoles])
+        for locale, options in consoles:
+            with self.subTest(locale=locale):
+                _, rows = self.run_in_console(stdin, locale, options, view=True)
+                # The prompt, then what the command printed (the input is a
+                # file: no echo). titles, then searchtitle's two finds.
+                self.assertEqual(rows[3:9], ["g>1  文字コードの話", "2  Re: 文字コード test",
+                                             "3  title ^[]0;owned^G clear ^[[2J", "g>1  文字コードの話",
+                                             "2  Re: 文字コード test", "g>Path: news.example.jp!not-for-mail"])
+                for row in ["Subject: 文字コードの話", "丸数字は①②③、会社は㈱です。", ".emacs", "..",
+                            "g>From: José <jose@example.org>", "こんにちは。長い行です。", "café 1+1=2",
+                            "g>Subject: title ^[]0;owned^G clear ^[[2J", "invalid \ufffd\ufffd bytes"]:
+                    self.assertIn(row, rows)
+                self.assertNotIn("..emacs", rows)

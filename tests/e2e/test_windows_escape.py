@@ -23,6 +23,11 @@ import unittest
 from harness import BINARY, WINE, TessavarTestCase, log_started, title_listing
 
 # tests/e2e/windows/press_escape.cpp and console_screen.cpp, built for Windows.
+
+# These tests are of the bytes as received at a console; the reading view,
+# on at a console by default, has tests of its own.
+os.environ["TESSAVAR_VIEW"] = "off"
+
 PRESS_ESCAPE = os.environ.get("TESSAVAR_PRESS_ESCAPE", "")
 CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
 

@@ -179,3 +179,34 @@ TEST(ServerConnection, ClosingEndsTheTransportAndDropsWhatIsUnread) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ServerConnection, RequestsSentAheadNeverWaitAndRepliesAreReadWhileTheyCannotGo) {
+  // A server that takes no request until its replies are read: every send
+  // would block. Sending ahead returns at once, and the replies are read
+  // all the same; the requests go out as soon as the socket takes them.
+  Connection c;
+  c.transport->sendOutcomes = {IoStatus::kWouldBlock, IoStatus::kWouldBlock};
+  c.connection.SendAhead("STAT 1\r\nHEAD\r\n");
+  c.connection.SendAhead("STAT 2\r\nHEAD\r\n");
+  EXPECT_EQ(c.transport->sent, "");
+  EXPECT_EQ(c.transport->waits, 2) << "each send that would block asks what it waits for";
+  c.transport->Deliver("223 1\r\n");
+  std::string_view line;
+  ASSERT_TRUE(c.connection.ReadLine('\n', line));
+  EXPECT_EQ(line, "223 1");
+  // The read that had to receive sent what waited first.
+  EXPECT_EQ(c.transport->sent, "STAT 1\r\nHEAD\r\nSTAT 2\r\nHEAD\r\n");
+}
+
+TEST(ServerConnection, ASendWaitsForTheRequestsSentAheadAndKeepsTheirOrder) {
+  Connection c;
+  c.transport->sendPiece = 5;
+  c.transport->sendOutcomes = {IoStatus::kWouldBlock};
+  c.connection.SendAhead("STAT 7\r\n");
+  EXPECT_TRUE(c.connection.Send("QUIT\r\n"));
+  EXPECT_EQ(c.transport->sent, "STAT 7\r\nQUIT\r\n");
+}
+
+}  // namespace

@@ -57,6 +57,18 @@ bool WriteAll(SSL* ssl, const std::string& bytes) {
   return true;
 }
 
+TlsServer::Session AnswerLines(std::vector<std::string> replies) {
+  return [replies](SSL* ssl) {
+    if (replies.empty() || !WriteAll(ssl, replies[0])) return false;
+    std::size_t next = 1;
+    char byte;
+    while (next < replies.size() && SSL_read(ssl, &byte, 1) == 1) {
+      if (byte == '\n' && !WriteAll(ssl, replies[next++])) return false;
+    }
+    return true;
+  };
+}
+
 TlsServer::TlsServer(const ServerIdentity& identity, Session session, int maxVersion)
     : m_ctx(ServerContext(identity, maxVersion)), m_session(std::move(session)) {
   // The server writes to clients that may have gone (a refused
@@ -134,7 +146,7 @@ CuttingRelay::CuttingRelay(unsigned short target, std::size_t cut) : m_target(ta
 
 CuttingRelay::~CuttingRelay() {
   ::shutdown(m_listener, SHUT_RDWR);
-  m_thread.join();
+  if (m_thread.joinable()) m_thread.join();
   ::close(m_listener);
 }
 

@@ -60,6 +60,11 @@ class TlsServer {
 // Writes |bytes| whole with SSL_write; false when that fails.
 bool WriteAll(SSL* ssl, const std::string& bytes);
 
+// A session that writes replies[0] (the greeting), then the next reply for
+// each request line it reads, as a news server answers; it ends when the
+// replies run out or the client stops.
+TlsServer::Session AnswerLines(std::vector<std::string> replies);
+
 // A loopback relay to |target|: the client's bytes go through whole, the
 // server's only up to |cut| bytes, after which the relay closes both ends.
 // Serves one connection.

@@ -1,0 +1,26 @@
+// What every text the reading view renders must be, whatever the server
+// sent: valid UTF-8 holding no control character but TAB and, where lines
+// are allowed, LF. A fuzz target aborts on anything else.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/text_decoder.h"
+
+inline void CheckShown(std::string_view text, bool lineFeeds) {
+  bool bad = !platform::IsValidUtf8(text);
+  for (std::size_t i = 0; i < text.size() && !bad; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool allowed = c == '\t' || (c == '\n' && lineFeeds);
+    if ((c < 0x20 && !allowed) || c == 0x7f) bad = true;
+    // A C1 control in UTF-8: C2 80 to C2 9F.
+    if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9f)
+      bad = true;
+  }
+  if (bad) {
+    std::fprintf(stderr, "the view let through what a terminal would obey\n");
+    std::abort();
+  }
+}

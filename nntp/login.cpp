@@ -1,0 +1,28 @@
+// The login of RFC 4643: AUTHINFO USER, then AUTHINFO PASS when the server
+// asks for the password with 381.
+#include <algorithm>
+
+#include "nntp.h"
+
+namespace {
+
+// Overwrites a text that held a password before its memory goes back.
+void Wipe(std::string& text) {
+  std::fill(text.begin(), text.end(), '\0');
+  text.clear();
+}
+
+}  // namespace
+
+bool CNNTP::Login(const std::string& user, const std::string& password) {
+  if (!m_connected) return false;
+  SendCommand("AUTHINFO USER " + user + "\r\n");
+  ReadStatusLine(m_status);
+  if (m_status.compare(0, 3, "381") == 0) {
+    std::string request = "AUTHINFO PASS " + password + "\r\n";
+    SendCommand(request);
+    Wipe(request);
+    ReadStatusLine(m_status);
+  }
+  return m_status.compare(0, 3, "281") == 0;
+}

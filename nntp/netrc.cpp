@@ -1,0 +1,96 @@
+#include "netrc.h"
+
+#include <cctype>
+#include <cstddef>
+
+namespace {
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+class Tokens {
+ public:
+  explicit Tokens(const std::string& text) : m_text(text) {}
+
+  // The next token into |token|; false at the end of the text.
+  bool Next(std::string& token) {
+    while (m_at < m_text.size() && IsSpace(m_text[m_at])) ++m_at;
+    if (m_at >= m_text.size()) return false;
+    token.clear();
+    if (m_text[m_at] == '"') {
+      for (++m_at; m_at < m_text.size() && m_text[m_at] != '"'; ++m_at) {
+        if (m_text[m_at] == '\\' && m_at + 1 < m_text.size()) ++m_at;
+        token += m_text[m_at];
+      }
+      ++m_at;  // the closing quote
+      return true;
+    }
+    while (m_at < m_text.size() && !IsSpace(m_text[m_at])) token += m_text[m_at++];
+    return true;
+  }
+
+  // Skips a macro's lines: up to and including the first empty line after
+  // its name's line.
+  void SkipMacro() {
+    const std::size_t end = m_text.find("\n\n", m_at);
+    const std::size_t endCrLf = m_text.find("\n\r\n", m_at);
+    std::size_t stop = std::string::npos;
+    if (end != std::string::npos) stop = end + 2;
+    if (endCrLf != std::string::npos && (stop == std::string::npos || endCrLf + 3 < stop))
+      stop = endCrLf + 3;
+    m_at = stop == std::string::npos ? m_text.size() : stop;
+  }
+
+ private:
+  const std::string& m_text;
+  std::size_t m_at = 0;
+};
+
+bool SameHost(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+NetrcEntry FindNetrcEntry(const std::string& text, const std::string& host) {
+  Tokens tokens(text);
+  NetrcEntry machine;
+  NetrcEntry fallback;
+  NetrcEntry* current = nullptr;  // the entry whose fields are being read, if wanted
+  bool inEntry = false;
+  std::string token;
+  std::string value;
+  while (tokens.Next(token)) {
+    if (token == "machine") {
+      if (machine.found) break;
+      if (!tokens.Next(value)) break;
+      inEntry = true;
+      current = SameHost(value, host) ? &machine : nullptr;
+      if (current != nullptr) current->found = true;
+    } else if (token == "default") {
+      if (machine.found) break;
+      inEntry = true;
+      current = fallback.found ? nullptr : &fallback;
+      if (current != nullptr) current->found = true;
+    } else if (token == "macdef") {
+      tokens.Next(value);
+      tokens.SkipMacro();
+      current = nullptr;
+      inEntry = false;
+    } else if (inEntry && (token == "login" || token == "password" || token == "account")) {
+      if (!tokens.Next(value)) break;
+      if (current == nullptr) continue;
+      if (token == "login") current->login = value;
+      if (token == "password") current->password = value;
+    }
+  }
+  return machine.found ? machine : fallback;
+}

@@ -1,0 +1,99 @@
+// The character sets that MultiByteToWideChar decodes, by their code pages.
+#include "../text_decoder.h"
+
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+struct NamedCodePage {
+  const char* normalized;
+  UINT codePage;
+};
+
+// MIME's names of the code pages Windows has.
+constexpr NamedCodePage kCodePages[] = {
+    {"CP932", 932},        {"EUCJP", 20932},    {"XEUCJP", 20932},     {"ISO88591", 28591},
+    {"LATIN1", 28591},     {"ISO88592", 28592}, {"ISO88595", 28595},   {"ISO88597", 28597},
+    {"ISO885915", 28605},  {"LATIN9", 28605},   {"WINDOWS1250", 1250}, {"WINDOWS1251", 1251},
+    {"WINDOWS1252", 1252}, {"CP1252", 1252},    {"WINDOWS1253", 1253}, {"KOI8R", 20866},
+    {"KOI8U", 21866},      {"GB2312", 936},     {"GBK", 936},          {"GB18030", 54936},
+    {"BIG5", 950},         {"EUCKR", 51949},    {"KSC56011987", 949},  {"UTF7", 65000},
+};
+
+UINT CodePageOf(const std::string& normalized) {
+  for (const NamedCodePage& entry : kCodePages) {
+    if (normalized == entry.normalized) return entry.codePage;
+  }
+  return 0;
+}
+
+void AppendWide(std::wstring_view wide, std::string& utf8) {
+  if (wide.empty()) return;
+  const int units = static_cast<int>(wide.size());
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return;
+  const std::size_t used = utf8.size();
+  utf8.resize(used + static_cast<std::size_t>(size));
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &utf8[used], size, nullptr, nullptr);
+}
+
+class CodePageDecoder final : public TextDecoder {
+ public:
+  explicit CodePageDecoder(UINT codePage) : m_codePage(codePage) {}
+
+  void Feed(std::string_view bytes, std::string& utf8) override {
+    std::string joined;
+    if (!m_cut.empty()) {
+      joined = m_cut + std::string(bytes);
+      m_cut.clear();
+      bytes = joined;
+    }
+    // A first byte of a double-byte character at the end waits for its
+    // second.
+    std::size_t whole = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+      const std::size_t length = IsDBCSLeadByteEx(m_codePage, static_cast<BYTE>(bytes[i])) ? 2 : 1;
+      if (i + length > bytes.size()) break;
+      i += length;
+      whole = i;
+    }
+    m_cut.assign(bytes.substr(whole));
+    Decode(bytes.substr(0, whole), utf8);
+  }
+
+  void Finish(std::string& utf8) override {
+    if (!m_cut.empty()) utf8.append(kReplacementCharacter);
+    m_cut.clear();
+  }
+
+ private:
+  // Bytes with no character become the code page's default character.
+  void Decode(std::string_view bytes, std::string& utf8) {
+    if (bytes.empty()) return;
+    const int size = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(m_codePage, 0, bytes.data(), size, nullptr, 0);
+    if (units <= 0) {
+      for (std::size_t i = 0; i < bytes.size(); ++i) utf8.append(kReplacementCharacter);
+      return;
+    }
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(m_codePage, 0, bytes.data(), size, &wide[0], units);
+    AppendWide(wide, utf8);
+  }
+
+  UINT m_codePage;
+  std::string m_cut;
+};
+
+}  // namespace
+
+std::unique_ptr<TextDecoder> OpenSystemDecoder(const std::string& normalized, const std::string&) {
+  const UINT codePage = CodePageOf(normalized);
+  if (codePage == 0 || !IsValidCodePage(codePage)) return nullptr;
+  return std::make_unique<CodePageDecoder>(codePage);
+}
+
+}  // namespace platform

@@ -1,0 +1,233 @@
+"""The login (AUTHINFO USER and PASS) with the real binary against a
+scripted server: from the netrc file right after the greeting, from the
+terminal after a 480, never without a terminal; each reply and our line for
+it; the password on the wire only, never on the console or in the log."""
+
+import os
+import secrets
+import subprocess
+import unittest
+
+from harness import BINARY, BYE, GREETING, LOG_STARTED, WINE, TessavarTestCase, dos, sjis, title_listing
+from terminal import Terminal
+
+PASSWORD = b"pw-" + secrets.token_hex(8).encode()
+IN_CLEAR = sjis("注意: パスワードは暗号化されずに送られます") + b"\n"
+LOGGED_IN = sjis("ログインしました") + b"\n"
+REJECTED = sjis("ログインが拒否されました") + b"\n"
+WANTS_TLS = sjis("このサーバーは暗号化を求めています。nntps://で接続してください") + b"\n"
+NOT_PERMITTED = sjis("このサーバーでは許可されていません") + b"\n"
+NETRC_REFUSED = sjis("netrcファイルは他のユーザーも読めるため使いません: ")
+USER_PROMPT = "ユーザー名: ".encode()  # as the UTF-8 terminal shows them
+PASSWORD_PROMPT = "パスワード: ".encode()
+NEED_LOGIN = b"480 Authentication required\r\n"
+
+
+class LoginTestCase(TessavarTestCase):
+    def netrc(self, text: bytes, mode=0o600):
+        with open(self.netrc_file, "wb") as f:
+            f.write(text)
+        os.chmod(self.netrc_file, mode)
+
+    def assertNoPassword(self, *outputs):
+        for output in outputs:
+            self.assertNotIn(PASSWORD, output)
+            self.assertNotIn(PASSWORD[3:], output)
+
+
+class FromNetrc(LoginTestCase):
+    def test_the_entry_of_the_host_logs_in_right_after_the_greeting(self):
+        self.netrc(b"machine other login bob password x\nmachine 127.0.0.1 login alice password %s\n" % PASSWORD)
+        server = self.serve([GREETING, b"381 PASS required\r\n", b"281 Ok\r\n", b"211 3 1 3 g\r\n", BYE])
+        result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\ngroup g\nquit\n")
+        shown = b"200 news ready\n" + IN_CLEAR + b"281 Ok\n" + LOGGED_IN
+        self.assertConsole(result, b">" + LOG_STARTED + b">" + shown + b">211 3 1 3 g\ng>205 bye\n>")
+        self.assertEqual(server.received(), b"AUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\nQUIT\r\n" % PASSWORD)
+        log = result.file("t.log")
+        self.assertEqual(log, dos(b">logon 127.0.0.1\n" + shown + b">group g\n211 3 1 3 g\ng>quit\n205 bye\n"))
+        self.assertNoPassword(result.stdout, log)
+
+    def test_the_host_is_looked_up_as_typed_without_scheme_or_port(self):
+        self.netrc(b"machine localhost login alice password %s\n" % PASSWORD)
+        server = self.serve([GREETING, b"281 Ok\r\n", BYE], [GREETING, BYE])
+        result = self.run_tessavar(b"logon news://localhost:119/\nquit\nlogon 127.0.0.1\nquit\n")
+        # A user accepted without a password: no PASS goes out.
+        self.assertConsole(result, b">200 news ready\n" + IN_CLEAR + b"281 Ok\n" + LOGGED_IN + b">205 bye\n"
+                           b">200 news ready\n>205 bye\n>")
+        self.assertEqual(server.received(0), b"AUTHINFO USER alice\r\nQUIT\r\n")
+        self.assertEqual(server.received(1), b"QUIT\r\n")
+
+    def test_each_refusal_is_shown_with_its_meaning_and_the_session_goes_on(self):
+        cases = [
+            ([b"381 PASS required\r\n", b"481 Authentication failed\r\n"], REJECTED, True),
+            ([b"481 no such user\r\n"], REJECTED, False),
+            ([b"381 PASS required\r\n", b"482 Authentication commands issued out of sequence\r\n"], REJECTED, True),
+            ([b"483 Encryption required\r\n"], WANTS_TLS, False),
+            ([b"502 Command unavailable\r\n"], NOT_PERMITTED, False),
+            ([b"500 What?\r\n"], b"", False),
+        ]
+        for replies, meaning, password_sent in cases:
+            with self.subTest(replies=replies):
+                self.netrc(b"machine 127.0.0.1 login alice password %s\n" % PASSWORD)
+                server = self.serve([GREETING, *replies, b"215 list\r\n.\r\n", BYE])
+                result = self.run_tessavar(b"logon 127.0.0.1\nlist\n")
+                self.assertConsole(result, b">200 news ready\n" + IN_CLEAR + replies[-1].rstrip(b"\r\n") + b"\n" +
+                                   meaning + b">215 list\r\n\n0groups\n>")
+                sent = b"AUTHINFO USER alice\r\n" + (b"AUTHINFO PASS %s\r\n" % PASSWORD if password_sent else b"")
+                self.assertEqual(server.received(), sent + b"LIST\r\nQUIT\r\n")
+                self.assertNoPassword(result.stdout)
+                self.servers.pop().close()
+
+    @unittest.skipIf(WINE, "Windows has no permission bits for others")
+    def test_a_file_others_may_read_is_refused_and_nothing_is_sent(self):
+        self.netrc(b"machine 127.0.0.1 login alice password %s\n" % PASSWORD, mode=0o644)
+        server = self.serve([GREETING, BYE])
+        result = self.run_tessavar(b"logon 127.0.0.1\nquit\n")
+        self.assertConsole(result, b">200 news ready\n" + NETRC_REFUSED + self.netrc_file.encode() + b"\n>205 bye\n>")
+        self.assertEqual(server.received(), b"QUIT\r\n")
+
+
+class WithoutTerminal(LoginTestCase):
+    def test_a_480_is_shown_as_any_status_and_the_next_command_runs(self):
+        server = self.serve([GREETING, NEED_LOGIN, NEED_LOGIN, b"215 list\r\n.\r\n", BYE])
+        result = self.run_tessavar(b"logon 127.0.0.1\ngroup g\ntitle 1\nlist\nquit\n")
+        # A refused GROUP still names the group at the prompt, as without a
+        # login.
+        self.assertConsole(result, b">200 news ready\n>480 Authentication required\ng>480 Authentication required\n"
+                           b"g>215 list\r\n\n0groups\ng>205 bye\n>")
+        self.assertEqual(server.received(), b"GROUP g\r\nSTAT 1\r\nLIST\r\nQUIT\r\n")
+
+
+def login_server(articles=0, refuse_from=1):
+    """A server that wants a login: GROUP g and the STAT of articles from
+    `refuse_from` on are refused with 480 until AUTHINFO USER alice and PASS
+    PASSWORD; the title listing's replies otherwise (see title_listing)."""
+    state = {"user": None, "in": False}
+    listing = title_listing(articles)
+
+    def respond(request):
+        if request is None:
+            return GREETING
+        word, _, argument = request.strip().partition(b" ")
+        if word == b"AUTHINFO":
+            kind, _, value = argument.partition(b" ")
+            if kind == b"USER":
+                state["user"] = value
+                return b"381 PASS required\r\n"
+            state["in"] = state["user"] == b"alice" and value == PASSWORD
+            return b"281 Ok\r\n" if state["in"] else b"481 Authentication failed\r\n"
+        if not state["in"]:
+            if word == b"GROUP" and refuse_from <= 1:
+                return NEED_LOGIN
+            if word == b"STAT" and int(argument) >= refuse_from:
+                state["refused"] = True
+                return NEED_LOGIN
+            if word == b"HEAD" and state.pop("refused", False):
+                return NEED_LOGIN
+        return listing(request)
+
+    return respond
+
+
+@unittest.skipIf(WINE, "the Windows console is driven by test_windows_console")
+class AtTheTerminal(LoginTestCase):
+    def start(self):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+        env["LC_ALL"] = "C.UTF-8"
+        terminal = Terminal(self.workdir, env)
+        self.addCleanup(terminal.close)
+        terminal.wait_for(b">")
+        return terminal
+
+    def log_in(self, terminal, start, user=b"alice", password=PASSWORD):
+        """Answers the two questions; the password is typed unseen."""
+        at = terminal.wait_for(USER_PROMPT, start)
+        terminal.type_echoed(user + b"\n")
+        at = terminal.wait_for(PASSWORD_PROMPT, at)
+        terminal.type(password + b"\n")
+        return at
+
+    def test_a_480_asks_at_the_terminal_logs_in_and_sends_the_request_again_once(self):
+        server = self.serve(login_server())
+        terminal = self.start()
+        terminal.type_echoed(b"log t.log\n")
+        terminal.type_echoed(b"logon 127.0.0.1\n")
+        at = terminal.wait_for(b"200 news ready\r\n")
+        terminal.type_echoed(b"group g\n")
+        at = self.log_in(terminal, terminal.wait_for(b"480 Authentication required\r\n", at))
+        at = terminal.wait_for(b"\r\n" + "注意: パスワードは暗号化されずに送られます\r\n281 Ok\r\n"
+                               "ログインしました\r\n211 0 1 0 g\r\ng>".encode(), at)
+        terminal.type_echoed(b"quit\n")
+        terminal.type(b"exit\n")
+        shown = terminal.finish()
+        self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\n"
+                         b"QUIT\r\n" % PASSWORD)
+        with open(os.path.join(self.workdir, "t.log"), "rb") as f:
+            log = f.read()
+        self.assertIn(b"\r\n281 Ok\r\n", log)
+        self.assertNoPassword(shown, log)
+        self.assertNotIn(b"alice", log)  # the questions and their answers stay on the terminal
+
+    def test_a_rejected_login_is_not_sent_again_and_a_later_480_asks_again(self):
+        server = self.serve(login_server())
+        terminal = self.start()
+        terminal.type_echoed(b"logon 127.0.0.1\n")
+        terminal.type_echoed(b"group g\n")
+        at = self.log_in(terminal, 0, password=b"wrong-" + PASSWORD)
+        at = terminal.wait_for("481 Authentication failed\r\nログインが拒否されました\r\ng>".encode(), at)
+        terminal.type_echoed(b"group g\n")
+        at = self.log_in(terminal, at)
+        terminal.wait_for(b"211 0 1 0 g\r\ng>", at)
+        terminal.type(b"exit\n")
+        shown = terminal.finish()
+        self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS wrong-%s\r\n"
+                         b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\nQUIT\r\n"
+                         % (PASSWORD, PASSWORD))
+        self.assertEqual(shown.count(b"481 Authentication failed"), 1)
+        self.assertNoPassword(shown)
+
+    def test_a_480_inside_a_title_window_drains_the_replies_in_flight_then_goes_on(self):
+        server = self.serve(login_server(articles=40, refuse_from=20))
+        terminal = self.start()
+        terminal.type_echoed(b"logon 127.0.0.1\n")
+        terminal.type_echoed(b"group g\n")
+        terminal.wait_for(b"g>")
+        terminal.type_echoed(b"titles\n")
+        at = self.log_in(terminal, terminal.wait_for(b"19  s19\r\n480 Authentication required\r\n"))
+        at = terminal.wait_for("281 Ok\r\nログインしました\r\n20  s20\r\n".encode(), at)
+        terminal.wait_for(b"40  s40\r\ng>", at)
+        terminal.type(b"exit\n")
+        shown = terminal.finish()
+        wire = server.received()
+        before, _, after = wire.partition(b"AUTHINFO USER alice\r\nAUTHINFO PASS %s\r\n" % PASSWORD)
+        self.assertTrue(after.startswith(b"STAT 20\r\nHEAD\r\n"), after[:40])
+        self.assertIn(b"STAT 20\r\n", before)
+        self.assertEqual(after.count(b"STAT "), 21)
+        for n in range(1, 41):
+            self.assertEqual(shown.count(b"\r\n%d  s%d\r\n" % (n, n)), 1, n)
+        self.assertNoPassword(shown)
+
+
+CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
+
+
+@unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
+class AtTheWindowsConsole(LoginTestCase):
+    def test_the_password_is_typed_unseen_at_the_console(self):
+        server = self.serve(login_server())
+        typed = "logon 127.0.0.1\ngroup g\nalice\n%s\nexit\n" % PASSWORD.decode()
+        self.write("input.txt", typed.encode())
+        subprocess.run([WINE, CONSOLE_SCREEN, "--type", "screen.txt", "input.txt", BINARY], cwd=self.workdir,
+                       timeout=120, check=True)
+        with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
+            rows = f.read().rstrip("\n").split("\n")[1:]
+        self.assertEqual(rows, ["Tessavar 02", ">logon 127.0.0.1", "200 news ready", ">group g",
+                                "480 Authentication required", "ユーザー名: alice", "パスワード:",
+                                "注意: パスワードは暗号化されずに送られます", "281 Ok", "ログインしました",
+                                "211 0 1 0 g", "g>exit"])
+        self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\n"
+                         b"QUIT\r\n" % PASSWORD)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,135 @@
+"""logon nntps:// with the real binary against a scripted server that speaks
+TLS (Python's ssl module), with a CA and certificates that the test makes
+with openssl: the session through TLS, close_notify at quit, the title
+window over TLS, a certificate refused for its reason with nothing sent, a
+server that closes during the handshake or speaks no TLS. Under Wine the
+test CA goes into the prefix's own root store first (trust_root.exe)."""
+
+import os
+import shutil
+import ssl
+import subprocess
+import tempfile
+import unittest
+
+from harness import CLOSE, GREETING, WINE, TessavarTestCase, sjis, title_listing
+
+TRUST_ROOT = os.environ.get("TESSAVAR_TRUST_ROOT", "")
+PORT = 563
+UNKNOWN_ISSUER = sjis("TLS接続失敗: サーバー証明書の発行者が信頼されていません")
+EXPIRED = sjis("TLS接続失敗: サーバー証明書の有効期限が切れています")
+WRONG_NAME = sjis("TLS接続失敗: サーバー証明書の名前が接続先と一致しません")
+HANDSHAKE = sjis("TLS接続失敗: ハンドシェイクに失敗しました")
+
+
+def openssl(*args, cwd):
+    subprocess.run(["openssl", *args], cwd=cwd, check=True, capture_output=True, timeout=60)
+
+
+def make_certificates(folder):
+    """A test CA, a stranger CA, and server certificates: good (127.0.0.1 and
+    localhost), expired, for another name, and from the stranger."""
+    for ca in ("ca", "stranger"):
+        openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+                ca + ".key", "-out", ca + ".pem", "-days", "30", "-subj", "/CN=Tessavar Test CA", "-addext",
+                "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign", cwd=folder)
+    openssl("req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", "server.key",
+            "-out", "server.csr", "-subj", "/CN=localhost", cwd=folder)
+    certificates = {"good": ("ca", "DNS:localhost,IP:127.0.0.1", None),
+                    "wrong-name": ("ca", "DNS:other.invalid", None),
+                    "unknown-issuer": ("stranger", "DNS:localhost,IP:127.0.0.1", None),
+                    "expired": ("ca", "DNS:localhost,IP:127.0.0.1", ("20200101000000Z", "20200201000000Z"))}
+    for name, (ca, names, dates) in certificates.items():
+        with open(os.path.join(folder, name + ".cnf"), "w") as f:
+            f.write("[ca]\ndefault_ca=t\n[t]\ndatabase=%s.index\nnew_certs_dir=.\nserial=%s.serial\ndefault_md=sha256\n"
+                    "policy=p\nunique_subject=no\ndefault_days=20\n[p]\ncommonName=supplied\n[ext]\n"
+                    "basicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=%s\n"
+                    % (name, name, names))
+        open(os.path.join(folder, name + ".index"), "w").close()
+        with open(os.path.join(folder, name + ".serial"), "w") as f:
+            f.write("%02X\n" % (len(name) + 16))
+        extra = ["-startdate", dates[0], "-enddate", dates[1]] if dates else []
+        openssl("ca", "-batch", "-notext", "-config", name + ".cnf", "-extensions", "ext", "-cert", ca + ".pem",
+                "-keyfile", ca + ".key", "-in", "server.csr", "-out", name + ".pem", *extra, cwd=folder)
+        with open(os.path.join(folder, name + ".pem"), "ab") as chain, \
+                open(os.path.join(folder, ca + ".pem"), "rb") as issuer:
+            chain.write(issuer.read())
+
+
+def context(folder, name):
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    tls.load_cert_chain(os.path.join(folder, name + ".pem"), os.path.join(folder, "server.key"))
+    return tls
+
+
+@unittest.skipIf(WINE and not TRUST_ROOT, "the Windows build needs the test CA in its prefix (trust_root.exe)")
+class Tls(TessavarTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp()
+        make_certificates(cls.folder)
+        cls.saved = {k: os.environ.get(k) for k in ("SSL_CERT_FILE", "SSL_CERT_DIR")}
+        os.environ["SSL_CERT_FILE"] = os.path.join(cls.folder, "ca.pem")
+        os.environ["SSL_CERT_DIR"] = os.path.join(cls.folder, "none")
+        if WINE:
+            subprocess.run([WINE, TRUST_ROOT, "Z:" + os.path.join(cls.folder, "ca.pem")], check=True, timeout=120)
+
+    @classmethod
+    def tearDownClass(cls):
+        for k, v in cls.saved.items():
+            if v is None:
+                os.environ.pop(k, None)
+            else:
+                os.environ[k] = v
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def serve_tls(self, *sessions, certificate="good"):
+        return self.serve(*sessions, port=PORT, tls=context(self.folder, certificate))
+
+    def test_a_session_through_tls_ends_with_close_notify(self):
+        server = self.serve_tls(title_listing(40))
+        result = self.run_tessavar(b"logon nntps://127.0.0.1\ngroup g\ntitles\nquit\n")
+        titles = b"".join(b"%d  s%d\n" % (n, n) for n in range(1, 41))
+        self.assertConsole(result, b">200 news ready\n>211 40 1 40 g\ng>" + titles + b"g>205 bye\n>")
+        requests = b"".join(b"STAT %d\r\nHEAD\r\n" % n for n in range(1, 41))
+        self.assertEqual(server.received(), b"GROUP g\r\n" + requests + b"QUIT\r\n")
+        self.assertTrue(server.sessions[0].close_notify)
+
+    def test_a_certificate_is_refused_for_its_reason_and_nothing_is_sent(self):
+        cases = [("unknown-issuer", b"127.0.0.1", UNKNOWN_ISSUER), ("expired", b"localhost", EXPIRED),
+                 ("wrong-name", b"localhost", WRONG_NAME), ("wrong-name", b"127.0.0.1", WRONG_NAME)]
+        for certificate, host, reason in cases:
+            with self.subTest(certificate=certificate, host=host):
+                server = self.serve_tls([GREETING], certificate=certificate)
+                result = self.run_tessavar(b"logon nntps://" + host + b"\ngroup g\n")
+                received, session = server.received(), server.sessions[0]
+                self.servers.pop().close()
+                first, rest = result.stdout.split(b"\n", 1)
+                self.assertEqual(first + b"\n" + rest[:len(b">Connect Error!\n" + reason + b" (")],
+                                 b"Tessavar 02\n>Connect Error!\n" + reason + b" (")
+                self.assertTrue(rest.endswith(b")\n>Connect Error!\n>"), rest)
+                # No byte of NNTP reaches the server. OpenSSL refuses inside
+                # the handshake; Schannel checks the chain once its handshake
+                # is done, and then closes (Wine's with a closing alert).
+                self.assertEqual(received, b"")
+                if not WINE:
+                    self.assertTrue(session.handshake_failed)
+                    self.assertFalse(session.close_notify)
+
+    def test_a_server_that_closes_during_the_handshake_or_speaks_no_tls(self):
+        for session in ([CLOSE], [GREETING]):
+            with self.subTest(session=session):
+                server = self.serve(session, port=PORT)
+                result = self.run_tessavar(b"logon nntps://127.0.0.1\ngroup g\n")
+                received = server.received()
+                self.servers.pop().close()
+                self.assertTrue(result.stdout.startswith(b"Tessavar 02\n>Connect Error!\n" + HANDSHAKE + b" ("),
+                                result.stdout)
+                self.assertTrue(result.stdout.endswith(b")\n>Connect Error!\n>"), result.stdout)
+                # Only the ClientHello went out, no request.
+                self.assertTrue(received == b"" or received.startswith(b"\x16\x03"), received[:20])
+                self.assertNotIn(b"GROUP", received)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,73 @@
+// Which netrc file is read, and the refusal of one that others may read.
+#include "platform/netrc_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using State = platform::NetrcFile::State;
+
+class NetrcFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("HOME");
+    m_home = home != nullptr ? home : "";
+    const char* netrc = std::getenv("NETRC");
+    m_hadNetrc = netrc != nullptr;
+    if (m_hadNetrc) m_netrc = netrc;
+    setenv("HOME", m_folder.Name().c_str(), 1);
+    unsetenv("NETRC");
+  }
+  void TearDown() override {
+    setenv("HOME", m_home.c_str(), 1);
+    if (m_hadNetrc) setenv("NETRC", m_netrc.c_str(), 1);
+  }
+  void Write(const std::string& name, mode_t mode) {
+    m_folder.Write(name, "machine h login u password p\n");
+    ASSERT_EQ(::chmod(m_folder.Path(name).c_str(), mode), 0);
+  }
+
+  TempFolder m_folder;
+  std::string m_home, m_netrc;
+  bool m_hadNetrc = false;
+};
+
+TEST_F(NetrcFileTest, NoFileIsNone) { EXPECT_EQ(platform::ReadNetrcFile().state, State::kNone); }
+
+TEST_F(NetrcFileTest, TheHomeFolderFileReadableByItsOwnerOnlyIsRead) {
+  for (mode_t mode : {0600, 0400}) {
+    Write(".netrc", mode);
+    const platform::NetrcFile file = platform::ReadNetrcFile();
+    EXPECT_EQ(file.state, State::kRead);
+    EXPECT_EQ(file.path, m_folder.Path(".netrc"));
+    EXPECT_EQ(file.text, "machine h login u password p\n");
+  }
+}
+
+TEST_F(NetrcFileTest, AFileThatOthersMayReadOrWriteIsRefusedUnread) {
+  for (mode_t mode : {0644, 0640, 0604, 0620, 0602, 0610}) {
+    SCOPED_TRACE(mode);
+    Write(".netrc", mode);
+    const platform::NetrcFile file = platform::ReadNetrcFile();
+    EXPECT_EQ(file.state, State::kRefused);
+    EXPECT_EQ(file.path, m_folder.Path(".netrc"));
+    EXPECT_EQ(file.text, "");
+  }
+}
+
+TEST_F(NetrcFileTest, NetrcNamesTheFileInsteadOfTheHomeFolders) {
+  Write(".netrc", 0600);
+  Write("other", 0600);
+  setenv("NETRC", m_folder.Path("other").c_str(), 1);
+  EXPECT_EQ(platform::ReadNetrcFile().path, m_folder.Path("other"));
+  setenv("NETRC", m_folder.Path("missing").c_str(), 1);
+  EXPECT_EQ(platform::ReadNetrcFile().state, State::kNone);
+}
+
+}  // namespace

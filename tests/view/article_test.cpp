@@ -1,0 +1,168 @@
+// Whole articles rendered: header words, MIME parts, transfer encodings,
+// charsets, dot-stuffing, controls; and the pieces the text is handed on in.
+#include "view/article.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// An article as the news client stores it: each line with CR LF, the "."
+// line last.
+std::string Stored(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text + ".\r\n";
+}
+
+std::string Rendered(const std::string& article, std::vector<std::size_t>* pieces = nullptr) {
+  std::string text;
+  view::RenderArticle(article, [&](std::string_view piece) {
+    if (pieces != nullptr) pieces->push_back(piece.size());
+    text.append(piece);
+  });
+  return text;
+}
+
+TEST(RenderArticle, DecodesHeaderWordsAndAnIso2022JpBody) {
+  const std::string article = Stored({
+      "From: =?ISO-2022-JP?B?GyRCOzNFRBsoQg==?= <yamada@example.jp>",
+      "Subject: =?ISO-2022-JP?B?GyRCSjg7eiUzITwlSRsoQg==?=",
+      " =?ISO-2022-JP?B?GyRCJE5PQxsoQg==?=",
+      "Message-ID: <=?x?Q?id?=@example.jp>",
+      "Organization: =?UTF-8?Q?=E6=9F=90=E7=A4=BE?=",
+      "Content-Type: text/plain; charset=ISO-2022-JP",
+      "",
+      "\x1b$B-!-j\x1b(B",
+      "..emacs",
+      "...",
+  });
+  EXPECT_EQ(Rendered(article),
+            u8"From: 山田 <yamada@example.jp>\n"
+            u8"Subject: 文字コードの話\n"
+            u8"Message-ID: <=?x?Q?id?=@example.jp>\n"
+            u8"Organization: 某社\n"
+            u8"Content-Type: text/plain; charset=ISO-2022-JP\n"
+            u8"\n"
+            u8"①㈱\n"
+            u8".emacs\n"
+            u8"..\n");
+}
+
+TEST(RenderArticle, UndoesQuotedPrintableAndBase64InTheirCharsets) {
+  EXPECT_EQ(Rendered(Stored({"Content-Type: text/plain; charset=utf-8",
+                             "Content-Transfer-Encoding: quoted-printable", "",
+                             "caf=C3=A9 =", "au lait", "=E6=96=87"})),
+            u8"Content-Type: text/plain; charset=utf-8\n"
+            u8"Content-Transfer-Encoding: quoted-printable\n\n"
+            u8"café au lait\n文\n");
+  // "日本語\r\n①\r\n" in Shift_JIS, base64 over two lines cut inside a
+  // character.
+  EXPECT_EQ(Rendered(Stored({"Content-Type: text/plain; charset=Shift_JIS",
+                             "Content-Transfer-Encoding: base64", "", "k/qWe4zq", "DQqHQA0K"})),
+            u8"Content-Type: text/plain; charset=Shift_JIS\n"
+            u8"Content-Transfer-Encoding: base64\n\n"
+            u8"日本語\n①\n");
+}
+
+TEST(RenderArticle, GuessesTheCharsetOfABodyThatNamesNone) {
+  const struct {
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"\x1b$BF|K\\8l\x1b(B", u8"日本語"},
+      {u8"日本語", u8"日本語"},
+      {"\xc6\xfc\xcb\xdc\xb8\xec\xa4\xce\xca\xb8\xbb\xfa", u8"日本語の文字"},
+      {"\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8e\x9a", u8"日本語の文字"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Rendered(Stored({"Subject: s", "", c.body})), "Subject: s\n\n" + c.text + "\n");
+  }
+  // A charset the platform does not know: guessed as well.
+  EXPECT_EQ(Rendered(Stored({"Content-Type: text/plain; charset=x-unknown", "", u8"日本"})),
+            u8"Content-Type: text/plain; charset=x-unknown\n\n日本\n");
+}
+
+TEST(RenderArticle, ShowsTextPartsAndOneLineForEveryOtherPart) {
+  const std::string article = Stored({
+      "MIME-Version: 1.0",
+      "Content-Type: multipart/mixed; boundary=\"xyz\"",
+      "",
+      "This is a multi-part message in MIME format.",
+      "--xyz",
+      "Content-Type: text/plain; charset=ISO-2022-JP",
+      "",
+      "\x1b$BK\\J8\x1b(B",
+      "--xyz",
+      "Content-Type: image/png; name=\"=?UTF-8?B?5YaZ55yf?=.png\"",
+      "Content-Transfer-Encoding: base64",
+      "Content-Disposition: attachment",
+      "",
+      "iVBORw0KGgo=",
+      "--xyz",
+      "Content-Type: text/html",
+      "",
+      "<p>html</p>",
+      "--xyz--",
+  });
+  EXPECT_EQ(Rendered(article),
+            u8"MIME-Version: 1.0\n"
+            u8"Content-Type: multipart/mixed; boundary=\"xyz\"\n\n"
+            u8"本文\n"
+            u8"[image/png 写真.png 8 bytes]\n"
+            u8"[text/html 13 bytes]\n");
+}
+
+TEST(RenderArticle, ControlsFromTheServerAreShownAndInvalidBytesReplaced) {
+  EXPECT_EQ(
+      Rendered(Stored({"Subject: \x1b]52;c;cHduZWQ=\x07", "", "\x1b[2J\x1b[6n\tok\r", "\xff\xfe"})),
+      "Subject: ^[]52;c;cHduZWQ=^G\n\n^[[2J^[[6n\tok^M\n\xef\xbf\xbd\xef\xbf\xbd\n");
+}
+
+// A field's name and a part's type are the server's bytes as much as the
+// text: what reaches the screen is Unicode, whatever they hold.
+TEST(RenderArticle, FieldNamesAndPartTypesAreDecodedToo) {
+  EXPECT_EQ(Rendered(Stored({"X-\x95\xb6\x07: v", "Content-Type: multipart/mixed; boundary=b", "", "--b",
+                             "Content-Type: image/\xff\x01", "", "x", "--b--"})),
+            u8"X-文^G: v\nContent-Type: multipart/mixed; boundary=b\n\n[image/\uFFFD^A 3 bytes]\n");
+}
+
+TEST(RenderArticle, WhatTheServerCutShortIsShownAsFarAsItCame) {
+  EXPECT_EQ(Rendered("Subject: only a head\r\n"), "Subject: only a head\n");
+  EXPECT_EQ(Rendered(".\r\n"), "");
+  EXPECT_EQ(Rendered("Subject: s\r\n\r\nbody without end"), "Subject: s\n\nbody without end\n");
+  // Base64 that is not: shown as it came.
+  EXPECT_EQ(Rendered(Stored({"Content-Transfer-Encoding: base64", "", "YWJj", "*not base64*"})),
+            "Content-Transfer-Encoding: base64\n\nabc*not base64*\n");
+}
+
+// The text goes on in pieces that end at line ends, each handed on once it
+// reaches the bound: one piece up to the bound, more beyond it.
+TEST(RenderArticle, HandsTheTextOnInPiecesAtTheirBound) {
+  const std::size_t header = std::string("Subject: s\n\n").size();
+  const std::size_t bound = view::kRenderedPieceBytes;
+  for (std::size_t size : {bound - 1, bound, bound + 1, 3 * bound}) {
+    // Lines of 100 bytes and their LF, then one to make up the size.
+    std::vector<std::string> lines = {"Subject: s", ""};
+    std::size_t total = header;
+    while (total + 101 < size) {
+      lines.push_back(std::string(100, 'a'));
+      total += 101;
+    }
+    lines.push_back(std::string(size - total - 1, 'b'));
+    std::vector<std::size_t> pieces;
+    const std::string text = Rendered(Stored(lines), &pieces);
+    EXPECT_EQ(text.size(), size);
+    EXPECT_EQ(text.back(), '\n');
+    if (size <= bound + 1) {
+      EXPECT_EQ(pieces.size(), 1u) << size;
+    } else {
+      EXPECT_GE(pieces.size(), 2u);
+      for (std::size_t piece : pieces) EXPECT_LE(piece, 2 * bound + 101);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// MIME fields and the parts of a multipart body.
+#include "view/mime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using view::MimeHeader;
+using view::TransferEncoding;
+
+MimeHeader Header(std::initializer_list<const char*> fields) {
+  MimeHeader header;
+  for (const char* field : fields) header.TakeField(field);
+  return header;
+}
+
+TEST(MimeHeader, ReadsTypeCharsetBoundaryEncodingAndFileName) {
+  MimeHeader text = Header(
+      {"Content-Type: Text/Plain; charset=\"ISO-2022-JP\"", "content-transfer-encoding: Base64"});
+  EXPECT_EQ(text.type, "text");
+  EXPECT_EQ(text.subtype, "plain");
+  EXPECT_EQ(text.charset, "ISO-2022-JP");
+  EXPECT_EQ(text.encoding, TransferEncoding::kBase64);
+
+  MimeHeader multipart = Header({"Content-Type: multipart/mixed;\tboundary=\"=_a;b\"; x=y"});
+  EXPECT_TRUE(multipart.IsMultipart());
+  EXPECT_EQ(multipart.boundary, "=_a;b");
+
+  MimeHeader file = Header({"Content-Type: image/png; name=\"old.png\"",
+                            "Content-Disposition: attachment; filename=\"photo \\\"1\\\".png\"",
+                            "Content-Transfer-Encoding: quoted-printable"});
+  EXPECT_EQ(file.fileName, "photo \"1\".png");
+  EXPECT_EQ(file.encoding, TransferEncoding::kQuotedPrintable);
+
+  MimeHeader none = Header({"Subject: Content-Type: image/png"});
+  EXPECT_TRUE(none.IsText());
+  EXPECT_EQ(none.subtype, "plain");
+  EXPECT_FALSE(Header({"Content-Type: multipart/mixed"}).IsMultipart());
+}
+
+TEST(ParameterOf, JoinsRfc2231ContinuationsAndDecodesPercents) {
+  EXPECT_EQ(view::ParameterOf("a/b; filename*=UTF-8''%E6%96%87.txt", "filename"), u8"文.txt");
+  EXPECT_EQ(view::ParameterOf("a/b; name*0=\"long \"; name*1*=%41%42; name*2=c", "name"),
+            "long ABc");
+  EXPECT_EQ(view::ParameterOf("a/b; charset=utf-8 ; other=1", "charset"), "utf-8");
+  EXPECT_EQ(view::ParameterOf("a/b; charset", "charset"), "");
+  EXPECT_EQ(view::ParameterOf("a/b; x=\"unterminated", "x"), "unterminated");
+}
+
+// The parts as "type/subtype:body" with the body's lines as they are stored.
+std::vector<std::string> Parts(const std::string& text, const MimeHeader& top) {
+  std::vector<std::string> shown;
+  for (const view::MimePart& part : view::FindParts(text, 0, top)) {
+    shown.push_back(part.header.type + "/" + part.header.subtype + ":" +
+                    text.substr(part.begin, part.end - part.begin));
+  }
+  return shown;
+}
+
+TEST(FindParts, WalksNestedMultipartsAndSkipsPreambleAndEpilogue) {
+  const MimeHeader top = Header({"Content-Type: multipart/mixed; boundary=outer"});
+  const std::string body =
+      "preamble\r\n"
+      "--outer\r\n"
+      "Content-Type: text/plain; charset=UTF-8\r\n"
+      "\r\n"
+      "first\r\n"
+      "--outer\r\n"
+      "Content-Type: multipart/alternative;\r\n"
+      " boundary=inner\r\n"
+      "\r\n"
+      "--inner\r\n"
+      "\r\n"
+      "default text\r\n"
+      "--inner--\r\n"
+      "inner epilogue\r\n"
+      "--outer  \r\n"
+      "Content-Type: image/png\r\n"
+      "\r\n"
+      "iVBO\r\n"
+      "--outer--\r\n"
+      "epilogue\r\n"
+      ".\r\n";
+  EXPECT_EQ(Parts(body, top),
+            (std::vector<std::string>{"text/plain:first\r\n", "text/plain:default text\r\n",
+                                      "image/png:iVBO\r\n"}));
+}
+
+TEST(FindParts, AnOuterDelimiterEndsTheInnerPartsAndALongerBoundaryIsNoDelimiter) {
+  const MimeHeader top = Header({"Content-Type: multipart/mixed; boundary=b"});
+  const std::string body =
+      "--b\r\n"
+      "Content-Type: multipart/mixed; boundary=bb\r\n"
+      "\r\n"
+      "--bb\r\n"
+      "\r\n"
+      "inner, never closed\r\n"
+      "--bbb\r\n"
+      "--b\r\n"
+      "\r\n"
+      "second\r\n";
+  EXPECT_EQ(Parts(body, top),
+            (std::vector<std::string>{"text/plain:inner, never closed\r\n--bbb\r\n",
+                                      "text/plain:second\r\n"}));
+}
+
+TEST(FindParts, ABodyThatIsNoMultipartIsOnePart) {
+  const std::vector<view::MimePart> parts = view::FindParts("x\r\n--b\r\n", 0, MimeHeader());
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_TRUE(parts[0].whole);
+  EXPECT_EQ(parts[0].end, 8u);
+}
+
+// A hostile server's nesting, deeper than any call stack: walked in one
+// loop, in memory in proportion to the text.
+TEST(FindParts, NestingAsDeepAsTheTextGoesCostsNoStack) {
+  constexpr int kDepth = 200000;
+  std::string body;
+  for (int i = 0; i < kDepth; ++i) {
+    body += "--" + std::to_string(i) +
+            "\r\nContent-Type: multipart/mixed; boundary=" + std::to_string(i + 1) + "\r\n\r\n";
+  }
+  body += "--" + std::to_string(kDepth) + "\r\n\r\ndeepest\r\n";
+  const std::vector<std::string> parts =
+      Parts(body, Header({"Content-Type: multipart/mixed; boundary=0"}));
+  EXPECT_EQ(parts, (std::vector<std::string>{"text/plain:deepest\r\n"}));
+}
+
+TEST(FindParts, APartHeaderCutOffByTheEndIsAnEmptyPart) {
+  const MimeHeader top = Header({"Content-Type: multipart/mixed; boundary=b"});
+  EXPECT_EQ(Parts("--b\r\nContent-Type: image/gif\r\n", top),
+            (std::vector<std::string>{"image/gif:"}));
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// Base64 and quoted-printable, of bodies and of encoded words.
+#include "view/transfer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Base64Body(const std::vector<std::string>& lines, std::vector<bool>* taken = nullptr) {
+  view::Base64Lines base64;
+  std::string out;
+  for (const std::string& line : lines) {
+    const bool ok = base64.Line(line, out);
+    if (taken != nullptr) taken->push_back(ok);
+  }
+  return out;
+}
+
+TEST(Base64Lines, DecodesGroupsAcrossLineEndsAndPadding) {
+  EXPECT_EQ(Base64Body({"aGVsbG8gd29y", "bGQ="}), "hello world");
+  EXPECT_EQ(Base64Body({"aGVs", "bG8=\r"}), "hello");
+  // A group cut by the line end goes on in the next line.
+  EXPECT_EQ(Base64Body({"aGV", "sbG8="}), "hello");
+  EXPECT_EQ(Base64Body({"YQ==YQ=="}), "aa");
+  EXPECT_EQ(Base64Body({"YWJj", ""}), "abc");
+}
+
+TEST(Base64Lines, ALineThatIsNotBase64AddsNothing) {
+  std::vector<bool> taken;
+  EXPECT_EQ(Base64Body({"YWJj", "not base64!", "ZGVm"}, &taken), "abcdef");
+  EXPECT_EQ(taken, (std::vector<bool>{true, false, true}));
+}
+
+TEST(Base64Word, DecodesWithOrWithoutPaddingAndRefusesWhatIsNot) {
+  std::string out;
+  EXPECT_TRUE(view::DecodeBase64Word("GyRCRnxLXDhsGyhC", out));
+  EXPECT_EQ(out, "\x1b$BF|K\\8l\x1b(B");
+  out.clear();
+  EXPECT_TRUE(view::DecodeBase64Word("YWI", out));
+  EXPECT_EQ(out, "ab");
+  out = "kept";
+  EXPECT_FALSE(view::DecodeBase64Word("YW*j", out));
+  EXPECT_FALSE(view::DecodeBase64Word("YWJjZ", out));
+  EXPECT_EQ(out, "kept");
+}
+
+TEST(QuotedPrintable, DecodesPairsSoftBreaksAndKeepsAStrayEquals) {
+  const struct {
+    const char* line;
+    const char* bytes;
+    bool soft;
+  } cases[] = {
+      {"caf=C3=A9", "caf\xc3\xa9", false}, {"lower =c3=a9", "lower \xc3\xa9", false},
+      {"1+1=3D2", "1+1=2", false},         {"long line=", "long line", true},
+      {"padded   \t", "padded", false},    {"soft after padding=  ", "soft after padding", true},
+      {"a=ZZ=4", "a=ZZ=4", false},         {"=", "", true},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(view::DecodeQuotedPrintableLine(c.line, out), c.soft) << c.line;
+    EXPECT_EQ(out, c.bytes) << c.line;
+  }
+}
+
+TEST(QWord, UnderscoreIsASpaceAndAStrayEqualsBreaksTheWord) {
+  std::string out;
+  EXPECT_TRUE(view::DecodeQWord("caf=C3=A9_au_lait", out));
+  EXPECT_EQ(out, "caf\xc3\xa9 au lait");
+  out = "kept";
+  EXPECT_FALSE(view::DecodeQWord("a=4", out));
+  EXPECT_EQ(out, "kept");
+}
+
+TEST(Base64DecodedSize, CountsShortGroups) {
+  EXPECT_EQ(view::Base64DecodedSize(0), 0u);
+  EXPECT_EQ(view::Base64DecodedSize(4), 3u);
+  EXPECT_EQ(view::Base64DecodedSize(6), 4u);
+  EXPECT_EQ(view::Base64DecodedSize(7), 5u);
+}
+
+}  // namespace

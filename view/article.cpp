@@ -1,0 +1,245 @@
+#include "article.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "../platform/text_decoder.h"
+#include "article_lines.h"
+#include "charset.h"
+#include "controls.h"
+#include "encoded_words.h"
+#include "mime.h"
+#include "transfer.h"
+#include "unfold.h"
+
+namespace view {
+
+namespace {
+
+// Fields whose values are identifiers, not text: shown as they came, with
+// no encoded words decoded in them.
+bool IsIdentifierField(std::string_view name) {
+  static const char* const kIdentifiers[] = {
+      "message-id",  "references", "in-reply-to", "path",    "newsgroups",
+      "followup-to", "xref",       "supersedes",  "control", "distribution"};
+  std::string lower(name);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const char* identifier : kIdentifiers) {
+    if (lower == identifier) return true;
+  }
+  return false;
+}
+
+class ArticleRenderer {
+ public:
+  ArticleRenderer(std::string_view article, const RenderedPiece& piece)
+      : m_article(article), m_piece(piece) {}
+
+  void Render() {
+    ArticleLines lines(m_article);
+    MimeHeader header;
+    const bool hasBody = RenderHeader(lines, header);
+    if (hasBody) {
+      m_out += '\n';
+      VisitParts(m_article, lines.Offset(), header,
+                 [this](const MimePart& part) { RenderPart(part); });
+    }
+    if (!m_out.empty()) m_piece(m_out);
+  }
+
+ private:
+  // Renders the header fields up to the empty line; true when that line
+  // came, a body following it.
+  bool RenderHeader(ArticleLines& lines, MimeHeader& header) {
+    std::string field;
+    std::string_view line;
+    bool ended = false;
+    while (lines.Next(line)) {
+      if (line.empty()) {
+        ended = true;
+        break;
+      }
+      if ((line[0] == ' ' || line[0] == '\t') && !field.empty()) {
+        field.append("\r\n");
+        field.append(line);
+        continue;
+      }
+      RenderField(field, header);
+      field.assign(line);
+    }
+    RenderField(field, header);
+    return ended;
+  }
+
+  void RenderField(const std::string& folded, MimeHeader& header) {
+    if (folded.empty()) return;
+    const std::string field = Unfold(folded);
+    header.TakeField(field);
+    // The name is text of the server's too: it goes through the same
+    // decoding as the value.
+    std::string text;
+    const std::size_t colon = field.find(':');
+    if (colon != std::string::npos && IsIdentifierField(std::string_view(field).substr(0, colon))) {
+      DecodeGuessed(field, text);
+    } else {
+      DecodeHeaderText(field, text);
+    }
+    AppendVisible(text, m_out);
+    EndLine();
+  }
+
+  void EndLine() {
+    m_out += '\n';
+    if (m_out.size() >= kRenderedPieceBytes) {
+      m_piece(m_out);
+      m_out.clear();
+    }
+  }
+
+  void RenderPart(const MimePart& part) {
+    if (part.header.IsText() && (part.whole || part.header.subtype == "plain")) {
+      RenderText(part);
+    } else {
+      RenderSummary(part);
+    }
+  }
+
+  // The decoder of the part's charset, or of the one guessed from |sample|
+  // when it names none or one the platform does not know.
+  static std::unique_ptr<platform::TextDecoder> DecoderFor(const MimeHeader& header,
+                                                           std::string_view sample) {
+    std::unique_ptr<platform::TextDecoder> decoder;
+    if (!header.charset.empty()) decoder = platform::OpenTextDecoder(header.charset);
+    if (decoder == nullptr) decoder = platform::OpenTextDecoder(GuessCharset(sample));
+    if (decoder == nullptr) decoder = platform::OpenTextDecoder("UTF-8");
+    return decoder;
+  }
+
+  void RenderText(const MimePart& part) {
+    if (part.header.encoding == TransferEncoding::kIdentity) {
+      RenderIdentityText(part);
+      return;
+    }
+    std::string bytes = TransferDecoded(part);
+    std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, bytes);
+    std::string_view rest = bytes;
+    std::string text;
+    while (!rest.empty()) {
+      const std::size_t size = std::min(rest.size(), kRenderedPieceBytes);
+      decoder->Feed(rest.substr(0, size), text);
+      rest.remove_prefix(size);
+      if (rest.empty()) decoder->Finish(text);
+      Show(text);
+    }
+    if (!bytes.empty() && bytes.back() != '\n') EndLine();
+  }
+
+  // Lines as they came, gathered a piece at a time and decoded together.
+  void RenderIdentityText(const MimePart& part) {
+    std::unique_ptr<platform::TextDecoder> decoder =
+        DecoderFor(part.header, m_article.substr(part.begin, part.end - part.begin));
+    ArticleLines lines(m_article, part.begin, part.end);
+    std::string gathered;
+    std::string text;
+    std::string_view line;
+    for (bool more = lines.Next(line); more;) {
+      gathered.append(line);
+      gathered += '\n';
+      more = lines.Next(line);
+      if (more && gathered.size() < kRenderedPieceBytes) continue;
+      decoder->Feed(gathered, text);
+      if (!more) decoder->Finish(text);
+      gathered.clear();
+      Show(text);
+    }
+  }
+
+  // Shows decoded |text| and empties it.
+  void Show(std::string& text) {
+    AppendVisible(text, m_out, true);
+    text.clear();
+    if (m_out.size() >= kRenderedPieceBytes && m_out.back() == '\n') {
+      m_piece(m_out);
+      m_out.clear();
+    }
+  }
+
+  // The part's bytes with its transfer encoding undone, each line end an
+  // LF. A line that is not base64 in a base64 part is kept as it came.
+  std::string TransferDecoded(const MimePart& part) const {
+    std::string bytes;
+    ArticleLines lines(m_article, part.begin, part.end);
+    std::string_view line;
+    if (part.header.encoding == TransferEncoding::kBase64) {
+      bytes.reserve((part.end - part.begin) / 4 * 3);
+      Base64Lines base64;
+      while (lines.Next(line)) {
+        if (!base64.Line(line, bytes)) {
+          bytes.append(line);
+          bytes += '\n';
+        }
+      }
+    } else {
+      bytes.reserve(part.end - part.begin);
+      while (lines.Next(line)) {
+        if (!DecodeQuotedPrintableLine(line, bytes)) bytes += '\n';
+      }
+    }
+    // CR LF, the line end of text in MIME, as LF: the text between the CRs
+    // moved down in blocks.
+    std::size_t kept = 0;
+    std::size_t from = 0;
+    for (std::size_t cr; (cr = bytes.find("\r\n", from)) != std::string::npos; from = cr + 1) {
+      std::memmove(&bytes[kept], bytes.data() + from, cr - from);
+      kept += cr - from;
+    }
+    const std::size_t rest = bytes.size() - from;
+    if (rest > 0) std::memmove(&bytes[kept], bytes.data() + from, rest);
+    bytes.resize(kept + rest);
+    return bytes;
+  }
+
+  // "[type/subtype name size bytes]" for a part that is not shown.
+  void RenderSummary(const MimePart& part) {
+    std::size_t size = 0;
+    ArticleLines lines(m_article, part.begin, part.end);
+    std::string_view line;
+    while (lines.Next(line)) {
+      if (part.header.encoding != TransferEncoding::kBase64) {
+        size += line.size() + 2;
+        continue;
+      }
+      for (char c : line) {
+        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                              (c >= '0' && c <= '9') || c == '+' || c == '/';
+        if (alphabet) ++size;
+      }
+    }
+    if (part.header.encoding == TransferEncoding::kBase64) size = Base64DecodedSize(size);
+    // The type is the server's bytes: decoded as any raw text is.
+    std::string text;
+    DecodeGuessed("[" + part.header.type + "/" + part.header.subtype, text);
+    if (!part.header.fileName.empty()) {
+      text += ' ';
+      DecodeHeaderText(part.header.fileName, text);
+    }
+    text += " " + std::to_string(size) + " bytes]";
+    AppendVisible(text, m_out);
+    EndLine();
+  }
+
+  std::string_view m_article;
+  const RenderedPiece& m_piece;
+  std::string m_out;
+};
+
+}  // namespace
+
+void RenderArticle(std::string_view article, const RenderedPiece& piece) {
+  ArticleRenderer(article, piece).Render();
+}
+
+}  // namespace view

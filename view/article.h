@@ -1,0 +1,26 @@
+// A whole article rendered for a person: the header fields unfolded, with
+// their encoded words decoded; the body by its MIME structure, each text
+// part undone of its transfer encoding and made Unicode from its charset
+// (guessed where it names none); every other part one line; control
+// characters visible; the server's dot-stuffing undone and its closing "."
+// line left out.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+namespace view {
+
+// The text is handed on in pieces of about this many bytes, each ending at
+// a line end (a line longer than this is one piece), so that an article of
+// any size costs no second copy of itself.
+constexpr std::size_t kRenderedPieceBytes = 64 * 1024;
+
+using RenderedPiece = std::function<void(std::string_view utf8)>;
+
+// Renders |article|, the lines of an ARTICLE reply as the news client keeps
+// them, as UTF-8 lines that each end in LF, handed to |piece| in order.
+void RenderArticle(std::string_view article, const RenderedPiece& piece);
+
+}  // namespace view

@@ -1,0 +1,300 @@
+#include "mime.h"
+
+#include <unordered_map>
+
+#include "article_lines.h"
+#include "unfold.h"
+
+namespace view {
+
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
+
+// The parameters of a value, split at the ';' outside quotes, each
+// "name=value" with the value unquoted.
+struct Parameter {
+  std::string name;  // lower case
+  std::string value;
+};
+
+std::vector<Parameter> Parameters(std::string_view value) {
+  std::vector<Parameter> parameters;
+  std::size_t i = value.find(';');
+  while (i != std::string_view::npos && i < value.size()) {
+    ++i;
+    const std::size_t equals = value.find_first_of("=;", i);
+    if (equals == std::string_view::npos || value[equals] == ';') {
+      i = equals;
+      continue;
+    }
+    Parameter parameter;
+    parameter.name = Lower(Trimmed(value.substr(i, equals - i)));
+    i = equals + 1;
+    while (i < value.size() && IsSpace(value[i])) ++i;
+    if (i < value.size() && value[i] == '"') {
+      for (++i; i < value.size() && value[i] != '"'; ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) ++i;
+        parameter.value += value[i];
+      }
+      i = value.find(';', i);
+    } else {
+      const std::size_t end = value.find(';', i);
+      parameter.value = std::string(Trimmed(
+          value.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i)));
+      i = end;
+    }
+    parameters.push_back(std::move(parameter));
+  }
+  return parameters;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// RFC 2231's %XX made bytes; with |first|, the charset'lang' before them
+// is dropped.
+std::string PercentDecoded(std::string_view text, bool first) {
+  if (first) {
+    const std::size_t quote = text.find('\'');
+    const std::size_t second = quote == std::string_view::npos ? quote : text.find('\'', quote + 1);
+    if (second != std::string_view::npos) text.remove_prefix(second + 1);
+  }
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+        HexValue(text[i + 2]) >= 0) {
+      bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  return bytes;
+}
+
+// The MIME type before the first ';', split at '/'.
+void TakeType(std::string_view value, MimeHeader& header) {
+  const std::string type = Lower(Trimmed(value.substr(0, value.find(';'))));
+  const std::size_t slash = type.find('/');
+  if (slash == std::string::npos || slash == 0 || slash + 1 == type.size()) return;
+  header.type = Trimmed(type.substr(0, slash));
+  header.subtype = Trimmed(type.substr(slash + 1));
+}
+
+}  // namespace
+
+std::string ParameterOf(std::string_view value, std::string_view name) {
+  const std::string wanted = Lower(name);
+  std::string joined;
+  bool found = false;
+  for (const Parameter& parameter : Parameters(value)) {
+    if (parameter.name == wanted) return parameter.value;
+    if (parameter.name == wanted + "*") return PercentDecoded(parameter.value, true);
+    // Continuations: name*0, name*1*, ... in the order they come.
+    if (parameter.name.rfind(wanted + "*", 0) != 0) continue;
+    std::string_view rest = std::string_view(parameter.name).substr(wanted.size() + 1);
+    const bool encoded = !rest.empty() && rest.back() == '*';
+    if (encoded) rest.remove_suffix(1);
+    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos) continue;
+    joined += encoded ? PercentDecoded(parameter.value, rest == "0") : parameter.value;
+    found = true;
+  }
+  return found ? joined : std::string();
+}
+
+void MimeHeader::TakeField(std::string_view field) {
+  const std::size_t colon = field.find(':');
+  if (colon == std::string_view::npos) return;
+  const std::string_view name = Trimmed(field.substr(0, colon));
+  const std::string_view value = Trimmed(field.substr(colon + 1));
+  if (SameName(name, "Content-Type")) {
+    TakeType(value, *this);
+    charset = ParameterOf(value, "charset");
+    boundary = ParameterOf(value, "boundary");
+    if (fileName.empty()) fileName = ParameterOf(value, "name");
+  } else if (SameName(name, "Content-Transfer-Encoding")) {
+    const std::string encodingName = Lower(value);
+    encoding = encodingName == "base64"             ? TransferEncoding::kBase64
+               : encodingName == "quoted-printable" ? TransferEncoding::kQuotedPrintable
+                                                    : TransferEncoding::kIdentity;
+  } else if (SameName(name, "Content-Disposition")) {
+    const std::string name = ParameterOf(value, "filename");
+    if (!name.empty()) fileName = name;
+  }
+}
+
+namespace {
+
+// The walk over the lines of a multipart body.
+class PartFinder {
+ public:
+  PartFinder(std::string_view text, const PartVisitor& visit) : m_text(text), m_visit(visit) {}
+
+  void Walk(std::size_t begin, const MimeHeader& top) {
+    ArticleLines lines(m_text, begin);
+    Open(top, begin);
+    std::string_view line;
+    for (std::size_t at = lines.Offset(); lines.Next(line); at = lines.Offset()) {
+      if (m_inPart && !IsDelimiter(line)) continue;
+      if (IsDelimiter(line)) {
+        Delimiter(line, at, lines.Offset());
+      } else if (m_inHeader) {
+        HeaderLine(line, lines.Offset());
+      }
+    }
+    EndPart(lines.Offset());
+  }
+
+ private:
+  struct Frame {
+    std::string boundary;
+    std::size_t shadowed;  // the frame the same boundary named before, or kNone
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  // Starts the body of |header| at |begin|: a multipart opens a frame,
+  // anything else is a part.
+  void Open(const MimeHeader& header, std::size_t begin) {
+    m_inHeader = false;
+    if (!header.IsMultipart()) {
+      m_part = {header, begin, begin, m_frames.empty()};
+      m_inPart = true;
+      return;
+    }
+    const auto found = m_byBoundary.find(header.boundary);
+    const std::size_t shadowed = found == m_byBoundary.end() ? kNone : found->second;
+    m_frames.push_back({header.boundary, shadowed});
+    m_byBoundary[header.boundary] = m_frames.size() - 1;
+    m_inPart = false;
+  }
+
+  // The open frame that |line| is a delimiter of, or kNone; |closes| when
+  // it is the closing one ("--boundary--").
+  std::size_t FrameOf(std::string_view line, bool& closes) const {
+    if (m_frames.empty() || line.size() < 3 || line[0] != '-' || line[1] != '-') return kNone;
+    std::string_view rest = line.substr(2);
+    while (!rest.empty() && IsSpace(rest.back())) rest.remove_suffix(1);
+    auto found = m_byBoundary.find(std::string(rest));
+    closes = false;
+    if (found == m_byBoundary.end() && rest.size() > 2 && rest.substr(rest.size() - 2) == "--") {
+      found = m_byBoundary.find(std::string(rest.substr(0, rest.size() - 2)));
+      closes = true;
+    }
+    return found == m_byBoundary.end() ? kNone : found->second;
+  }
+
+  bool IsDelimiter(std::string_view line) const {
+    bool closes;
+    return FrameOf(line, closes) != kNone;
+  }
+
+  void Delimiter(std::string_view line, std::size_t at, std::size_t next) {
+    bool closes;
+    const std::size_t frame = FrameOf(line, closes);
+    EndPart(at);
+    // The frames inside this one end with it, closed or not.
+    while (m_frames.size() > frame + 1) Pop();
+    if (closes) {
+      Pop();
+      m_inHeader = false;
+      return;
+    }
+    m_inHeader = true;
+    m_header = MimeHeader();
+    m_field.clear();
+    m_headerEnd = next;
+  }
+
+  void HeaderLine(std::string_view line, std::size_t next) {
+    if (line.empty()) {
+      TakeField();
+      Open(m_header, next);
+      return;
+    }
+    if (!IsSpace(line[0])) TakeField();
+    m_field.append(line);
+    m_field.append("\r\n");
+    m_headerEnd = next;
+  }
+
+  void TakeField() {
+    if (!m_field.empty()) m_header.TakeField(Unfold(m_field));
+    m_field.clear();
+  }
+
+  void EndPart(std::size_t at) {
+    if (m_inPart) {
+      m_part.end = at;
+      m_visit(m_part);
+    }
+    m_inPart = false;
+    if (m_inHeader) {
+      // A part whose header the text cut off, or the next delimiter: what
+      // is there is its header, and its body is empty.
+      m_inHeader = false;
+      TakeField();
+      m_visit({m_header, m_headerEnd, m_headerEnd, false});
+    }
+  }
+
+  void Pop() {
+    const Frame& top = m_frames.back();
+    if (top.shadowed == kNone) {
+      m_byBoundary.erase(top.boundary);
+    } else {
+      m_byBoundary[top.boundary] = top.shadowed;
+    }
+    m_frames.pop_back();
+  }
+
+  std::string_view m_text;
+  const PartVisitor& m_visit;
+  MimePart m_part{MimeHeader(), 0, 0, false};  // the one being walked, while m_inPart
+  std::vector<Frame> m_frames;
+  std::unordered_map<std::string, std::size_t> m_byBoundary;  // the innermost frame of each
+  bool m_inPart = false;
+  bool m_inHeader = false;
+  MimeHeader m_header;  // of the part whose header is being read
+  std::string m_field;
+  std::size_t m_headerEnd = 0;
+};
+
+}  // namespace
+
+std::vector<MimePart> FindParts(std::string_view text, std::size_t begin, const MimeHeader& top) {
+  std::vector<MimePart> parts;
+  VisitParts(text, begin, top, [&parts](const MimePart& part) { parts.push_back(part); });
+  return parts;
+}
+
+void VisitParts(std::string_view text, std::size_t begin, const MimeHeader& top,
+                const PartVisitor& visit) {
+  if (!top.IsMultipart()) {
+    visit({top, begin, text.size(), true});
+    return;
+  }
+  PartFinder(text, visit).Walk(begin, top);
+}
+
+}  // namespace view

@@ -1,0 +1,157 @@
+#include "transfer.h"
+
+#include <array>
+
+namespace view {
+
+namespace {
+
+constexpr int kNotBase64 = -1;
+constexpr int kPadding = -2;
+constexpr int kSkipped = -3;
+
+constexpr std::array<signed char, 256> MakeBase64Values() {
+  std::array<signed char, 256> values{};
+  for (auto& value : values) value = kNotBase64;
+  for (int i = 0; i < 26; ++i) {
+    values['A' + i] = static_cast<signed char>(i);
+    values['a' + i] = static_cast<signed char>(26 + i);
+  }
+  for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<signed char>(52 + i);
+  values['+'] = 62;
+  values['/'] = 63;
+  values['='] = kPadding;
+  values[' '] = kSkipped;
+  values['\t'] = kSkipped;
+  values['\r'] = kSkipped;
+  return values;
+}
+
+constexpr std::array<signed char, 256> kBase64Values = MakeBase64Values();
+
+int Base64Value(char c) { return kBase64Values[static_cast<unsigned char>(c)]; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The byte of the pair of hex digits at |text|, or -1.
+int HexPair(std::string_view text) {
+  if (text.size() < 2) return -1;
+  const int high = HexValue(text[0]);
+  const int low = HexValue(text[1]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+// The bytes of the first |count| characters of a group held in |bits|.
+void AppendGroup(unsigned bits, int count, std::string& out) {
+  bits <<= 6 * (4 - count);
+  if (count >= 2) out += static_cast<char>((bits >> 16) & 0xff);
+  if (count >= 3) out += static_cast<char>((bits >> 8) & 0xff);
+  if (count == 4) out += static_cast<char>(bits & 0xff);
+}
+
+}  // namespace
+
+bool Base64Lines::Line(std::string_view line, std::string& out) {
+  // Decoded straight into |out|, then taken back if the line is not base64:
+  // a body of many megabytes is decoded in one pass.
+  const std::size_t start = out.size();
+  out.resize(start + line.size() + 4);
+  char* to = &out[start];
+  unsigned bits = m_bits;
+  int count = m_count;
+  for (char c : line) {
+    const int value = Base64Value(c);
+    if (value >= 0) {
+      bits = (bits << 6) | static_cast<unsigned>(value);
+      if (++count == 4) {
+        *to++ = static_cast<char>((bits >> 16) & 0xff);
+        *to++ = static_cast<char>((bits >> 8) & 0xff);
+        *to++ = static_cast<char>(bits & 0xff);
+        bits = 0;
+        count = 0;
+      }
+    } else if (value == kPadding) {
+      // The group ends here, short.
+      if (count >= 2) *to++ = static_cast<char>((bits << (6 * (4 - count)) >> 16) & 0xff);
+      if (count == 3) *to++ = static_cast<char>((bits << 6 >> 8) & 0xff);
+      bits = 0;
+      count = 0;
+    } else if (value == kNotBase64) {
+      out.resize(start);
+      return false;
+    }
+  }
+  out.resize(static_cast<std::size_t>(to - out.data()));
+  m_bits = bits;
+  m_count = count;
+  return true;
+}
+
+bool DecodeBase64Word(std::string_view text, std::string& out) {
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  if (text.size() % 4 == 1) return false;
+  for (char c : text) {
+    if (Base64Value(c) < 0) return false;
+  }
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : text) {
+    bits = (bits << 6) | static_cast<unsigned>(Base64Value(c));
+    if (++count == 4) {
+      AppendGroup(bits, 4, out);
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count > 0) AppendGroup(bits, count, out);
+  return true;
+}
+
+bool DecodeQuotedPrintableLine(std::string_view line, std::string& out) {
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  const bool soft = !line.empty() && line.back() == '=';
+  if (soft) line.remove_suffix(1);
+  for (std::size_t i = 0; i < line.size();) {
+    const std::size_t equals = line.find('=', i);
+    if (equals == std::string_view::npos) {
+      out.append(line.substr(i));
+      break;
+    }
+    out.append(line.substr(i, equals - i));
+    const int byte = HexPair(line.substr(equals + 1));
+    if (byte < 0) {
+      out += '=';
+      i = equals + 1;
+    } else {
+      out += static_cast<char>(byte);
+      i = equals + 3;
+    }
+  }
+  return soft;
+}
+
+bool DecodeQWord(std::string_view text, std::string& out) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '_') {
+      bytes += ' ';
+    } else if (text[i] == '=') {
+      const int byte = HexPair(text.substr(i + 1));
+      if (byte < 0) return false;
+      bytes += static_cast<char>(byte);
+      i += 2;
+    } else {
+      bytes += text[i];
+    }
+  }
+  out.append(bytes);
+  return true;
+}
+
+}  // namespace view
