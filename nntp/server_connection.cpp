@@ -4,6 +4,7 @@
 
 #include "../platform/socket_wait.h"
 #include "../platform/tcp_transport.h"
+#include "status_text.h"
 
 namespace {
 
@@ -201,12 +202,16 @@ std::string_view ServerConnection::TakeLine(const char* end) {
   return line;
 }
 
-bool ServerConnection::ReadLine(char stop, std::string_view& line) {
+void ServerConnection::ForgetLongLine() {
   if (m_longLine.capacity() > kKeptLongLineCapacity) {
     std::string().swap(m_longLine);
   } else {
     m_longLine.clear();
   }
+}
+
+bool ServerConnection::ReadLine(char stop, std::string_view& line) {
+  ForgetLongLine();
   if (!IsOpen()) {
     line = std::string_view();
     return false;
@@ -230,6 +235,70 @@ bool ServerConnection::ReadLine(char stop, std::string_view& line) {
     if (!Fill()) {
       line = TakeLine(m_buffer.get() + m_end);
       m_begin = m_end;
+      return false;
+    }
+  }
+}
+
+namespace {
+
+// Whether the line made of the bytes of |text| from |start| on and the
+// |moreSize| bytes at |more| is "." once one trailing CR is trimmed.
+bool IsDotLine(const std::string& text, std::size_t start, const char* more, std::size_t moreSize) {
+  const std::size_t carried = text.size() - start;
+  const std::size_t size = carried + moreSize;
+  if (size == 0 || size > 2) return false;
+  auto at = [&](std::size_t i) { return i < carried ? text[start + i] : more[i - carried]; };
+  return at(0) == '.' && (size == 1 || at(1) == '\r');
+}
+
+}  // namespace
+
+bool ServerConnection::AppendBlockWithCrlf(std::string& text) {
+  ForgetLongLine();
+  if (!IsOpen()) return false;
+  // The line being read began in an earlier receive when |carried|: its
+  // first bytes are then already in the text, from |lineStart| on.
+  bool carried = false;
+  std::size_t lineStart = 0;
+  for (;;) {
+    const char* const base = m_buffer.get();
+    const char* const end = base + m_end;
+    const char* run = base + m_begin;  // not yet copied
+    const char* line = run;            // where the current line's bytes here begin
+    for (const char* lf; (lf = static_cast<const char*>(std::memchr(
+                              line, '\n', static_cast<std::size_t>(end - line)))) != nullptr;
+         line = lf + 1) {
+      const bool dot = IsDotLine(text, carried ? lineStart : text.size(), line,
+                                 static_cast<std::size_t>(lf - line));
+      const bool cr =
+          lf > line ? lf[-1] == '\r' : carried && text.size() > lineStart && text.back() == '\r';
+      if (!cr) {
+        // A bare LF: the run so far, then CR LF in its place.
+        ReserveStatusRoom(text, static_cast<std::size_t>(lf - run) + 2);
+        text.append(run, static_cast<std::size_t>(lf - run));
+        text.append("\r\n", 2);
+        run = lf + 1;
+      }
+      carried = false;
+      if (dot) {
+        ReserveStatusRoom(text, static_cast<std::size_t>(lf + 1 - run));
+        text.append(run, static_cast<std::size_t>(lf + 1 - run));
+        // What follows the block stays for the next read.
+        m_begin = static_cast<std::size_t>(lf + 1 - base);
+        return true;
+      }
+    }
+    ReserveStatusRoom(text, static_cast<std::size_t>(end - run));
+    text.append(run, static_cast<std::size_t>(end - run));
+    if (line != end && !carried) {
+      carried = true;
+      lineStart = text.size() - static_cast<std::size_t>(end - line);
+    }
+    m_begin = m_end = 0;
+    if (!Fill()) {
+      // A line cut off by the end of the stream is not kept.
+      if (carried) text.resize(lineStart);
       return false;
     }
   }

@@ -90,6 +90,15 @@ class ServerConnection {
     }
   }
 
+  // Reads a multi-line block as ReadBlock does and appends each of its
+  // lines, up to and including the "." line, to |text| with CR LF after it:
+  // a line that came with CR LF goes in as it came, one that came with a
+  // bare LF gets CR LF. The lines are copied from the receive buffer in runs
+  // as long as the received bytes allow, not one at a time. The text's room
+  // grows by the status text's rule (status_text.h). False when the stream
+  // ends before the "." line; |text| then holds the lines that came whole.
+  bool AppendBlockWithCrlf(std::string& text);
+
  private:
   // Receives into the free end of the buffer, sending what waits to go out
   // meanwhile, and waiting while nothing has come; false when the stream has
@@ -110,6 +119,9 @@ class ServerConnection {
   // Ends the line being read with the bytes m_begin..end, m_longLine's
   // before them.
   std::string_view TakeLine(const char* end);
+  // Forgets the long line of the last read, and gives back its room when a
+  // very long one grew it.
+  void ForgetLongLine();
 
   std::unique_ptr<platform::Transport> m_transport;
   std::unique_ptr<char[]> m_buffer;  // kReceiveBufferSize bytes, made at the first Open
