@@ -464,7 +464,8 @@ TEST_F(LoggedSession, EveryWriteAndFlushOfTheLogAndEveryConsoleWriteFailsInTurn)
 }
 
 // A session over typed lines that allocates in every way: the log, help,
-// a group, an article, the group list, a subject, an invalid command.
+// a group, an article, the group list, a subject, a title listing, an
+// invalid command.
 class AllocationFaults : public ClientFaults {
  protected:
   struct Outcome {
@@ -488,13 +489,24 @@ class AllocationFaults : public ClientFaults {
   }
 
   Outcome Play(long failAt) {
+    // A command that fails leaves replies unread; the quit at the end reads
+    // up to the first period, which each reply holds (a message-id with a
+    // domain), so that it never waits for the server to close.
     StartFreshSession();
-    ScriptedServer server({"200 ready\r\n", kGroupReply, Article(), List(), "223 2 <2@x> ok\r\n",
-                           "221 2 <2@x>\r\nSubject: the subject of the second article\r\n.\r\n",
-                           kBye});
+    std::vector<Reply> replies = {"200 ready\r\n", kGroupReply, Article(), List()};
+    // title 2, then titles over the group's articles 1 to 3, through the
+    // window of requests in flight.
+    for (int n : {2, 1, 2, 3}) {
+      const std::string id = std::to_string(n) + "@news.example";
+      replies.push_back("223 " + std::to_string(n) + " <" + id + "> ok\r\n");
+      replies.push_back("221 " + std::to_string(n) + " <" + id +
+                        ">\r\nSubject: the subject of article " + std::to_string(n) + "\r\n.\r\n");
+    }
+    replies.push_back(kBye);
+    ScriptedServer server(replies);
     EXPECT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
     const std::string typed =
-        "log " + Path("t.log") + "\nhelp\ngroup misc.test\narticle 1\nlist\ntitle 2\nfoo\n";
+        "log " + Path("t.log") + "\nhelp\ngroup misc.test\narticle 1\nlist\ntitle 2\ntitles\nfoo\n";
     std::FILE* input = std::tmpfile();
     std::fwrite(typed.data(), 1, typed.size(), input);
     std::rewind(input);
@@ -518,6 +530,10 @@ TEST_F(AllocationFaults, EveryAllocationOfASessionFailsInTurn) {
   const Outcome whole = Play(0);
   const std::string outOfMemory = std::string(messages::kOutOfMemory) + "\n";
   ASSERT_EQ(whole.console.find(outOfMemory), std::string::npos);
+  // The whole session ran, to its listing's last line and its last command.
+  ASSERT_NE(whole.console.find("\n3  the subject of article 3\nmisc.test>" + kInvalid),
+            std::string::npos)
+      << whole.console;
 
   long n = 1;
   for (;; ++n) {
