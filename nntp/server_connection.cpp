@@ -86,6 +86,7 @@ bool ServerConnection::Wait(bool input) {
   };
   if (input) wait(m_receiveWants);
   if (m_sent < m_outgoing.size()) wait(m_sendWants);
+  if (input) ++m_inputWaits;
   platform::SocketReady ready;
   return platform::WaitForSocket(m_transport->Socket(), read, write, ready);
 }

@@ -77,6 +77,9 @@ class ServerConnection {
   // Reads the lines of a multi-line block up to and including its "." line,
   // handing each trimmed line to onLine(std::string_view). A line ends only
   // at LF. False, at once, when the stream ends before the "." line.
+  // How many times a read has waited for the server so far.
+  std::size_t InputWaits() const { return m_inputWaits; }
+
   template <typename OnLine>
   bool ReadBlock(OnLine onLine) {
     std::string_view line;
@@ -131,6 +134,7 @@ class ServerConnection {
   // What the last receive and send that could not go on wait for.
   platform::Readiness m_receiveWants = platform::Readiness::kReadable;
   platform::Readiness m_sendWants = platform::Readiness::kWritable;
+  std::size_t m_inputWaits = 0;
   sockaddr_in m_serverAddr{};
   sockaddr_in m_localAddr{};
 };

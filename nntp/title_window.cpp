@@ -8,9 +8,16 @@ namespace {
 constexpr std::int64_t kJitter =
     std::chrono::duration_cast<TitleWindow::Clock::duration>(std::chrono::milliseconds(1)).count();
 
+// A server whose round trip is this long or longer is far: a reply
+// that did not keep the reader waiting tells that the round trip holds far
+// more articles than the reader's own pace suggests.
+constexpr std::int64_t kFar =
+    std::chrono::duration_cast<TitleWindow::Clock::duration>(std::chrono::milliseconds(10)).count();
+
 }  // namespace
 
-void TitleWindow::Completed(Clock::time_point sent, std::size_t inFlight, Clock::time_point now) {
+void TitleWindow::Completed(Clock::time_point sent, std::size_t inFlight, Clock::time_point now,
+                            bool waited) {
   const std::int64_t trip = std::max<std::int64_t>((now - sent).count(), 1);
   const std::int64_t gap = m_anyCompleted ? (now - m_lastCompleted).count() : INT64_MAX;
   m_lastCompleted = now;
@@ -31,8 +38,11 @@ void TitleWindow::Completed(Clock::time_point sent, std::size_t inFlight, Clock:
   const std::int64_t ahead = static_cast<std::int64_t>(inFlight);
   if (queued <= prompt && gap <= prompt) {
     // The articles the round trip holds at the pace of the last reply.
+    const bool far = m_fastest > kFar;
     const std::int64_t covering =
-        std::min<std::int64_t>(m_fastest / std::max<std::int64_t>(gap, 1), kMaxJump);
+        waited || !far
+            ? std::min<std::int64_t>(m_fastest / std::max<std::int64_t>(gap, 1), kMaxJump)
+            : static_cast<std::int64_t>(kMaxJump);
     m_articles =
         std::min(std::max(m_articles + kGrowth, static_cast<std::size_t>(covering)), kMaxArticles);
   } else if (ahead * queued > kQueuedArticles * trip) {

@@ -3,15 +3,17 @@
 //
 // It grows while replies come back at once: as fast as that of a request
 // that waited for nothing, and right after the one before. Each such reply
-// lets kGrowth more articles go, and the first ones let the window jump to as
-// many articles as the round trip holds at the pace of that reply (at most
-// kMaxJump, since a reply that came in one piece with the one before tells
-// no pace). It shrinks while more than kQueuedArticles requests wait at the
-// server: to the most articles that the round trip can have held when the
-// request was sent, so that it never falls below what the link needs. A server that answers at once
-// gets a window that covers the round trip after its second reply; one that takes its time over
-// each article keeps the two it starts with, so that a break waits for little more than one round
-// trip and two replies.
+// lets kGrowth more articles go, and lets the window jump to as many
+// articles as the round trip holds at the pace of that reply, at most
+// kMaxJump. From a server 10 ms away or more, a reply that was there before
+// the reader asked for it came faster than the reader's own pace (which
+// under Wine is a few tenths of a millisecond a receive): the jump is then
+// the whole kMaxJump. It shrinks while more than
+// kQueuedArticles requests wait at the server: to the most articles that the round trip can have
+// held when the request was sent, so that it never falls below what the link needs. A server that
+// answers at once gets a window that covers the round trip after its second reply; one that takes
+// its time over each article keeps the two it starts with, so that a break waits for little more
+// than one round trip and two replies.
 #pragma once
 
 #include <chrono>
@@ -44,8 +46,9 @@ class TitleWindow {
   }
 
   // One article's replies have been read, |now|. Its requests were sent at
-  // |sent|, when |inFlight| articles (itself included) were in flight.
-  void Completed(Clock::time_point sent, std::size_t inFlight, Clock::time_point now);
+  // |sent|, when |inFlight| articles (itself included) were in flight;
+  // |waited| when the reader had to wait for them.
+  void Completed(Clock::time_point sent, std::size_t inFlight, Clock::time_point now, bool waited);
 
  private:
   std::size_t m_articles = kInitialArticles;

@@ -50,8 +50,10 @@ void CNNTP::Titles(std::int64_t from, std::int64_t last, const TitleVisitor& vis
       }
       if (!requests.empty()) m_connection->SendAhead(requests);
     }
+    const std::size_t waits = m_connection->InputWaits();
     const bool fetched = ReadTitleReplies();
-    window.Completed(inFlight.front().at, inFlight.front().inFlight, Clock::now());
+    window.Completed(inFlight.front().at, inFlight.front().inFlight, Clock::now(),
+                     m_connection->InputWaits() != waits);
     inFlight.pop_front();
     if (!visit(static_cast<int>(n), fetched)) break;
   }

@@ -67,8 +67,9 @@ Listing List(const Server& server, int articles, int escapeAt = 0) {
   for (int n = 1; n <= articles; ++n) {
     const Request r = inFlight.front();
     inFlight.pop_front();
+    const bool waited = r.replied > now;
     now = std::max(now, r.replied);
-    window.Completed(Clock::time_point(r.sent), r.inFlight, Clock::time_point(now));
+    window.Completed(Clock::time_point(r.sent), r.inFlight, Clock::time_point(now), waited);
     if (n == escapeAt) {
       const Duration broken = now;
       for (const Request& left : inFlight) now = std::max(now, left.replied);
