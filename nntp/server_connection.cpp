@@ -1,7 +1,10 @@
 #include "server_connection.h"
 
+#include <algorithm>
+
 #include "../platform/socket_wait.h"
 #include "../platform/tcp_transport.h"
+#include "status_text.h"
 
 namespace {
 
@@ -71,36 +74,99 @@ void ServerConnection::Close() {
   m_begin = m_end = 0;
   m_longLine.clear();
   m_ended = false;
+  m_outgoing.clear();
+  m_sent = 0;
 }
 
-bool ServerConnection::WaitForTransport() {
-  const bool read = m_transport->Wants() == platform::Readiness::kReadable;
+bool ServerConnection::Wait(bool input) {
+  bool read = false;
+  bool write = false;
+  auto wait = [&read, &write](platform::Readiness wants) {
+    (wants == platform::Readiness::kReadable ? read : write) = true;
+  };
+  if (input) wait(m_receiveWants);
+  if (m_sent < m_outgoing.size()) wait(m_sendWants);
+  if (input) ++m_inputWaits;
   platform::SocketReady ready;
-  return platform::WaitForSocket(m_transport->Socket(), read, !read, ready);
+  return platform::WaitForSocket(m_transport->Socket(), read, write, ready);
+}
+
+bool ServerConnection::SendWaiting() {
+  while (m_sent < m_outgoing.size()) {
+    const platform::IoResult sent =
+        m_transport->Send(m_outgoing.data() + m_sent, m_outgoing.size() - m_sent);
+    if (sent.status == platform::IoStatus::kDone && sent.bytes > 0) {
+      m_sent += std::min(sent.bytes, m_outgoing.size() - m_sent);
+    } else if (sent.status == platform::IoStatus::kWouldBlock) {
+      m_sendWants = m_transport->Wants();
+      // What has gone out is dropped once it is most of the string.
+      if (m_sent > kReceiveBufferSize && m_sent > m_outgoing.size() / 2) {
+        m_outgoing.erase(0, m_sent);
+        m_sent = 0;
+      }
+      return true;
+    } else {
+      m_outgoing.clear();
+      m_sent = 0;
+      return false;
+    }
+  }
+  m_outgoing.clear();
+  m_sent = 0;
+  return true;
+}
+
+void ServerConnection::SendAhead(std::string_view request) {
+  if (!IsOpen()) return;
+  m_outgoing.append(request.data(), request.size());
+  SendWaiting();
 }
 
 bool ServerConnection::Send(std::string_view request) {
   if (!IsOpen()) return false;
-  while (!request.empty()) {
-    const platform::IoResult sent = m_transport->Send(request.data(), request.size());
-    if (sent.status == platform::IoStatus::kDone && sent.bytes > 0) {
-      request.remove_prefix(sent.bytes < request.size() ? sent.bytes : request.size());
-    } else if (sent.status != platform::IoStatus::kWouldBlock || !WaitForTransport()) {
-      return false;
+  m_outgoing.append(request.data(), request.size());
+  return Flush();
+}
+
+bool ServerConnection::Flush() {
+  for (;;) {
+    if (!SendWaiting()) return false;
+    if (m_sent == m_outgoing.size()) return true;
+    // The server takes no more for now. What it sends meanwhile is taken
+    // in at the free end of the buffer, where no line handed out lies.
+    const bool room = !m_ended && m_end < kReceiveBufferSize;
+    if (room) {
+      const platform::IoResult got =
+          m_transport->Receive(m_buffer.get() + m_end, kReceiveBufferSize - m_end);
+      if (got.status == platform::IoStatus::kDone && got.bytes > 0) {
+        m_end += got.bytes;
+        continue;
+      }
+      if (got.status == platform::IoStatus::kWouldBlock) {
+        m_receiveWants = m_transport->Wants();
+      } else {
+        m_ended = true;
+      }
     }
+    if (!Wait(room && !m_ended)) return false;
   }
-  return true;
 }
 
 bool ServerConnection::Fill() {
   while (!m_ended) {
+    // Requests sent ahead go out while their replies are awaited.
+    SendWaiting();
     const platform::IoResult got =
         m_transport->Receive(m_buffer.get() + m_end, kReceiveBufferSize - m_end);
     if (got.status == platform::IoStatus::kDone && got.bytes > 0) {
       m_end += got.bytes;
       return true;
     }
-    if (got.status != platform::IoStatus::kWouldBlock || !WaitForTransport()) m_ended = true;
+    if (got.status == platform::IoStatus::kWouldBlock) {
+      m_receiveWants = m_transport->Wants();
+      if (Wait(true)) continue;
+    }
+    m_ended = true;
   }
   return false;
 }
@@ -136,12 +202,16 @@ std::string_view ServerConnection::TakeLine(const char* end) {
   return line;
 }
 
-bool ServerConnection::ReadLine(char stop, std::string_view& line) {
+void ServerConnection::ForgetLongLine() {
   if (m_longLine.capacity() > kKeptLongLineCapacity) {
     std::string().swap(m_longLine);
   } else {
     m_longLine.clear();
   }
+}
+
+bool ServerConnection::ReadLine(char stop, std::string_view& line) {
+  ForgetLongLine();
   if (!IsOpen()) {
     line = std::string_view();
     return false;
@@ -165,6 +235,70 @@ bool ServerConnection::ReadLine(char stop, std::string_view& line) {
     if (!Fill()) {
       line = TakeLine(m_buffer.get() + m_end);
       m_begin = m_end;
+      return false;
+    }
+  }
+}
+
+namespace {
+
+// Whether the line made of the bytes of |text| from |start| on and the
+// |moreSize| bytes at |more| is "." once one trailing CR is trimmed.
+bool IsDotLine(const std::string& text, std::size_t start, const char* more, std::size_t moreSize) {
+  const std::size_t carried = text.size() - start;
+  const std::size_t size = carried + moreSize;
+  if (size == 0 || size > 2) return false;
+  auto at = [&](std::size_t i) { return i < carried ? text[start + i] : more[i - carried]; };
+  return at(0) == '.' && (size == 1 || at(1) == '\r');
+}
+
+}  // namespace
+
+bool ServerConnection::AppendBlockWithCrlf(std::string& text) {
+  ForgetLongLine();
+  if (!IsOpen()) return false;
+  // The line being read began in an earlier receive when |carried|: its
+  // first bytes are then already in the text, from |lineStart| on.
+  bool carried = false;
+  std::size_t lineStart = 0;
+  for (;;) {
+    const char* const base = m_buffer.get();
+    const char* const end = base + m_end;
+    const char* run = base + m_begin;  // not yet copied
+    const char* line = run;            // where the current line's bytes here begin
+    for (const char* lf; (lf = static_cast<const char*>(std::memchr(
+                              line, '\n', static_cast<std::size_t>(end - line)))) != nullptr;
+         line = lf + 1) {
+      const bool dot = IsDotLine(text, carried ? lineStart : text.size(), line,
+                                 static_cast<std::size_t>(lf - line));
+      const bool cr =
+          lf > line ? lf[-1] == '\r' : carried && text.size() > lineStart && text.back() == '\r';
+      if (!cr) {
+        // A bare LF: the run so far, then CR LF in its place.
+        ReserveStatusRoom(text, static_cast<std::size_t>(lf - run) + 2);
+        text.append(run, static_cast<std::size_t>(lf - run));
+        text.append("\r\n", 2);
+        run = lf + 1;
+      }
+      carried = false;
+      if (dot) {
+        ReserveStatusRoom(text, static_cast<std::size_t>(lf + 1 - run));
+        text.append(run, static_cast<std::size_t>(lf + 1 - run));
+        // What follows the block stays for the next read.
+        m_begin = static_cast<std::size_t>(lf + 1 - base);
+        return true;
+      }
+    }
+    ReserveStatusRoom(text, static_cast<std::size_t>(end - run));
+    text.append(run, static_cast<std::size_t>(end - run));
+    if (line != end && !carried) {
+      carried = true;
+      lineStart = text.size() - static_cast<std::size_t>(end - line);
+    }
+    m_begin = m_end = 0;
+    if (!Fill()) {
+      // A line cut off by the end of the stream is not kept.
+      if (carried) text.resize(lineStart);
       return false;
     }
   }

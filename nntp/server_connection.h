@@ -56,19 +56,30 @@ class ServerConnection {
   // Ends the stream; what was received and not read is dropped.
   void Close();
 
-  // Sends all of |request|, waiting while the socket takes no more. False
-  // when the stream broke first: the rest is lost.
+  // Sends all of |request| after the requests sent ahead, waiting while the
+  // socket takes no more. False when the stream broke first: the rest is
+  // lost. While it waits, it takes in what the server sends, as far as the
+  // buffer has room, but it cannot read replies: requests whose replies are
+  // still to be read go out with SendAhead.
   bool Send(std::string_view request);
+  // Sends |request| after those still waiting, as far as the socket takes
+  // them now, without waiting: the rest goes out while later reads wait for
+  // replies. So a server that stops reading until its replies have been
+  // read never holds the reader up, however many requests are ahead.
+  void SendAhead(std::string_view request);
 
   // The next line: the bytes up to |stop| (not kept), less one trailing CR.
-  // |line| is valid until the next read. False when the stream ended or
-  // failed before |stop| came: the bytes that came are the line, and every
-  // later read gives an empty line at once.
+  // |line| is valid until the next read; sends leave it as it is. False
+  // when the stream ended or failed before |stop| came: the bytes that came
+  // are the line, and every later read gives an empty line at once.
   bool ReadLine(char stop, std::string_view& line);
 
   // Reads the lines of a multi-line block up to and including its "." line,
   // handing each trimmed line to onLine(std::string_view). A line ends only
   // at LF. False, at once, when the stream ends before the "." line.
+  // How many times a read has waited for the server so far.
+  std::size_t InputWaits() const { return m_inputWaits; }
+
   template <typename OnLine>
   bool ReadBlock(OnLine onLine) {
     std::string_view line;
@@ -79,13 +90,28 @@ class ServerConnection {
     }
   }
 
+  // Reads a multi-line block as ReadBlock does and appends each of its
+  // lines, up to and including the "." line, to |text| with CR LF after it:
+  // a line that came with CR LF goes in as it came, one that came with a
+  // bare LF gets CR LF. The lines are copied from the receive buffer in runs
+  // as long as the received bytes allow, not one at a time. The text's room
+  // grows by the status text's rule (status_text.h). False when the stream
+  // ends before the "." line; |text| then holds the lines that came whole.
+  bool AppendBlockWithCrlf(std::string& text);
+
  private:
-  // Receives into the free end of the buffer, waiting while nothing has
-  // come; false when the stream has ended or failed.
+  // Receives into the free end of the buffer, sending what waits to go out
+  // meanwhile, and waiting while nothing has come; false when the stream has
+  // ended or failed.
   bool Fill();
-  // Waits for what the transport's last call waits for; false when the
-  // wait fails.
-  bool WaitForTransport();
+  // Sends what waits to go out, as far as the socket takes it now. False
+  // when the stream broke; what waited is then lost.
+  bool SendWaiting();
+  // Until nothing waits to go out; false when the stream broke.
+  bool Flush();
+  // Waits until the socket is ready for what the receive (when |input|) and
+  // the waiting requests wait for; false when the wait fails.
+  bool Wait(bool input);
   // Makes room at the end of the buffer for the line that begins at
   // m_begin: moves it to the front, or, when it fills the whole buffer,
   // into m_longLine.
@@ -93,6 +119,9 @@ class ServerConnection {
   // Ends the line being read with the bytes m_begin..end, m_longLine's
   // before them.
   std::string_view TakeLine(const char* end);
+  // Forgets the long line of the last read, and gives back its room when a
+  // very long one grew it.
+  void ForgetLongLine();
 
   std::unique_ptr<platform::Transport> m_transport;
   std::unique_ptr<char[]> m_buffer;  // kReceiveBufferSize bytes, made at the first Open
@@ -100,6 +129,12 @@ class ServerConnection {
   std::size_t m_end = 0;
   std::string m_longLine;  // a line longer than the buffer, as far as it has come
   bool m_ended = false;    // the stream has ended or failed for receiving
+  std::string m_outgoing;  // requests sent ahead: m_sent.. still to go out
+  std::size_t m_sent = 0;
+  // What the last receive and send that could not go on wait for.
+  platform::Readiness m_receiveWants = platform::Readiness::kReadable;
+  platform::Readiness m_sendWants = platform::Readiness::kWritable;
+  std::size_t m_inputWaits = 0;
   sockaddr_in m_serverAddr{};
   sockaddr_in m_localAddr{};
 };

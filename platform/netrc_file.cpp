@@ -28,6 +28,9 @@ bool Take(const std::string& path, NetrcFile& found) {
   struct stat info;
   if (::fstat(::fileno(file), &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 ||
       info.st_uid != ::getuid()) {
+    // Read all the same, only so that the caller can tell whether the
+    // refusal matters to the host at hand.
+    ReadWhole(file, found.text);
     std::fclose(file);
     found.state = NetrcFile::State::kRefused;
     return true;

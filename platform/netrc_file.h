@@ -12,7 +12,9 @@ namespace platform {
 struct NetrcFile {
   enum class State { kNone, kRefused, kRead } state = State::kNone;
   std::string path;  // the file found (kRefused, kRead)
-  std::string text;  // its bytes (kRead)
+  // Its bytes (kRead; for kRefused only to tell whether it names the host,
+  // never for a login).
+  std::string text;
 };
 
 NetrcFile ReadNetrcFile();

@@ -1,5 +1,7 @@
 #include "log.h"
 
+#include <algorithm>
+
 #include "file_names.h"
 
 bool CTranscriptLog::Open(const std::string& path) {
@@ -47,33 +49,74 @@ void CTranscriptLog::WriteWithoutCR(std::string_view text) {
   Write(text);
 }
 
-void CTranscriptLog::WriteLineWithoutCR(std::string_view text) {
-  if (!IsWritable()) return;
-  // A line that ends in CR LF and holds no other CR is its own CR-free form
-  // in the log, where each LF is stored as CR LF. Runs of such lines go to
-  // the stream as they stand, without a copy, in pieces of about
-  // kLogPieceBytes: systems take a file write of many megabytes at once
-  // markedly slower than the same bytes in such pieces. Only the other
-  // lines are converted on the way.
-  std::size_t unwritten = 0;
-  for (std::size_t at = 0; at < text.size();) {
-    if (at - unwritten >= kLogPieceBytes) {
-      Write(text.substr(unwritten, at - unwritten));
-      unwritten = at;
+namespace {
+
+// Whether every CR of text[begin, end) is followed by an LF, and every LF
+// in it preceded by a CR, the pairs across both ends included: such bytes
+// are their own form in the log, which drops each CR and stores each LF as
+// CR LF. The test looks at all the bytes, in blocks of a fixed size that
+// the compiler turns into vector compares, not at one line after another:
+// an article's lines are short, and a search per line costs more than the
+// bytes do.
+bool IsOwnLogForm(std::string_view text, std::size_t begin, std::size_t end) {
+  const char* const t = text.data();
+  auto mismatched = [&](std::size_t i) {  // the pair at i, i + 1
+    const bool cr = t[i] == '\r';
+    const bool lf = i + 1 < text.size() && t[i + 1] == '\n';
+    return cr != lf;
+  };
+  if (begin == end) return true;
+  if (begin == 0 ? t[0] == '\n' : mismatched(begin - 1)) return false;
+  constexpr std::size_t kBlock = 64;
+  std::size_t i = begin;
+  for (; i + kBlock + 1 <= end; i += kBlock) {
+    unsigned char bad = 0;
+    for (std::size_t j = 0; j < kBlock; ++j) {
+      bad |= static_cast<unsigned char>((t[i + j] == '\r') ^ (t[i + j + 1] == '\n'));
     }
+    if (bad != 0) return false;
+  }
+  for (; i < end; ++i) {
+    if (mismatched(i)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::size_t CTranscriptLog::WriteLinesWithoutCR(std::string_view text, std::size_t at,
+                                                std::size_t end) {
+  while (at < end) {
     const std::size_t lf = text.find('\n', at);
     const bool ended = lf != std::string_view::npos;
     const std::size_t next = ended ? lf + 1 : text.size();
-    const std::string_view content = text.substr(at, next - at - (ended ? 1 : 0));
-    const bool asItStands = ended && !content.empty() && content.find('\r') == content.size() - 1;
-    if (!asItStands) {
-      Write(text.substr(unwritten, at - unwritten));
-      WriteWithoutCR(content);
-      if (ended) Write("\r\n");
-      unwritten = next;
-    }
+    WriteWithoutCR(text.substr(at, next - at - (ended ? 1 : 0)));
+    if (ended) Write("\r\n");
     at = next;
   }
-  Write(text.substr(unwritten));
+  return at;
+}
+
+void CTranscriptLog::WriteLineWithoutCR(std::string_view text) {
+  if (!IsWritable()) return;
+  // The text goes to the stream in pieces of kLogPieceBytes: systems take a
+  // file write of many megabytes at once markedly slower than the same bytes
+  // in such pieces. A piece that is its own log form (the lines of an
+  // article, each ending in CR LF with no other CR) goes as it stands,
+  // without a copy; the lines of any other piece are written one by one
+  // without their CRs. A piece can begin inside a line: the part of that
+  // line before it held no CR (a CR there would have had its LF after it),
+  // so it was its own form too.
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.size(), at + kLogPieceBytes);
+    // A piece ends after an LF, never between it and its CR.
+    if (end < text.size() && text[end - 1] == '\r' && text[end] == '\n') ++end;
+    if (IsOwnLogForm(text, at, end)) {
+      Write(text.substr(at, end - at));
+      at = end;
+    } else {
+      at = WriteLinesWithoutCR(text, at, end);
+    }
+  }
   EndLine();
 }

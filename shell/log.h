@@ -36,6 +36,9 @@ class CTranscriptLog {
   void Write(std::string_view bytes);
   void WriteConvertingLineFeeds(std::string_view text);
   void WriteWithoutCR(std::string_view text);
+  // Writes the lines of |text| that begin in [at, end) without their CRs,
+  // each LF as CR LF; returns where the line after them begins.
+  std::size_t WriteLinesWithoutCR(std::string_view text, std::size_t at, std::size_t end);
   void EndLine();
 
   std::FILE* m_file = nullptr;

@@ -64,13 +64,16 @@ bool Ask(CLineReader& input, const char* prompt, bool hidden, std::string& answe
 
 void LogInFromNetrc(const std::string& host) {
   platform::NetrcFile file = platform::ReadNetrcFile();
-  if (file.state == platform::NetrcFile::State::kRefused) {
-    PrintLine(messages::kNetrcRefused + file.path);
-    return;
-  }
-  if (file.state != platform::NetrcFile::State::kRead) return;
+  if (file.state == platform::NetrcFile::State::kNone) return;
   NetrcEntry entry = FindNetrcEntry(file.text, host);
   Wipe(file.text);
+  if (file.state == platform::NetrcFile::State::kRefused) {
+    // Said only where the file would have given this host a login: a
+    // session without one stays as it is.
+    if (entry.found) PrintLine(messages::kNetrcRefused + file.path);
+    Wipe(entry.password);
+    return;
+  }
   if (entry.found && !entry.login.empty()) LogIn(entry.login, entry.password);
   Wipe(entry.password);
 }

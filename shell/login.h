@@ -10,7 +10,8 @@
 
 // Right after a logon to |host| (as typed, without scheme or port): logs in
 // with the netrc entry for it, if there is one. A netrc file that others
-// may read is refused, with a line that says so.
+// may read is refused, with a line that says so when it has an entry for
+// the host.
 void LogInFromNetrc(const std::string& host);
 
 // Whether a person can be asked for a login: standard input is the

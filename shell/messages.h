@@ -12,6 +12,8 @@ inline constexpr char kGroupsSuffix[] = "groups";
 extern const char kInvalidCommand[];
 extern const char kLogFilePrefix[];
 extern const char kLogStartedSuffix[];
+// A command ran out of memory: the program ends.
+extern const char kOutOfMemory[];
 
 extern const char kTlsUnknownIssuer[];
 extern const char kTlsExpired[];

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "../platform/console.h"
@@ -67,7 +68,10 @@ bool FormatStartupCommand(char* line, std::size_t size, const std::string& path)
   return true;
 }
 
-void RunSession(std::FILE* input, const char* startupScript) {
+namespace {
+
+// The start-up script and the prompt loop.
+void RunPrompts(std::FILE* input, const char* startupScript) {
   // Keys typed during a listing reach the prompts that follow it.
   CLineReader reader(input, platform::TakeTypedAhead);
   // A `log` that names the file of the input, the start-up script's
@@ -102,6 +106,29 @@ void RunSession(std::FILE* input, const char* startupScript) {
     // The file it names is the one typed.
     CTypedNames names(asTyped != typed ? &asTyped : nullptr);
     ExecuteCommand(typed);
+  }
+}
+
+// Says that memory ran out, if it can, and ends the program as `exit` does.
+void EndOutOfMemory() {
+  g_exitFlag = true;
+  try {
+    PrintLine(messages::kOutOfMemory);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+}  // namespace
+
+void RunSession(std::FILE* input, const char* startupScript) {
+  // A command that runs out of memory ends the program: what it printed and
+  // logged so far stays (each line of the log is flushed as it is written),
+  // and no half-read reply is left for a next command to take for its own.
+  // The connection is quit and the log closed as at every end.
+  try {
+    RunPrompts(input, startupScript);
+  } catch (const std::bad_alloc&) {
+    EndOutOfMemory();
   }
 }
 

@@ -283,9 +283,10 @@ bool CommandLineToShiftJis(std::string& argument) {
 
 std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
   // The file system's names are UTF-16: the name's own characters, whatever
-  // the system's ANSI code page is.
+  // the system's ANSI code page is. Bytes that are no code page 932 text
+  // name no file.
   std::wstring wide = Widened(kShiftJis, MB_ERR_INVALID_CHARS, name);
-  if (wide.empty()) return std::fopen(name.c_str(), mode);
+  if (wide.empty()) return nullptr;
   return _wfopen(wide.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
 }
 
@@ -293,7 +294,7 @@ std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
 // line at another ANSI code page (CommandLineAsTyped), is UTF-8.
 std::FILE* OpenTypedName(const std::string& name, const char* mode) {
   std::wstring wide = Widened(CP_UTF8, MB_ERR_INVALID_CHARS, name);
-  if (wide.empty()) return std::fopen(name.c_str(), mode);
+  if (wide.empty()) return nullptr;
   return _wfopen(wide.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
 }
 

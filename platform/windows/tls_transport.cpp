@@ -274,6 +274,7 @@ class SchannelTransport final : public Transport {
       m_incoming.resize(had + kSocketReadSize);
       const int n = ::recv(m_socket, &m_incoming[had], static_cast<int>(kSocketReadSize), 0);
       m_incoming.resize(had + (n > 0 ? static_cast<std::size_t>(n) : 0));
+      if (n > 0) m_incomingIncomplete = false;
       if (n == 0) {
         // The server closed without close_notify, between records or inside
         // one: the stream ends as a plain connection's does.
@@ -288,7 +289,8 @@ class SchannelTransport final : public Transport {
   Readiness Wants() const override { return m_wants; }
 
   bool HasBufferedInput() const override {
-    return !m_closed && (m_plainNext < m_plain.size() || m_end != IoStatus::kDone || m_failed);
+    return !m_closed && (m_plainNext < m_plain.size() || m_end != IoStatus::kDone || m_failed ||
+                         (!m_incoming.empty() && !m_incomingIncomplete));
   }
 
   SOCKET Socket() const override { return m_socket; }
@@ -342,7 +344,10 @@ class SchannelTransport final : public Transport {
       };
       SecBufferDesc message = {SECBUFFER_VERSION, 4, buffers};
       const SECURITY_STATUS status = DecryptMessage(&m_context, &message, 0, nullptr);
-      if (status == SEC_E_INCOMPLETE_MESSAGE) break;
+      if (status == SEC_E_INCOMPLETE_MESSAGE) {
+        m_incomingIncomplete = true;
+        break;
+      }
       if (status != SEC_E_OK && status != SEC_I_CONTEXT_EXPIRED && status != SEC_I_RENEGOTIATE) {
         m_failed = true;
         break;
@@ -418,7 +423,11 @@ class SchannelTransport final : public Transport {
   CtxtHandle m_context;
   SecPkgContext_StreamSizes m_sizes = {};
   std::vector<char> m_incoming;  // raw bytes not yet decrypted
-  std::vector<char> m_plain;     // decrypted bytes not yet handed out
+  // Whether m_incoming is known to hold no whole record: it may hold one
+  // already (what came with the end of the handshake), which the socket
+  // will not announce again.
+  bool m_incomingIncomplete = false;
+  std::vector<char> m_plain;  // decrypted bytes not yet handed out
   std::size_t m_plainNext = 0;
   std::vector<char> m_outgoing;  // the last encrypted record
   std::size_t m_sent = 0;        // how much of it has gone out

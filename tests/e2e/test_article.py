@@ -6,7 +6,7 @@ from harness import BYE, CLOSE, GREETING, LOG_STARTED, TessavarTestCase
 class Article(TessavarTestCase):
     def test_article_on_console_and_without_cr_in_the_log(self):
         article = b"From: a\r\nSubject: s\r\n\r\n..leading dot\r\nbare lf\nCR\rinside\r\n.\r\n"
-        self.serve([GREETING, b"220 1 <a> article\r\n" + article, b"220 2 <b>\r\n.\r\n", b"423 no such article\r\n", BYE])
+        server = self.serve([GREETING, b"220 1 <a> article\r\n" + article, b"220 2 <b>\r\n.\r\n", b"423 no such article\r\n", BYE])
         result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\narticle 1\narticle 2\narticle abc\narticle\n")
         stored = b"From: a\r\nSubject: s\r\n\r\n..leading dot\r\nbare lf\r\nCR\rinside\r\n.\r\n"
         self.assertConsole(
@@ -19,8 +19,11 @@ class Article(TessavarTestCase):
             b"From: a\r\nSubject: s\r\n\r\n..leading dot\r\nbare lf\r\nCRinside\r\n.\r\n\r\n"
             b">article 2\r\n.\r\n\r\n>article abc\r\n423 no such article\r\n>article\r\n",
         )
+        # "abc" is article 0; an article without a number asks for nothing.
+        self.assertEqual(server.received(), b"ARTICLE 1\r\nARTICLE 2\r\nARTICLE 0\r\nQUIT\r\n")
 
     def test_article_cut_off_shows_the_lines_that_arrived_and_the_next_command_runs(self):
-        self.serve([GREETING, [b"220 1 <a>\r\nline one\r\nline t", CLOSE]])
+        server = self.serve([GREETING, [b"220 1 <a>\r\nline one\r\nline t", CLOSE]])
         result = self.run_tessavar(b"logon 127.0.0.1\narticle 1\nsearch x\n")
         self.assertConsole(result, b">200 news ready\n>line one\r\n\n>0groups\n>")
+        self.assertEqual(server.received(), b"ARTICLE 1\r\n")

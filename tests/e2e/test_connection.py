@@ -17,9 +17,11 @@ class Logon(TessavarTestCase):
         ]
         for greeting, status in cases:
             with self.subTest(greeting=greeting):
-                self.serve([greeting, BYE])
+                server = self.serve([greeting, BYE])
                 result = self.run_tessavar(b"logon 127.0.0.1\n")
                 self.assertConsole(result, b">" + status + b"\n>")
+                # Connected, the end of the input quits.
+                self.assertEqual(server.received(), b"" if status == b"Logon Error!" else b"QUIT\r\n")
                 self.servers.pop().close()
 
     def test_a_host_name_that_resolves(self):
@@ -96,9 +98,10 @@ class Logon(TessavarTestCase):
         self.assertEqual(server.received(), b"QUIT\r\n")
 
     def test_quit_reply_without_period_is_read_to_the_close(self):
-        self.serve([b"200 hello\r\n", [b"205 bye\r\n", CLOSE]])
+        server = self.serve([b"200 hello\r\n", [b"205 bye\r\n", CLOSE]])
         result = self.run_tessavar(b"logon 127.0.0.1\nquit\n")
         self.assertConsole(result, b">200 hello\n>205 bye\r\n\n>")
+        self.assertEqual(server.received(), b"QUIT\r\n")
 
     def test_refused_connection_and_unresolvable_name(self):
         result = self.run_tessavar(b"logon 127.0.0.1\nlogon no-such-host.invalid\nlogon no-such-host.invalid 119\n")
@@ -116,8 +119,10 @@ class Logon(TessavarTestCase):
         self.assertEqual(server.received(), b"QUIT\r\n")
 
     def test_quit_after_the_server_dropped_the_connection(self):
-        self.serve([b"200 hello\r\n", CLOSE], [b"200 again\r\n", BYE])
+        server = self.serve([b"200 hello\r\n", CLOSE], [b"200 again\r\n", BYE])
         result = self.run_tessavar(b"logon 127.0.0.1\nlist\nlogon 127.0.0.1\nquit\nlogon 127.0.0.1\n")
         # LIST meets the closed connection; logon is refused while still
         # "connected"; quit reads nothing; then logon works again.
         self.assertConsole(result, b">200 hello\n>\r\n\n>\r\n\n>\n>200 again\n>")
+        # The first server closed on LIST; the second gets the QUIT of the end.
+        self.assertEqual((server.received(0), server.received(1)), (b"LIST\r\n", b"QUIT\r\n"))

@@ -168,9 +168,20 @@ class EscapePoll(TessavarTestCase):
         # keyboard of the Esc poll, and the lines typed there are no
         # commands. The last piped command shows what ran before it.
         typed = threading.Event()
-        server = self.serve(title_listing(4, on_stat=lambda n: n == 2 and (terminal.type(b"title 3\n"), typed.set())))
+        started = threading.Event()
+        terminals = []
+
+        def on_stat(number):
+            # The reader may ask for article 2 before its terminal is known here.
+            if number == 2 and started.wait(20):
+                terminals[0].type(b"title 3\n")
+                typed.set()
+
+        server = self.serve(title_listing(4, on_stat=on_stat))
         terminal = Terminal(self.workdir, stdin=b"logon 127.0.0.1\ngroup g\ntitles\ntitle 1\n")
         self.addCleanup(terminal.close)
+        terminals.append(terminal)
+        started.set()
         self.assertEqual(terminal.wait(), 0)
         self.assertTrue(typed.is_set())
         self.assertIn(b"4  s4\r\ng> s1\r\ng>", terminal.output)
@@ -222,10 +233,13 @@ class InTheBackground(TessavarTestCase):
         # terminal in its own mode, so a poll that ran would be seen).
         articles = 20
         typed = threading.Event()
+        started = threading.Event()
+        terminals = []
 
         def on_stat(number):
-            if number == 2:
-                terminal.type(b"ab\x1b")
+            # The reader may ask for article 2 before its terminal is known here.
+            if number == 2 and started.wait(20):
+                terminals[0].type(b"ab\x1b")
                 typed.set()
 
         server = self.serve(title_listing(articles, slow=True, on_stat=on_stat))
@@ -233,6 +247,8 @@ class InTheBackground(TessavarTestCase):
         script = 'set -m; "$0" < cmds > out.txt & cat > foreground.txt; wait'
         terminal = Terminal(self.workdir, argv=["bash", "--norc", "-c", script, BINARY])
         self.addCleanup(terminal.close)
+        terminals.append(terminal)
+        started.set()
         self.assertTrue(typed.wait(20), "the listing never reached article 2 within 20 s")
         modes_changed = 0
         deadline = time.monotonic() + 30

@@ -50,25 +50,29 @@ class List(TessavarTestCase):
             sent_numbers = b" %04d %d" % (n, n % 3) if n % 2 else shown_numbers
             entries.append(name + sent_numbers + b" y\r\n")
             shown.append(name + shown_numbers + b"\n")
-        self.serve([GREETING, b"215 list\r\n" + b"".join(entries) + b".\r\n", BYE])
+        server = self.serve([GREETING, b"215 list\r\n" + b"".join(entries) + b".\r\n", BYE])
         result = self.run_tessavar(b"logon 127.0.0.1\nlist\nsearch 99.\n")
         self.assertConsole(
             result,
             b">200 news ready\n>215 list\r\n\n" + b"".join(shown) + b"400groups\n>"
             + shown[99] + shown[199] + shown[299] + shown[399] + b"4groups\n>",
         )
+        # search takes the list already read.
+        self.assertEqual(server.received(), b"LIST\r\nQUIT\r\n")
 
     def test_empty_block_second_list_and_refusal(self):
-        self.serve([GREETING, b"215 list\r\n.\r\n", b"215 list\r\nx 1 2 y\r\n.\r\n", b"503 no list\r\n", BYE])
+        server = self.serve([GREETING, b"215 list\r\n.\r\n", b"215 list\r\nx 1 2 y\r\n.\r\n", b"503 no list\r\n", BYE])
         result = self.run_tessavar(b"logon 127.0.0.1\nlist\nlist\nlist\n")
         self.assertConsole(
             result,
             b">200 news ready\n>215 list\r\n\n0groups\n>215 list\r\n\nx 1 2\n1groups\n>503 no list\r\n\n>",
         )
+        self.assertEqual(server.received(), b"LIST\r\n" * 3 + b"QUIT\r\n")
 
     def test_list_cut_off_in_the_middle_prints_only_the_status(self):
-        self.serve([GREETING, [b"215 list\r\na 1 2 y\r\nb 3", CLOSE]])
+        server = self.serve([GREETING, [b"215 list\r\na 1 2 y\r\nb 3", CLOSE]])
         result = self.run_tessavar(b"logon 127.0.0.1\nlist\nsearch a\nhelp x\n")
+        self.assertEqual(server.received(), b"LIST\r\n")
         # The part that arrived is not kept; search then fetches again from the
         # dead connection and finds nothing; the next command still runs.
         self.assertConsole(result, b">200 news ready\n>215 list\r\n\n>0groups\n>" + HELP + b">")

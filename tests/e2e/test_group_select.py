@@ -15,14 +15,17 @@ class Group(TessavarTestCase):
         self.assertEqual(server.received(), b"GROUP comp.lang.c\r\nGROUP nowhere \r\nQUIT\r\n")
 
     def test_group_before_logon_and_quit_resets_the_prompt(self):
-        self.serve([GREETING, b"211 1 1 1 g\r\n", BYE])
+        server = self.serve([GREETING, b"211 1 1 1 g\r\n", BYE])
         result = self.run_tessavar(b"group g\nlogon 127.0.0.1\ngroup g\nquit\n")
         self.assertConsole(result, b">\n>200 news ready\n>211 1 1 1 g\ng>205 bye\n>")
+        # The group before the logon sent nothing.
+        self.assertEqual(server.received(), b"GROUP g\r\nQUIT\r\n")
 
     def test_reply_lines_around_the_joined_line_length_are_printed_whole(self):
         # Lines up to 1023 bytes go to the console joined with their end in
         # one write; longer ones go as they are, their end after them.
         lines = [b"211 1 1 1 " + b"g" * (n - 11) + b"z" for n in (1023, 1024, 1025)]
-        self.serve([GREETING] + [line + b"\r\n" for line in lines] + [BYE])
+        server = self.serve([GREETING] + [line + b"\r\n" for line in lines] + [BYE])
         result = self.run_tessavar(b"logon 127.0.0.1\n" + b"group g\n" * len(lines))
         self.assertConsole(result, b">200 news ready\n>" + b"g>".join(line + b"\n" for line in lines) + b"g>")
+        self.assertEqual(server.received(), b"GROUP g\r\n" * len(lines) + b"QUIT\r\n")

@@ -155,7 +155,7 @@ class LogText(TessavarTestCase):
         # greeting, one left at the end of a line that ended CR CR LF, the
         # CR LF that ends the status text of LIST, and a QUIT reply read
         # to the close because it has no period.
-        self.serve([b"200 a\rb\r\r\n", b"215 list\r\nx 1 2 y\r\n.\r\n", b"211 2 1 2 g\r\r\n", [b"205 bye\r\n", CLOSE]])
+        server = self.serve([b"200 a\rb\r\r\n", b"215 list\r\nx 1 2 y\r\n.\r\n", b"211 2 1 2 g\r\r\n", [b"205 bye\r\n", CLOSE]])
         result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\nlist\ngroup g\nquit\n")
         self.assertConsole(
             result,
@@ -168,3 +168,4 @@ class LogText(TessavarTestCase):
             b">group g\r\n211 2 1 2 g\r\r\n"
             b"g>quit\r\n205 bye\r\r\n\r\n",
         )
+        self.assertEqual(server.received(), b"LIST\r\nGROUP g\r\nQUIT\r\n")

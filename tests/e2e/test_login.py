@@ -81,10 +81,13 @@ class FromNetrc(LoginTestCase):
     @unittest.skipIf(WINE, "Windows has no permission bits for others")
     def test_a_file_others_may_read_is_refused_and_nothing_is_sent(self):
         self.netrc(b"machine 127.0.0.1 login alice password %s\n" % PASSWORD, mode=0o644)
-        server = self.serve([GREETING, BYE])
-        result = self.run_tessavar(b"logon 127.0.0.1\nquit\n")
-        self.assertConsole(result, b">200 news ready\n" + NETRC_REFUSED + self.netrc_file.encode() + b"\n>205 bye\n>")
-        self.assertEqual(server.received(), b"QUIT\r\n")
+        server = self.serve([GREETING, BYE], [GREETING, BYE])
+        result = self.run_tessavar(b"logon 127.0.0.1\nquit\nlogon localhost\nquit\n")
+        # Said where it would have logged in; for another host nothing changes.
+        self.assertConsole(result, b">200 news ready\n" + NETRC_REFUSED + self.netrc_file.encode() + b"\n>205 bye\n"
+                           b">200 news ready\n>205 bye\n>")
+        self.assertEqual(server.received(0), b"QUIT\r\n")
+        self.assertEqual(server.received(1), b"QUIT\r\n")
 
 
 class WithoutTerminal(LoginTestCase):

@@ -65,6 +65,20 @@ class Script(TessavarTestCase):
         self.assertConsole(self.run_tessavar(b"script " + name + b"\n"), b">" + b"help\n" + HELP + b"foo\n" + INVALID + b">")
         self.assertConsole(self.run_tessavar(b"", name), b">script " + name + b"\nhelp\n" + HELP + b"foo\n" + INVALID + b">")
 
+    def test_a_name_in_a_script_is_its_bytes(self):
+        # On POSIX the bytes themselves, a byte that is no Shift_JIS
+        # included; on Windows, whose names are characters, the bytes as
+        # Shift_JIS text, so that such a byte names no file.
+        name = b"a\x81.txt"  # a first byte followed by no second one
+        self.write("s.txt", b"log " + name + b"\nfoo\n")
+        result = self.run_tessavar(b"script s.txt\n")
+        if WINE:
+            self.assertConsole(result, b">log " + name + b"\nfoo\n" + INVALID + b">")
+            self.assertEqual(sorted(os.listdir(self.workdir)), ["s.txt"])
+        else:
+            self.assertConsole(result, b">log " + name + b"\n" + log_started(name) + b"foo\n" + INVALID + b">")
+            self.assertEqual(result.file(name), b"foo\r\n" + dos(INVALID))
+
     def test_files_that_cannot_be_read_run_nothing(self):
         for name in [b"missing.txt", b"no-such-folder/s.txt", b"."]:
             with self.subTest(name=name):

@@ -31,7 +31,7 @@ class Titles(TessavarTestCase):
             listing += [b"223 %d <m> ok\r\n" % n, head(b"Subject: " + subject + b"\r\n" if subject else b"")]
         refused_head = [b"223 5 <m> ok\r\n", b"420 no current article\r\n"]
         replies = [GREETING, b"211 5 1 5 g\r\n"] + listing + refused_head + listing + refused_head + [BYE]
-        self.serve(replies)
+        server = self.serve(replies)
         result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\ngroup g\ntitles\nsearchtitle meeting\n")
         titles = b"1  Re: meeting\n2  re: lower\n3 \n4  weekly meeting notes\n"
         found = b"1  Re: meeting\n4  weekly meeting notes\n"
@@ -43,10 +43,13 @@ class Titles(TessavarTestCase):
             (b">logon 127.0.0.1\n200 news ready\n>group g\n211 5 1 5 g\ng>titles\n" + titles + b"g>searchtitle meeting\n" + found)
             .replace(b"\n", b"\r\n"),
         )
+        listed = b"".join(b"STAT %d\r\nHEAD\r\n" % n for n in range(1, 6))
+        self.assertEqual(server.received(), b"GROUP g\r\n" + listed * 2 + b"QUIT\r\n")
 
     def test_searchtitle_is_case_sensitive_and_takes_inner_spaces(self):
         listing = [b"223 1 <m>\r\n", head(b"Subject: Re: weekly  meeting\r\n"),
                    b"223 2 <m>\r\n", head(b"Subject: weekly meeting\r\n")]
-        self.serve([GREETING, b"211 2 1 2 g\r\n"] + listing * 2 + [BYE])
+        server = self.serve([GREETING, b"211 2 1 2 g\r\n"] + listing * 2 + [BYE])
         result = self.run_tessavar(b"logon 127.0.0.1\ngroup g\nsearchtitle re\nsearchtitle y m\n")
         self.assertConsole(result, b">200 news ready\n>211 2 1 2 g\ng>g>2  weekly meeting\ng>")
+        self.assertEqual(server.received(), b"GROUP g\r\n" + b"STAT 1\r\nHEAD\r\nSTAT 2\r\nHEAD\r\n" * 2 + b"QUIT\r\n")

@@ -145,6 +145,94 @@ TEST(ServerConnection, ReadBlockStopsAtTheDotLineOrTheEnd) {
   EXPECT_EQ(lines, (std::vector<std::string>{"next", "b"}));
 }
 
+// What AppendBlockWithCrlf must give: each line as ReadBlock reads it, then
+// CR LF; and what is read after it.
+struct BlockText {
+  bool complete;
+  std::string text;
+  std::string after;
+  bool operator==(const BlockText& other) const {
+    return complete == other.complete && text == other.text && after == other.after;
+  }
+};
+
+std::string Rest(Connection& c) {
+  std::string rest;
+  for (const std::string& line : c.Lines()) rest += line + "|";
+  return rest;
+}
+
+BlockText LineByLine(const std::vector<std::string>& receives) {
+  Connection c;
+  for (const std::string& bytes : receives) c.transport->Deliver(bytes);
+  BlockText got{false, "start:", ""};
+  got.complete = c.connection.ReadBlock([&got](std::string_view line) {
+    got.text.append(line.data(), line.size());
+    got.text += "\r\n";
+  });
+  got.after = Rest(c);
+  return got;
+}
+
+BlockText InRuns(const std::vector<std::string>& receives) {
+  Connection c;
+  for (const std::string& bytes : receives) c.transport->Deliver(bytes);
+  BlockText got{false, "start:", ""};
+  got.complete = c.connection.AppendBlockWithCrlf(got.text);
+  got.after = Rest(c);
+  return got;
+}
+
+TEST(ServerConnection, ABlockAppendedInRunsIsTheBlockLineByLine) {
+  // Every line end and every "." that is not the end, the "." line, and
+  // what follows it; the stream cut into two receives at every byte, and
+  // one byte a receive.
+  const std::string block =
+      "Subject: s\r\nbare\n\n\r\n\r\r\nin\rside\r\n..\r\n.x\r\n.\r\r\n\r.\r\n.\r\nnext\r\nb";
+  for (std::size_t cut = 0; cut <= block.size(); ++cut) {
+    const std::vector<std::string> receives = {block.substr(0, cut), block.substr(cut)};
+    EXPECT_TRUE(InRuns(receives) == LineByLine(receives)) << "cut at " << cut;
+  }
+  std::vector<std::string> bytes;
+  for (char c : block) bytes.emplace_back(1, c);
+  const BlockText one = InRuns(bytes);
+  EXPECT_TRUE(one == LineByLine(bytes));
+  EXPECT_TRUE(one.complete);
+  EXPECT_EQ(one.after, "next|b<end>|");
+  // A "." line that came with a bare LF ends the block too.
+  EXPECT_TRUE(InRuns({"a\n.\nz\r\n"}) == (BlockText{true, "start:a\r\n.\r\n", "z|<end>|"}));
+}
+
+TEST(ServerConnection, ABlockAppendedInRunsKeepsOnlyWholeLinesWhenCut) {
+  for (const std::string cut : {"a\r\nb\r\npart", "a\r\nb\r\n", "a\r\n.\r", "", "\r"}) {
+    const BlockText got = InRuns({cut});
+    EXPECT_TRUE(got == LineByLine({cut})) << cut;
+    EXPECT_FALSE(got.complete);
+  }
+  EXPECT_EQ(InRuns({"a\r\nb\r\npart"}).text, "start:a\r\nb\r\n");
+}
+
+TEST(ServerConnection, ABlockAppendedInRunsAcrossTheBufferSize) {
+  // Lines of about the buffer's size, begun after a short line so that
+  // they reach across a receive, each with either line end; the "." line
+  // just after them or in the next receive.
+  for (std::size_t size :
+       {kBuffer - 3, kBuffer - 2, kBuffer - 1, kBuffer, kBuffer + 1, 2 * kBuffer + 5}) {
+    for (const std::string end : {"\r\n", "\n"}) {
+      const std::string big = Pattern(size, 5);
+      const std::string stream = "short\r\n" + big + end + big + "\r" + end + ".\r\nafter\r\n";
+      std::vector<std::string> receives;
+      for (std::size_t at = 0; at < stream.size(); at += kBuffer - 7) {
+        receives.push_back(stream.substr(at, kBuffer - 7));
+      }
+      const BlockText got = InRuns(receives);
+      EXPECT_TRUE(got == LineByLine(receives)) << size << " " << end.size();
+      EXPECT_TRUE(got.complete);
+      EXPECT_EQ(got.text.size(), 6 + 7 + 2 * (size + 2) + (end.size() == 2 ? 1 : 0) + 3);
+    }
+  }
+}
+
 TEST(ServerConnection, RequestsGoOutWholeOverPartialSendsAndWaits) {
   Connection c;
   c.transport->sendPiece = 3;
@@ -176,6 +264,37 @@ TEST(ServerConnection, ClosingEndsTheTransportAndDropsWhatIsUnread) {
   EXPECT_FALSE(c.connection.ReadLine('\n', line));
   EXPECT_EQ(line, "");
   EXPECT_FALSE(c.connection.Send("QUIT\r\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ServerConnection, RequestsSentAheadNeverWaitAndRepliesAreReadWhileTheyCannotGo) {
+  // A server that takes no request until its replies are read: every send
+  // would block. Sending ahead returns at once, and the replies are read
+  // all the same; the requests go out as soon as the socket takes them.
+  Connection c;
+  c.transport->sendOutcomes = {IoStatus::kWouldBlock, IoStatus::kWouldBlock};
+  c.connection.SendAhead("STAT 1\r\nHEAD\r\n");
+  c.connection.SendAhead("STAT 2\r\nHEAD\r\n");
+  EXPECT_EQ(c.transport->sent, "");
+  EXPECT_EQ(c.transport->waits, 2) << "each send that would block asks what it waits for";
+  c.transport->Deliver("223 1\r\n");
+  std::string_view line;
+  ASSERT_TRUE(c.connection.ReadLine('\n', line));
+  EXPECT_EQ(line, "223 1");
+  // The read that had to receive sent what waited first.
+  EXPECT_EQ(c.transport->sent, "STAT 1\r\nHEAD\r\nSTAT 2\r\nHEAD\r\n");
+}
+
+TEST(ServerConnection, ASendWaitsForTheRequestsSentAheadAndKeepsTheirOrder) {
+  Connection c;
+  c.transport->sendPiece = 5;
+  c.transport->sendOutcomes = {IoStatus::kWouldBlock};
+  c.connection.SendAhead("STAT 7\r\n");
+  EXPECT_TRUE(c.connection.Send("QUIT\r\n"));
+  EXPECT_EQ(c.transport->sent, "STAT 7\r\nQUIT\r\n");
 }
 
 }  // namespace

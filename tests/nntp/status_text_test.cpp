@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <initializer_list>
 #include <set>
 #include <string>
 
@@ -30,14 +32,48 @@ TEST(AppendLineWithCrlf, ALongTextGrowsAFewTimes) {
   std::string text;
   std::set<std::size_t> capacities;
   const std::string line(78, 'x');
-  while (text.size() + line.size() + 2 <= 16 * kStatusFirstRoom) {
+  while (text.size() + line.size() + 2 <= 256 * kStatusFirstRoom) {
     AppendLineWithCrlf(text, line);
     capacities.insert(text.capacity());
   }
-  // The first room, then doublings up to 16 times it: five capacities,
+  // The first room, sixteen times it, and 256 times it: three capacities,
   // whatever the library.
-  EXPECT_LE(capacities.size(), 5u);
+  EXPECT_LE(capacities.size(), 3u);
   EXPECT_GE(*capacities.begin(), kStatusFirstRoom);
+}
+
+TEST(StatusRoomAfter, SixteenfoldUpToTheLargeRoomThenTwofold) {
+  constexpr std::size_t kLarge = kStatusLargeRoom;
+  struct Case {
+    std::size_t room, next;
+  };
+  for (const Case c : std::initializer_list<Case>{
+           {0, kStatusFirstRoom},
+           {15, kStatusFirstRoom},
+           {kStatusFirstRoom / 16 - 1, kStatusFirstRoom},
+           {kStatusFirstRoom / 16, kStatusFirstRoom},
+           {kStatusFirstRoom / 16 + 1, 16 * (kStatusFirstRoom / 16 + 1)},
+           {kStatusFirstRoom, 16 * kStatusFirstRoom},
+           {kLarge / 16 - 1, 16 * (kLarge / 16 - 1)},
+           {kLarge / 16, kLarge},
+           {kLarge / 16 + 1, kLarge},
+           {kLarge - 1, kLarge},
+           {kLarge, 2 * kLarge},
+           {kLarge + 1, 2 * kLarge + 2},
+           {SIZE_MAX / 2 + 1, SIZE_MAX},
+       }) {
+    EXPECT_EQ(StatusRoomAfter(c.room), c.next) << c.room;
+  }
+}
+
+TEST(ReserveStatusRoom, KeepsTheTextAndGivesAtLeastWhatIsAsked) {
+  std::string text = "220 start\r\n";
+  for (std::size_t more : {std::size_t{1}, kStatusFirstRoom - 1, kStatusFirstRoom,
+                           kStatusFirstRoom + 1, 40 * kStatusFirstRoom}) {
+    ReserveStatusRoom(text, more);
+    EXPECT_GE(text.capacity(), text.size() + more);
+    EXPECT_EQ(text, "220 start\r\n");
+  }
 }
 
 TEST(AppendLineWithCrlf, ALineLargerThanTwiceTheRoomFitsAtOnce) {

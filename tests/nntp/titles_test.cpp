@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/delay_relay.h"
 #include "shell/globals.h"
@@ -33,6 +34,7 @@ struct Group {
   int last = 0;
   std::set<int> missing;
   milliseconds headTime{0};  // how long each HEAD takes the server
+  int slowFrom = 1;          // from this article on
   int bigHeader = 0;         // this article's header is several MiB long
   std::size_t bigHeaderBytes = 4u << 20;
 
@@ -56,7 +58,7 @@ struct Group {
     auto state = std::make_shared<State>();
     state->head = HeadReply(n, Subject(n));
     state->filler = n == bigHeader ? bigHeaderBytes : 0;
-    state->wait = headTime;
+    state->wait = n >= slowFrom ? headTime : milliseconds(0);
     return Reply(ReplyGenerator([state](char* buf, std::size_t capacity) -> std::size_t {
       if (state->wait.count() > 0) {
         std::this_thread::sleep_for(state->wait);
@@ -121,6 +123,12 @@ struct Group {
       }
     }
     return out;
+  }
+  // The STAT requests in |requests|.
+  static int Stats(const std::string& requests) {
+    int n = 0;
+    for (std::size_t p = 0; (p = requests.find("STAT ", p)) != std::string::npos; ++p) ++n;
+    return n;
   }
   static std::string Requests(int from, int to) {
     std::string out;
@@ -191,10 +199,11 @@ TEST_P(TitlePipeline, ServerThatWritesALongHeaderBeforeReadingOnDoesNotHangTheRe
   // fill the buffers.
   if (RoundTrip() != 0) GTEST_SKIP();
   // The server reads nothing while a reply goes out, and its buffers are
-  // small: the requests the reader has in flight when it reaches the long
-  // header must fit in what the two ends take in unread, or both would
-  // wait for ever (until the server gives up after 10 s, which fails the
-  // test). By then the window has grown as far as the link lets it.
+  // small: by the long header the window holds thousands of articles, far
+  // more requests than the two ends take in unread. They go out as the
+  // server takes them, while the reader reads on; were the reader to wait
+  // for them, both would wait for ever (until the server gives up after
+  // 10 s, which fails the test).
   Group group;
   group.last = 20000;
   group.bigHeader = 15000;
@@ -208,51 +217,92 @@ TEST_P(TitlePipeline, ServerThatWritesALongHeaderBeforeReadingOnDoesNotHangTheRe
 }
 
 TEST_P(TitlePipeline, AfterABreakTheNextCommandsReadTheirOwnReplies) {
-  Group group;
-  group.last = 5000;
-  Connect(Answering(group));
-  m_escape.PressAt(300);
-  ExecuteCommand("titles");
-  EXPECT_EQ(m_console.New(), "211 5000 1 5000 g\n" + group.Listing(1, 300) + "break\n");
-  ExecuteCommand("article 7");
-  EXPECT_EQ(m_console.New(), "Subject: subject of 7\r\n\r\nbody 7\r\n.\r\n\n");
-  ExecuteCommand("titles 4990");
-  EXPECT_EQ(m_console.New(), group.Listing(4990, 5000));
-  // The requests sent before the break went on past it; none was lost.
-  const std::string received = Received();
-  const std::string article = "ARTICLE 7\r\n";
-  const std::size_t at = received.find(article);
-  ASSERT_NE(at, std::string::npos);
-  const std::string listed = received.substr(0, at);
-  int asked = 0;
-  for (std::size_t p = 0; (p = listed.find("STAT ", p)) != std::string::npos; ++p) ++asked;
-  EXPECT_GE(asked, 300);
-  EXPECT_EQ(listed, "GROUP g\r\n" + Group::Requests(1, asked));
-  EXPECT_EQ(received.substr(at), article + Group::Requests(4990, 5000) + "QUIT\r\n");
+  // Among the requests in flight at the break: none refused, or a refused
+  // STAT whose HEAD answers with the article selected before it.
+  for (const std::set<int>& missing : {std::set<int>{}, std::set<int>{301, 303}}) {
+    Group group;
+    group.last = 5000;
+    group.missing = missing;
+    Connect(Answering(group));
+    m_console.New();  // the quit of the case before
+    const std::string context = std::to_string(missing.size()) + " refused in flight";
+    m_escape.PressAt(300);
+    ExecuteCommand("titles");
+    EXPECT_EQ(m_console.New(), group.Listing(1, 300) + "break\n") << context;
+    ExecuteCommand("article 7");
+    EXPECT_EQ(m_console.New(), "Subject: subject of 7\r\n\r\nbody 7\r\n.\r\n\n") << context;
+    ExecuteCommand("titles 4990");
+    EXPECT_EQ(m_console.New(), group.Listing(4990, 5000)) << context;
+    // The requests sent before the break went on past it; none was lost.
+    const std::string received = Received();
+    const std::string article = "ARTICLE 7\r\n";
+    const std::size_t at = received.find(article);
+    ASSERT_NE(at, std::string::npos) << context;
+    const std::string listed = received.substr(0, at);
+    const int asked = Group::Stats(listed);
+    EXPECT_GE(asked, missing.empty() ? 300 : 303) << context;
+    EXPECT_EQ(listed, "GROUP g\r\n" + Group::Requests(1, asked)) << context;
+    EXPECT_EQ(received.substr(at), article + Group::Requests(4990, 5000) + "QUIT\r\n") << context;
+  }
 }
 
-TEST_P(TitlePipeline, ABreakComesBackSoonFromASlowServer) {
-  // 100 ms per HEAD: the window stays small, so that after Esc the prompt
-  // is back within about one round trip and two replies. The bound allows
-  // twice that and 100 ms for a busy machine.
-  Group group;
-  group.last = 40;
-  group.headTime = milliseconds(100);
-  Connect(Answering(group));
-  m_escape.PressAt(10);
-  ExecuteCommand("titles");
-  const auto drain = Clock::now() - m_escape.PressedAt();
-  EXPECT_EQ(m_console.New(), "211 40 1 40 g\n" + group.Listing(1, 10) + "break\n");
-  RecordProperty("drain_ms",
-                 static_cast<int>(std::chrono::duration_cast<milliseconds>(drain).count()));
-  const milliseconds target = milliseconds(RoundTrip()) + 2 * group.headTime;
-  EXPECT_LT(drain, 2 * target + milliseconds(100))
-      << std::chrono::duration_cast<milliseconds>(drain).count() << " ms at round trip "
-      << RoundTrip();
-  ExecuteCommand("title 2");
-  EXPECT_EQ(m_console.New(), " subject of 2\n");
+TEST_P(TitlePipeline, ABreakFromASlowServerWaitsForTwoRepliesAtMost) {
+  // While each HEAD takes the server 20 ms or more, the window is two
+  // articles: after Esc at article k the reader waits for the replies of
+  // k + 1 and k + 2 at most, that is one round trip and two replies. Also
+  // after a fast start, once the requests of the fast part are answered.
+  const struct {
+    const char* server;
+    int fastArticles;  // before the server turns slow
+    milliseconds headTime;
+    int escapeAt;
+    bool near;  // only near: far away the fast start asks for every article
+  } cases[] = {
+      {"slow from the start", 0, milliseconds(100), 10, false},
+      {"fast for 5 articles, then slow", 5, milliseconds(20), 80, true},
+  };
+  for (const auto& c : cases) {
+    if (c.near && RoundTrip() != 0) continue;
+    Group group;
+    group.last = c.escapeAt + 40;
+    group.headTime = c.headTime;
+    group.slowFrom = c.fastArticles + 1;
+    Connect(Answering(group));
+    m_console.New();  // the quit of the case before
+    m_escape.PressAt(c.escapeAt);
+    ExecuteCommand("titles");
+    EXPECT_EQ(m_console.New(), group.Listing(1, c.escapeAt) + "break\n") << c.server;
+    ExecuteCommand("title 2");
+    EXPECT_EQ(m_console.New(), " subject of 2\n") << c.server;
+    const std::string received = Received();
+    const std::size_t title = received.rfind("STAT 2\r\n");
+    ASSERT_NE(title, std::string::npos);
+    const int asked = Group::Stats(received.substr(0, title));
+    EXPECT_LE(asked, c.escapeAt + 2) << c.server << ", " << RoundTrip() << " ms away";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(NearAndFar, TitlePipeline, ::testing::Values(0, 50));
+
+}  // namespace
+
+namespace {
+
+TEST(TitlesWithoutAConnection, VisitEveryNumberUnfetchedUntilTheVisitorStops) {
+  CNNTP nntp;
+  std::vector<int> visited;
+  nntp.Titles(5, 9, [&visited](int n, bool fetched) {
+    EXPECT_FALSE(fetched) << n;
+    visited.push_back(n);
+    return true;
+  });
+  EXPECT_EQ(visited, (std::vector<int>{5, 6, 7, 8, 9}));
+  visited.clear();
+  nntp.Titles(5, 9, [&visited](int n, bool) {
+    visited.push_back(n);
+    return n < 7;
+  });
+  EXPECT_EQ(visited, (std::vector<int>{5, 6, 7}));
+}
 
 }  // namespace

@@ -1,15 +1,16 @@
-// The bound on the request bytes in flight in the title listings, at its
-// edge. The client's send and recv are wrapped at link time (-Wl,--wrap):
-// recv hands over one byte a call, so that the bytes received are the bytes
-// read, and every send records how many request bytes have gone out whose
-// articles' replies have not all been read. 50 ms away, through the delay
-// relay, the window grows until the bound holds it.
+// The title window at the wire: how many articles' requests are in flight,
+// measured at the client's own send and recv, wrapped at link time
+// (-Wl,--wrap). recv hands over one byte a call, so that the bytes received
+// are the bytes read, and every send records how many articles have been
+// asked for whose replies have not all been read. Near, and through the
+// benchmarks' delay relay.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,21 +18,20 @@
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/deadline.h"
 #include "tests/support/news_articles.h"
+#include "tests/support/scripted_escape.h"
 #include "tests/support/scripted_server.h"
 
 namespace {
 
-// The bound of the reader's request bytes in flight.
-constexpr std::size_t kBound = 8 * 1024;
+using std::chrono::milliseconds;
 
-// Articles 10000 to 19999: every request and reply of an article has the
+// Articles from 100000 on: every request and reply of an article has the
 // same length.
-constexpr int kFirst = 10000;
-constexpr int kLast = 19999;
+constexpr int kFirst = 100000;
 const std::string kGreeting = "200 ready\r\n";
-const std::string kGroupReply = "211 10000 10000 19999 g\r\n";
-constexpr std::size_t kRequestBytes = sizeof "STAT 10000\r\nHEAD\r\n" - 1;
+constexpr std::size_t kRequestBytes = sizeof "STAT 100000\r\nHEAD\r\n" - 1;
 
 std::string Subject(int n) { return "s" + std::to_string(n); }
 const std::size_t kReplyBytes =
@@ -39,9 +39,11 @@ const std::size_t kReplyBytes =
 
 std::thread::id g_client;
 bool g_listing = false;
+std::size_t g_before = 0;    // the bytes of the greeting and the GROUP reply
 std::size_t g_sent = 0;      // request bytes of the listing sent
 std::size_t g_received = 0;  // bytes received by the client since its logon
 std::size_t g_mostInFlight = 0;
+std::size_t g_mostInFlightByReply3 = 0;  // while at most 3 replies had been read
 
 }  // namespace
 
@@ -54,9 +56,10 @@ ssize_t __wrap_send(int fd, const void* buf, size_t len, int flags) {
   ssize_t n = __real_send(fd, buf, len, flags);
   if (std::this_thread::get_id() == g_client && g_listing && n > 0) {
     g_sent += static_cast<std::size_t>(n);
-    const std::size_t before = kGreeting.size() + kGroupReply.size();
-    const std::size_t read = (g_received > before ? g_received - before : 0) / kReplyBytes;
-    g_mostInFlight = std::max(g_mostInFlight, g_sent - read * kRequestBytes);
+    const std::size_t read = (g_received > g_before ? g_received - g_before : 0) / kReplyBytes;
+    const std::size_t inFlight = g_sent / kRequestBytes - read;
+    g_mostInFlight = std::max(g_mostInFlight, inFlight);
+    if (read <= 3) g_mostInFlightByReply3 = std::max(g_mostInFlightByReply3, inFlight);
   }
   return n;
 }
@@ -72,36 +75,92 @@ ssize_t __wrap_recv(int fd, void* buf, size_t len, int flags) {
 
 namespace {
 
-TEST(TitleBound, TheRequestsInFlightReachTheBoundAndNeverPassIt) {
-  g_client = std::this_thread::get_id();
-  Script script;
-  script.replies = {kGreeting, kGroupReply};
-  script.answer = [](const std::string& request) -> Reply {
-    static int selected = 0;
-    if (request.compare(0, 5, "STAT ") == 0) {
-      selected = std::atoi(request.c_str() + 5);
-      return StatReply(selected);
+// The HEAD reply of article |n|, after |wait|.
+Reply Head(int n, milliseconds wait) {
+  auto text = std::make_shared<std::string>(HeadReply(n, Subject(n)));
+  auto waited = std::make_shared<bool>(wait.count() == 0);
+  return Reply(ReplyGenerator([text, waited, wait](char* buf, std::size_t capacity) {
+    if (!*waited) {
+      std::this_thread::sleep_for(wait);
+      *waited = true;
     }
-    if (request == "HEAD") return HeadReply(selected, Subject(selected));
+    const std::size_t n = std::min(capacity, text->size());
+    std::copy(text->begin(), text->begin() + static_cast<std::ptrdiff_t>(n), buf);
+    text->erase(0, n);
+    return n;
+  }));
+}
+
+struct Case {
+  const char* name;
+  int roundTrip;  // ms; 0: no relay
+  milliseconds headTime;
+  int articles;
+};
+
+// Lists |c.articles| articles and leaves the counts in the globals.
+void List(const Case& c) {
+  g_client = std::this_thread::get_id();
+  g_sent = g_received = g_mostInFlight = g_mostInFlightByReply3 = 0;
+  const int last = kFirst + c.articles - 1;
+  const std::string groupReply = "211 " + std::to_string(c.articles) + " " +
+                                 std::to_string(kFirst) + " " + std::to_string(last) + " g\r\n";
+  g_before = kGreeting.size() + groupReply.size();
+  Script script;
+  script.replies = {kGreeting, groupReply};
+  auto selected = std::make_shared<int>(0);
+  const milliseconds headTime = c.headTime;
+  script.answer = [selected, headTime](const std::string& request) -> Reply {
+    if (request.compare(0, 5, "STAT ") == 0) {
+      *selected = std::atoi(request.c_str() + 5);
+      return StatReply(*selected);
+    }
+    if (request == "HEAD") return Head(*selected, headTime);
     return "205 bye.\r\n";
   };
   ScriptedServer server(script);
-  DelayRelay relay({0x7f000001, 0}, {0x7f000001, server.Port()}, std::chrono::milliseconds(25));
+  std::unique_ptr<DelayRelay> relay;
+  unsigned short port = server.Port();
+  if (c.roundTrip > 0) {
+    relay = std::make_unique<DelayRelay>(DelayRelay::Address{0x7f000001, 0},
+                                         DelayRelay::Address{0x7f000001, port},
+                                         milliseconds(c.roundTrip / 2));
+    port = relay->Port();
+  }
+  ScriptedEscape escape;
   ConsoleCapture console;
-  ASSERT_TRUE(g_nntp.Logon("127.0.0.1", relay.Port()));
+  const Deadline deadline(std::chrono::seconds(100), std::string("titles, ") + c.name);
+  ASSERT_TRUE(g_nntp.Logon("127.0.0.1", port)) << c.name;
   ExecuteCommand("group g");
   g_listing = true;
   ExecuteCommand("titles");
   g_listing = false;
   ExecuteCommand("quit");
-  EXPECT_EQ(g_sent, (kLast - kFirst + 1) * kRequestBytes);
-  // Within one article's requests of the bound, and not past it.
-  EXPECT_LE(g_mostInFlight, kBound);
-  EXPECT_GT(g_mostInFlight, kBound - kRequestBytes);
+  EXPECT_EQ(g_sent, static_cast<std::size_t>(c.articles) * kRequestBytes) << c.name;
   std::string listing;
-  for (int n = kFirst; n <= kLast; ++n)
-    listing += std::to_string(n) + "  s" + std::to_string(n) + "\n";
-  EXPECT_EQ(console.Text(), "211 10000 10000 19999 g\n" + listing + "205 bye\n");
+  for (int n = kFirst; n <= last; ++n) listing += std::to_string(n) + "  " + Subject(n) + "\n";
+  EXPECT_EQ(console.Text(),
+            groupReply.substr(0, groupReply.size() - 2) + "\n" + listing + "205 bye\n")
+      << c.name;
+}
+
+TEST(TitleWindowAtTheWire, WhileRepliesCome100MsApartTwoArticlesAtMostAreInFlight) {
+  for (const Case& c : {Case{"100 ms a HEAD, near", 0, milliseconds(100), 10},
+                        Case{"100 ms a HEAD, 50 ms away", 50, milliseconds(100), 8}}) {
+    List(c);
+    EXPECT_LE(g_mostInFlight, 2u) << c.name;
+    EXPECT_GE(g_mostInFlight, 2u) << c.name << ": the window starts with two";
+  }
+}
+
+TEST(TitleWindowAtTheWire, APromptServer50MsAwayIsCoveredWithinThreeReplies) {
+  // The second reply comes right after the first, at the pace at which the
+  // reader reads one byte a call (a reply in about 0.2 ms): the round trip
+  // holds a few hundred articles at that pace, and the window takes them
+  // at once, not seven at a time.
+  const Case c{"prompt, 50 ms away", 50, milliseconds(0), 3000};
+  List(c);
+  EXPECT_GE(g_mostInFlightByReply3, 100u) << c.name;
 }
 
 }  // namespace

@@ -50,14 +50,13 @@ TEST_F(NetrcFileTest, TheHomeFolderFileReadableByItsOwnerOnlyIsRead) {
   }
 }
 
-TEST_F(NetrcFileTest, AFileThatOthersMayReadOrWriteIsRefusedUnread) {
+TEST_F(NetrcFileTest, AFileThatOthersMayReadOrWriteIsRefused) {
   for (mode_t mode : {0644, 0640, 0604, 0620, 0602, 0610}) {
     SCOPED_TRACE(mode);
     Write(".netrc", mode);
     const platform::NetrcFile file = platform::ReadNetrcFile();
     EXPECT_EQ(file.state, State::kRefused);
     EXPECT_EQ(file.path, m_folder.Path(".netrc"));
-    EXPECT_EQ(file.text, "");
   }
 }
 

@@ -89,4 +89,26 @@ TEST_F(TranscriptLog, LinesThatCannotStandAsTheyAreAreConvertedAmongThoseThatCan
   }
 }
 
+TEST_F(TranscriptLog, AnOddLineEndNearTheEdgeOfAPieceIsConvertedThere) {
+  // A text of lines that go as they stand, with one odd byte sequence put
+  // so that it ends just before, at, or just after the end of the first
+  // piece: a bare LF, a lone CR, CR CR LF, and the CR LF of a regular line
+  // on either side of the edge.
+  constexpr std::size_t kEdge = kLogPieceBytes;
+  for (const std::string odd : {"\n", "\r", "\r\r\n", "\r\n"}) {
+    for (std::size_t end = kEdge - 2; end <= kEdge + 2; ++end) {
+      std::string text;
+      while (text.size() + 80 < end)
+        text += std::string(70, static_cast<char>('a' + text.size() % 26)) + "\r\n";
+      text += std::string(end - odd.size() - text.size(), 'm') + odd;
+      for (int n = 0; n < 40; ++n) text += std::string(70, 'p') + "\r\n";
+      ASSERT_EQ(text.find(odd, end - odd.size()), end - odd.size());
+      ASSERT_TRUE(m_log.Open(m_path));
+      m_log.WriteLineWithoutCR(text);
+      EXPECT_TRUE(SameBytes(Written(), WithoutCR(text)))
+          << testing::PrintToString(odd) << " ending at " << end;
+    }
+  }
+}
+
 }  // namespace

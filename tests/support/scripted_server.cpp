@@ -2,9 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,6 +46,24 @@ int ListenOnLoopback(unsigned short& port, int backlog) {
 }
 
 namespace {
+
+// poll for 50 us, for a look that comes again soon.
+constexpr int kIdleLooks = kIdleMilliseconds * 20;
+int PollBriefly(pollfd* fds, nfds_t count) {
+  const timespec brief{0, 50000};
+  int ready;
+  do {
+    ready = ::ppoll(fds, count, &brief, nullptr);
+  } while (ready < 0 && errno == EINTR);
+  return ready;
+}
+
+// The bytes sent on |conn| that its peer has not acknowledged yet.
+int Unacknowledged(int conn) {
+  int queued = 0;
+  if (::ioctl(conn, SIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
 
 // poll, tried again when a signal (a fuzzer's timer) interrupts it.
 int Poll(pollfd* fds, nfds_t count, int timeout) {
@@ -225,13 +245,18 @@ bool ScriptedServer::PlayConnection(int conn, std::string& received) {
     ::close(conn);
     return result;
   };
+  int idleLooks = 0;  // the brief looks in a row at a client that has not taken all
   for (;;) {
     const std::size_t limit = faultDue ? m_script.faultOffset : std::string::npos;
     std::string_view due = out.Due(limit);
     while (due.empty() && out.StartNextReply(requests)) due = out.Due(limit);
     // A server that reads only between replies: nothing read while this one
     // goes out.
-    const bool reads = m_script.readsWhileSending || due.empty();
+    bool reads = m_script.readsWhileSending || due.empty();
+    // A server that reads only once the client has taken in all it sent:
+    // until then it looks again every millisecond.
+    const bool awaitsClient = reads && m_script.readsOnceAllIsTaken && Unacknowledged(conn) > 0;
+    if (awaitsClient) reads = false;
     if (faultDue && out.Sent() == m_script.faultOffset && (!due.empty() || out.RepliesUsedUp())) {
       faultDue = false;
       if (m_script.fault == Fault::kClose) return close(true);
@@ -245,7 +270,13 @@ bool ScriptedServer::PlayConnection(int conn, std::string& received) {
     pollfd fds[2] = {
         {conn, static_cast<short>((reads ? POLLIN : 0) | (due.empty() ? 0 : POLLOUT)), 0},
         {m_wake[0], POLLIN, 0}};
-    if (Poll(fds, 2, kIdleMilliseconds) <= 0) return close(false);
+    const int ready = awaitsClient ? PollBriefly(fds, 2) : Poll(fds, 2, kIdleMilliseconds);
+    if (ready < 0 || (ready == 0 && !awaitsClient)) return close(false);
+    if (ready == 0) {
+      if (++idleLooks > kIdleLooks) return close(false);
+      continue;
+    }
+    idleLooks = 0;
     if (reads && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       ssize_t n = ::recv(conn, buf, sizeof buf, 0);
       if (n == 0) return reset();

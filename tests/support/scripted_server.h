@@ -54,6 +54,9 @@ struct Script {
   // False: while a reply is being sent nothing is read, as a server does
   // that reads its next request only once its reply has gone out.
   bool readsWhileSending = true;
+  // True: nothing is read until the client's end has acknowledged every
+  // byte sent, that is, until the reader has taken in all the replies.
+  bool readsOnceAllIsTaken = false;
   // When not 0, the size asked for both socket buffers of the server's end.
   int socketBuffer = 0;
 };

@@ -17,6 +17,12 @@
 //   the console shows everything, and the next `log` starts a good log.
 // - A console write that fails loses the bytes of that write: the log and
 //   everything printed after it are as without the failure.
+// - An allocation that fails (operator new and realloc of the client's
+//   thread, each in turn, in a session that keeps a list, an article, a
+//   subject and a log)
+//   ends the session cleanly: what was printed and logged before stays, each
+//   log line whole, the reader says memory ran out, and the next session
+//   works. It never crashes.
 #include <gtest/gtest.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -24,12 +30,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "shell/globals.h"
+#include "shell/messages.h"
 #include "shell/session.h"
 #include "tests/support/console_text.h"
 #include "tests/support/scripted_server.h"
@@ -182,6 +191,47 @@ ssize_t __wrap_writev(int fd, const iovec* parts, int count) {
 }
 
 }  // extern "C"
+
+// Allocations of the client's thread, counted while armed; the chosen one
+// fails.
+namespace {
+bool g_allocationsArmed = false;
+long g_allocations = 0;
+long g_failAllocationAt = 0;  // 0: none
+bool g_allocationFailed = false;
+
+// Counts an allocation; true when it is the one to fail.
+bool AllocationFails() {
+  if (!g_allocationsArmed || !OnClientThread() || ++g_allocations != g_failAllocationAt)
+    return false;
+  g_allocationFailed = true;
+  return true;
+}
+
+void* Allocate(std::size_t size) {
+  if (AllocationFails()) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+// The group list grows its arrays with realloc (wrapped at link time).
+extern "C" void* __real_realloc(void* p, size_t size);
+extern "C" void* __wrap_realloc(void* p, size_t size) {
+  return AllocationFails() ? nullptr : __real_realloc(p, size);
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The replacement pairs malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -411,6 +461,106 @@ TEST_F(LoggedSession, EveryWriteAndFlushOfTheLogAndEveryConsoleWriteFailsInTurn)
       if (::testing::Test::HasFailure()) return;
     }
   }
+}
+
+// A session over typed lines that allocates in every way: the log, help,
+// a group, an article, the group list, a subject, a title listing, an
+// invalid command.
+class AllocationFaults : public ClientFaults {
+ protected:
+  struct Outcome {
+    std::string console;
+    std::string log;
+  };
+
+  // Longer than a string holds without storage of its own, so that each
+  // line and the text they make allocate.
+  static std::string Article() {
+    std::string article = "220 1 <1@x> article\r\nSubject: the subject of the article\r\n\r\n";
+    for (int i = 0; i < 20; ++i)
+      article += "line " + std::to_string(i) + " of the body of the article\r\n";
+    return article + ".\r\n";
+  }
+  static std::string List() {
+    std::string list = "215 list follows\r\n";
+    for (int i = 0; i < 20; ++i)
+      list += "group.number." + std::to_string(i) + ".of.the.list 3 1 y\r\n";
+    return list + ".\r\n";
+  }
+
+  Outcome Play(long failAt) {
+    // A command that fails leaves replies unread; the quit at the end reads
+    // up to the first period, which each reply holds (a message-id with a
+    // domain), so that it never waits for the server to close.
+    StartFreshSession();
+    std::vector<Reply> replies = {"200 ready\r\n", kGroupReply, Article(), List()};
+    // title 2, then titles over the group's articles 1 to 3, through the
+    // window of requests in flight.
+    for (int n : {2, 1, 2, 3}) {
+      const std::string id = std::to_string(n) + "@news.example";
+      replies.push_back("223 " + std::to_string(n) + " <" + id + "> ok\r\n");
+      replies.push_back("221 " + std::to_string(n) + " <" + id +
+                        ">\r\nSubject: the subject of article " + std::to_string(n) + "\r\n.\r\n");
+    }
+    replies.push_back(kBye);
+    ScriptedServer server(replies);
+    EXPECT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
+    const std::string typed =
+        "log " + Path("t.log") + "\nhelp\ngroup misc.test\narticle 1\nlist\ntitle 2\ntitles\nfoo\n";
+    std::FILE* input = std::tmpfile();
+    std::fwrite(typed.data(), 1, typed.size(), input);
+    std::rewind(input);
+    g_allocations = 0;
+    g_failAllocationAt = failAt;
+    g_allocationFailed = false;
+    g_allocationsArmed = true;
+    RunSession(input, nullptr);
+    g_allocationsArmed = false;
+    std::fclose(input);
+    Outcome outcome;
+    outcome.console = Printed();
+    // Ends the connection and closes the log, as the program's end does.
+    StartFreshSession();
+    outcome.log = m_files.Read("t.log");
+    return outcome;
+  }
+};
+
+TEST_F(AllocationFaults, EveryAllocationOfASessionFailsInTurn) {
+  const Outcome whole = Play(0);
+  const std::string outOfMemory = std::string(messages::kOutOfMemory) + "\n";
+  ASSERT_EQ(whole.console.find(outOfMemory), std::string::npos);
+  // The whole session ran, to its listing's last line and its last command.
+  ASSERT_NE(whole.console.find("\n3  the subject of article 3\nmisc.test>" + kInvalid),
+            std::string::npos)
+      << whole.console;
+
+  long n = 1;
+  for (;; ++n) {
+    const std::string context = "allocation " + std::to_string(n) + " fails";
+    const Outcome got = Play(n);
+    if (!g_allocationFailed) break;
+    // The console: what the session had printed, then the message.
+    ASSERT_GE(got.console.size(), outOfMemory.size()) << context;
+    const std::size_t printed = got.console.size() - outOfMemory.size();
+    EXPECT_EQ(got.console.substr(printed), outOfMemory) << context;
+    EXPECT_EQ(got.console.substr(0, printed), whole.console.substr(0, printed)) << context;
+    // The log: its lines up to the failure, each whole, and the message
+    // when the log was open.
+    std::string log = got.log == "(none)" ? "" : got.log;
+    if (log.size() >= outOfMemory.size() + 1 &&
+        log.compare(log.size() - outOfMemory.size() - 1, std::string::npos, Dos(outOfMemory)) == 0)
+      log.resize(log.size() - outOfMemory.size() - 1);
+    EXPECT_EQ(log, whole.log.substr(0, log.size())) << context;
+    EXPECT_TRUE(log.empty() || log.back() == '\n') << context;
+    if (::testing::Test::HasFailure()) return;
+  }
+  // The session allocates; fewer than this would mean the counting is off.
+  EXPECT_GT(n, 10);
+  // And after every failure the next session is whole again.
+  const Outcome again = Play(0);
+  EXPECT_EQ(again.console, whole.console);
+  EXPECT_EQ(again.log, whole.log);
 }
 
 }  // namespace
