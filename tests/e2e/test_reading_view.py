@@ -129,9 +129,25 @@ class ReadingView(TerminalTestCase):
         self.assertNotIn("..emacs", text)
         self.assertNotIn("\n.\ng>", text)
 
+    def shift_jis_locale(self) -> str:
+        """A folder holding ja_JP.SJIS, generated for the test."""
+        folder = os.path.join(self.workdir, "locale")
+        os.mkdir(folder)
+        subprocess.run(["localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", "SHIFT_JIS",
+                        os.path.join(folder, "ja_JP.SJIS")], capture_output=True, timeout=120)
+        self.assertTrue(os.path.isdir(os.path.join(folder, "ja_JP.SJIS")), "localedef made no ja_JP.SJIS")
+        return folder
+
     def test_articles_show_at_a_shift_jis_terminal(self):
-        self.serve(news(self.articles()))
-        shown = self.in_terminal(every_article_session(), locale="C")
+        # A Shift_JIS locale, and no locale at all, which the reader takes
+        # for the Shift_JIS terminal it has always written to.
+        terminals = [("ja_JP.SJIS", {"LOCPATH": self.shift_jis_locale()}), ("C", {})]
+        self.serve(*[news(self.articles()) for _ in terminals])
+        for locale, extra in terminals:
+            with self.subTest(locale=locale):
+                self.check_shift_jis_terminal(self.in_terminal(every_article_session(), locale=locale, **extra))
+
+    def check_shift_jis_terminal(self, shown):
         for expected in ["Subject: 文字コードの話\n", "丸数字は①②③、会社は㈱です。\n", "UTF-8の本文です。\n",
                          "EUC-JPの本文です。\n", "写真です。\n[image/png 写真.png 1032 bytes]\n",
                          "Q1. 質問その1について。\n"]:
