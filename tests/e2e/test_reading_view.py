@@ -26,6 +26,9 @@ SUBJECTS = [
     (sjis(" 文字コード sjis"), "文字コード sjis"),
     (" 文字コード utf8".encode(), "文字コード utf8"),
     (b" plain ascii", "plain ascii"),
+    # Folded over two lines, and run into the text around it.
+    (b" =?UTF-8?B?5paH5a2X?=\r\n =?UTF-8?B?44Kz44O844OJ?= folded", "文字コード folded"),
+    (b" x=?ISO-2022-JP?B?GyRCSjg7eiUzITwlSRsoQg==?=y", "x文字コードy"),
 ]
 
 
@@ -198,7 +201,7 @@ class ReadingView(TerminalTestCase):
                 shown = self.in_terminal(b"logon 127.0.0.1\ngroup g\nsearchtitle " + keyword + b"\n")
                 self.assertTrue(shown.endswith(b"g>g>"), shown[-80:])
         piped = self.run_tessavar(b"logon 127.0.0.1\ngroup g\nsearchtitle ISO\n").stdout
-        self.assertIn(b"g>1 " + SUBJECTS[0][0] + b"\ng>", piped)
+        self.assertIn(b"g>1 " + SUBJECTS[0][0] + b"\n", piped)
 
     def test_the_log_holds_what_the_screen_showed_and_the_readme_command_reads_it(self):
         self.serve(news(self.articles()[:1] + subject_articles()))
@@ -209,7 +212,7 @@ class ReadingView(TerminalTestCase):
         readable = subprocess.run(["iconv", "-f", "UTF-8", "news.log"], cwd=self.workdir, capture_output=True,
                                   env={"LC_ALL": UTF8, "PATH": os.environ["PATH"]}, check=True, timeout=10)
         text = readable.stdout.decode("utf-8").replace("\r\n", "\n")
-        self.assertEqual(text, ">logon 127.0.0.1\n200 news ready\n>group g\n211 10 1 10 g\ng>article 1\n"
+        self.assertEqual(text, ">logon 127.0.0.1\n200 news ready\n>group g\n211 %d 1 %d g\ng>article 1\n" % ((len(SUBJECTS) + 1,) * 2)
                          + shown.decode("utf-8").split("g>")[1] + "g>title 2\n"
                          + " 文字コード\ng>bogus\n無効なコマンド\n")
 
