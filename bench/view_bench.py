@@ -10,6 +10,9 @@ into a file, in the network namespace that bench/run makes:
   with the view, against the limit client sending every request at once
   (the pipelined floor).
 
+The reader runs in the locale C.UTF-8, as on a UTF-8 terminal (with
+--locale another), so that the view writes UTF-8.
+
 Targets: each with the view within 1.3 times the same without it; titles at
 50 ms within 2 times the floor; the peak memory of the article with the view
 within 2.5 times its size. Results: stdout and DIR/results-view.md."""
@@ -27,7 +30,9 @@ RTT_MS = 50
 
 
 class Bench:
-    def __init__(self, bench_dir, tessavar, runs, titles, article_bytes):
+    def __init__(self, bench_dir, tessavar, runs, titles, article_bytes, locale="C.UTF-8"):
+        self.env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
+        self.env["LC_ALL"] = locale
         self.bench = os.path.join(bench_dir, "bench")
         self.tessavar = tessavar
         self.runs = runs
@@ -49,7 +54,7 @@ class Bench:
         """wall s, CPU s and peak RSS KiB of one run, standard output into |out|."""
         with open(os.devnull, "rb") as nothing:
             p = subprocess.run([os.path.join(self.bench, "tessavar_bench_measure"), out, *argv], stdin=nothing,
-                               stderr=subprocess.PIPE, cwd=self.scratch)
+                               stderr=subprocess.PIPE, cwd=self.scratch, env=self.env)
         wall, user, sys_, rss, code = p.stderr.decode(errors="replace").splitlines()[-1].split()
         if int(code) != 0:
             raise SystemExit("%s exited with %s" % (argv[0], code))

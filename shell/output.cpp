@@ -40,7 +40,20 @@ void PrintRenderedLine(std::string_view utf8) {
 void PrintRenderedText(std::string_view utf8) {
   // The text's own last LF is the line end.
   if (!utf8.empty() && utf8.back() == '\n') utf8.remove_suffix(1);
-  PrintRenderedLine(utf8);
+  platform::WriteUnicodeLine(utf8);
+  if (!g_log.IsWritable()) return;
+  // Rendered text holds no CR (the view shows one as ^M): with each LF made
+  // CR LF, it is what the log's writer of article text takes in whole
+  // blocks, and stores as the line would be stored.
+  std::string lines;
+  lines.reserve(utf8.size() + utf8.size() / 16);
+  for (std::size_t lf; (lf = utf8.find('\n')) != std::string_view::npos;
+       utf8.remove_prefix(lf + 1)) {
+    lines.append(utf8.substr(0, lf));
+    lines.append("\r\n");
+  }
+  lines.append(utf8);
+  g_log.WriteLineWithoutCR(lines);
 }
 
 void PrintPrompt(std::string_view prompt) {

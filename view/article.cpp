@@ -107,14 +107,36 @@ class ArticleRenderer {
     }
   }
 
+  // Text in UTF-8 or ASCII that is valid as it is needs no decoder: it is
+  // shown straight from where it lies, a copy less for the bulk of news.
+  enum class Unicode { kNo, kUtf8, kAscii };
+
+  static bool IsAsIs(Unicode unicode, std::string_view text) {
+    if (unicode == Unicode::kAscii) return IsAscii(text);
+    return unicode == Unicode::kUtf8 && platform::IsValidUtf8(text);
+  }
+
   // The decoder of the part's charset, or of the one guessed from |sample|
-  // when it names none or one the platform does not know.
+  // when it names none or one the platform does not know; |unicode| says
+  // whether that is UTF-8 or ASCII.
   static std::unique_ptr<platform::TextDecoder> DecoderFor(const MimeHeader& header,
-                                                           std::string_view sample) {
+                                                           std::string_view sample,
+                                                           Unicode& unicode) {
     std::unique_ptr<platform::TextDecoder> decoder;
-    if (!header.charset.empty()) decoder = platform::OpenTextDecoder(header.charset);
-    if (decoder == nullptr) decoder = platform::OpenTextDecoder(GuessCharset(sample));
-    if (decoder == nullptr) decoder = platform::OpenTextDecoder("UTF-8");
+    std::string name = header.charset;
+    if (!name.empty()) decoder = platform::OpenTextDecoder(name);
+    if (decoder == nullptr) {
+      name = std::string(GuessCharset(sample));
+      decoder = platform::OpenTextDecoder(name);
+    }
+    if (decoder == nullptr) {
+      name = "UTF-8";
+      decoder = platform::OpenTextDecoder(name);
+    }
+    const std::string normal = platform::NormalizedCharsetName(name);
+    unicode = normal == "UTF8"                           ? Unicode::kUtf8
+              : normal == "USASCII" || normal == "ASCII" ? Unicode::kAscii
+                                                         : Unicode::kNo;
     return decoder;
   }
 
@@ -124,11 +146,21 @@ class ArticleRenderer {
       return;
     }
     std::string bytes = TransferDecoded(part);
-    std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, bytes);
+    Unicode unicode;
+    std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, bytes, unicode);
     std::string_view rest = bytes;
     std::string text;
+    const bool asIs = IsAsIs(unicode, bytes);
     while (!rest.empty()) {
-      const std::size_t size = std::min(rest.size(), kRenderedPieceBytes);
+      std::size_t size = std::min(rest.size(), kRenderedPieceBytes);
+      if (asIs) {
+        // Pieces end at a line end, so that no control is cut in two.
+        const std::size_t lf = rest.find('\n', size - 1);
+        size = lf == std::string_view::npos ? rest.size() : lf + 1;
+        ShowAsIs(rest.substr(0, size));
+        rest.remove_prefix(size);
+        continue;
+      }
       decoder->Feed(rest.substr(0, size), text);
       rest.remove_prefix(size);
       if (rest.empty()) decoder->Finish(text);
@@ -139,8 +171,9 @@ class ArticleRenderer {
 
   // Lines as they came, gathered a piece at a time and decoded together.
   void RenderIdentityText(const MimePart& part) {
+    Unicode unicode;
     std::unique_ptr<platform::TextDecoder> decoder =
-        DecoderFor(part.header, m_article.substr(part.begin, part.end - part.begin));
+        DecoderFor(part.header, m_article.substr(part.begin, part.end - part.begin), unicode);
     ArticleLines lines(m_article, part.begin, part.end);
     std::string gathered;
     std::string text;
@@ -150,6 +183,12 @@ class ArticleRenderer {
       gathered += '\n';
       more = lines.Next(line);
       if (more && gathered.size() < kRenderedPieceBytes) continue;
+      // Each piece ends at a line end: no character of UTF-8 is cut.
+      if (IsAsIs(unicode, gathered)) {
+        ShowAsIs(gathered);
+        gathered.clear();
+        continue;
+      }
       decoder->Feed(gathered, text);
       if (!more) decoder->Finish(text);
       gathered.clear();
@@ -159,8 +198,12 @@ class ArticleRenderer {
 
   // Shows decoded |text| and empties it.
   void Show(std::string& text) {
-    AppendVisible(text, m_out, true);
+    ShowAsIs(text);
     text.clear();
+  }
+
+  void ShowAsIs(std::string_view text) {
+    AppendVisible(text, m_out, true);
     if (m_out.size() >= kRenderedPieceBytes && m_out.back() == '\n') {
       m_piece(m_out);
       m_out.clear();

@@ -12,20 +12,6 @@ namespace view {
 
 namespace {
 
-bool HasHighByte(std::string_view bytes) {
-  // Eight bytes at a time: a body can be many megabytes.
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) return true;
-  }
-  for (; i < bytes.size(); ++i) {
-    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return true;
-  }
-  return false;
-}
-
 bool HasJisDesignation(std::string_view bytes) {
   for (std::size_t esc = bytes.find('\x1b'); esc != std::string_view::npos;
        esc = bytes.find('\x1b', esc + 1)) {
@@ -105,8 +91,22 @@ bool Decode(platform::TextDecoder& decoder, std::string_view bytes, std::string&
 
 }  // namespace
 
+bool IsAscii(std::string_view bytes) {
+  // Eight bytes at a time: a body can be many megabytes.
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if ((word & 0x8080808080808080ull) != 0) return false;
+  }
+  for (; i < bytes.size(); ++i) {
+    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+  }
+  return true;
+}
+
 std::string_view GuessCharset(std::string_view bytes) {
-  if (!HasHighByte(bytes)) return HasJisDesignation(bytes) ? "ISO-2022-JP" : "US-ASCII";
+  if (IsAscii(bytes)) return HasJisDesignation(bytes) ? "ISO-2022-JP" : "US-ASCII";
   if (platform::IsValidUtf8(bytes)) return "UTF-8";
   std::size_t katakana;
   const std::size_t sjis = BrokenAsShiftJis(bytes, katakana);

@@ -19,6 +19,9 @@ namespace view {
 //   real Shift_JIS text seldom holds), else Shift_JIS.
 std::string_view GuessCharset(std::string_view bytes);
 
+// Whether no byte of |bytes| is above 0x7f.
+bool IsAscii(std::string_view bytes);
+
 // Appends |bytes|, whole text in |charset|, to |utf8| as Unicode, each byte
 // that is no character there as U+FFFD. False, appending nothing, when the
 // platform does not know the character set. Decoders are kept for the next

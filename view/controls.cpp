@@ -1,5 +1,9 @@
 #include "controls.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace view {
 
 namespace {
@@ -19,13 +23,38 @@ struct SpecialBytes {
 
 constexpr SpecialBytes kSpecial;
 
-// The first byte at or after |from| that may need showing.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Whether one of the eight bytes of |word| is 0.
+constexpr bool HasZeroByte(std::uint64_t word) { return ((word - kOnes) & ~word & kHighBits) != 0; }
+
+// Whether one of the eight bytes of |word| may need showing: below 0x20,
+// 0x7F or 0xC2.
+constexpr bool MayHoldSpecial(std::uint64_t word) {
+  return ((word - 0x20 * kOnes) & ~word & kHighBits) != 0 || HasZeroByte(word ^ (0x7f * kOnes)) ||
+         HasZeroByte(word ^ (0xc2 * kOnes));
+}
+
+// The first byte at or after |from| that may need showing; eight bytes at a
+// time where none of them can.
 std::size_t NextSpecial(std::string_view text, std::size_t from, bool lineFeeds) {
   const bool* special = kSpecial.special[lineFeeds ? 1 : 0];
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t i = from;
-  while (i < text.size() && !special[bytes[i]]) ++i;
-  return i;
+  for (;;) {
+    while (i + 8 <= text.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes + i, 8);
+      if (MayHoldSpecial(word)) break;
+      i += 8;
+    }
+    const std::size_t end = std::min(i + 8, text.size());
+    for (; i < end; ++i) {
+      if (special[bytes[i]]) return i;
+    }
+    if (i == text.size()) return i;
+  }
 }
 
 }  // namespace

@@ -103,7 +103,6 @@ class PendingWords {
   std::string m_text;  // as received, for a character set that is unknown
 };
 
-
 }  // namespace
 
 void DecodeHeaderText(std::string_view text, std::string& utf8) {

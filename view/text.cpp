@@ -16,7 +16,21 @@ std::string RenderSubject(std::string_view subject) {
   return shown;
 }
 
+namespace {
+
+// Printable ASCII and TAB: the same in code page 932, Unicode and on screen.
+bool IsPlainAscii(std::string_view text) {
+  for (char c : text) {
+    if ((c < 0x20 && c != '\t') || c > 0x7e) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string RenderReaderText(std::string_view cp932) {
+  // Most lines (group names, status lines) need nothing done.
+  if (IsPlainAscii(cp932)) return std::string(cp932);
   std::string lines;
   lines.reserve(cp932.size());
   for (std::size_t i = 0; i < cp932.size(); ++i) {

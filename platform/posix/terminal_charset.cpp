@@ -334,7 +334,7 @@ class UnicodeTerminal {
     const bool sjis = sjisTerminal != nullptr && *sjisTerminal != '\0';
     const std::string codeset = LocaleCodeset();
     const std::string normal = Normalized(codeset);
-    if (normal == "UTF8") return;
+    if (!sjis && normal == "UTF8") return;
     // Without a locale, the reader's terminal is the Shift_JIS one it has
     // always written to.
     const bool shiftJis = sjis || IsShiftJis(normal) || IsAscii(normal);

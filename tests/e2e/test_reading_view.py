@@ -26,6 +26,9 @@ SUBJECTS = [
     (sjis(" 文字コード sjis"), "文字コード sjis"),
     (" 文字コード utf8".encode(), "文字コード utf8"),
     (b" plain ascii", "plain ascii"),
+    # Folded over two lines, and run into the text around it.
+    (b" =?UTF-8?B?5paH5a2X?=\r\n =?UTF-8?B?44Kz44O844OJ?= folded", "文字コード folded"),
+    (b" x=?ISO-2022-JP?B?GyRCSjg7eiUzITwlSRsoQg==?=y", "x文字コードy"),
 ]
 
 
@@ -129,9 +132,25 @@ class ReadingView(TerminalTestCase):
         self.assertNotIn("..emacs", text)
         self.assertNotIn("\n.\ng>", text)
 
+    def shift_jis_locale(self) -> str:
+        """A folder holding ja_JP.SJIS, generated for the test."""
+        folder = os.path.join(self.workdir, "locale")
+        os.mkdir(folder)
+        subprocess.run(["localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", "SHIFT_JIS",
+                        os.path.join(folder, "ja_JP.SJIS")], capture_output=True, timeout=120)
+        self.assertTrue(os.path.isdir(os.path.join(folder, "ja_JP.SJIS")), "localedef made no ja_JP.SJIS")
+        return folder
+
     def test_articles_show_at_a_shift_jis_terminal(self):
-        self.serve(news(self.articles()))
-        shown = self.in_terminal(every_article_session(), locale="C")
+        # A Shift_JIS locale, and no locale at all, which the reader takes
+        # for the Shift_JIS terminal it has always written to.
+        terminals = [("ja_JP.SJIS", {"LOCPATH": self.shift_jis_locale()}), ("C", {})]
+        self.serve(*[news(self.articles()) for _ in terminals])
+        for locale, extra in terminals:
+            with self.subTest(locale=locale):
+                self.check_shift_jis_terminal(self.in_terminal(every_article_session(), locale=locale, **extra))
+
+    def check_shift_jis_terminal(self, shown):
         for expected in ["Subject: 文字コードの話\n", "丸数字は①②③、会社は㈱です。\n", "UTF-8の本文です。\n",
                          "EUC-JPの本文です。\n", "写真です。\n[image/png 写真.png 1032 bytes]\n",
                          "Q1. 質問その1について。\n"]:
@@ -182,7 +201,7 @@ class ReadingView(TerminalTestCase):
                 shown = self.in_terminal(b"logon 127.0.0.1\ngroup g\nsearchtitle " + keyword + b"\n")
                 self.assertTrue(shown.endswith(b"g>g>"), shown[-80:])
         piped = self.run_tessavar(b"logon 127.0.0.1\ngroup g\nsearchtitle ISO\n").stdout
-        self.assertIn(b"g>1 " + SUBJECTS[0][0] + b"\ng>", piped)
+        self.assertIn(b"g>1 " + SUBJECTS[0][0] + b"\n", piped)
 
     def test_the_log_holds_what_the_screen_showed_and_the_readme_command_reads_it(self):
         self.serve(news(self.articles()[:1] + subject_articles()))
@@ -193,7 +212,7 @@ class ReadingView(TerminalTestCase):
         readable = subprocess.run(["iconv", "-f", "UTF-8", "news.log"], cwd=self.workdir, capture_output=True,
                                   env={"LC_ALL": UTF8, "PATH": os.environ["PATH"]}, check=True, timeout=10)
         text = readable.stdout.decode("utf-8").replace("\r\n", "\n")
-        self.assertEqual(text, ">logon 127.0.0.1\n200 news ready\n>group g\n211 10 1 10 g\ng>article 1\n"
+        self.assertEqual(text, ">logon 127.0.0.1\n200 news ready\n>group g\n211 %d 1 %d g\ng>article 1\n" % ((len(SUBJECTS) + 1,) * 2)
                          + shown.decode("utf-8").split("g>")[1] + "g>title 2\n"
                          + " 文字コード\ng>bogus\n無効なコマンド\n")
 

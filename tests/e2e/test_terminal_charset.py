@@ -167,10 +167,13 @@ class TerminalCharset(TerminalTestCase):
         stdin = b"help\nbogus\n"
         piped = self.run_tessavar(stdin).stdout
         sjis_locale = {"LOCPATH": self.shift_jis_locale()}
-        for locale, extra in ((None, {}), ("C", {}), ("POSIX", {}), ("ja_JP.SJIS", sjis_locale),
-                              (UTF8, {"TESSAVAR_SJIS_TERMINAL": "1"})):
-            with self.subTest(locale=locale, **extra):
-                self.assertEqual(self.in_terminal(stdin, locale, **extra), piped)
+        # The reading view writes the reader's own messages to the same
+        # terminal, so they pass unchanged there too.
+        for view in ("off", "on"):
+            for locale, extra in ((None, {}), ("C", {}), ("POSIX", {}), ("ja_JP.SJIS", sjis_locale),
+                                  (UTF8, {"TESSAVAR_SJIS_TERMINAL": "1"})):
+                with self.subTest(view=view, locale=locale, **extra):
+                    self.assertEqual(self.in_terminal(stdin, locale, TESSAVAR_VIEW=view, **extra), piped)
 
     def test_a_locale_named_but_not_installed_still_names_its_character_set(self):
         # None of these locales is installed: the character set is taken

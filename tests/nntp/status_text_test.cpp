@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "tests/support/same_bytes.h"
+
 namespace {
 
 TEST(AppendLineWithCrlf, KeepsEveryByteAroundTheFirstRoom) {
@@ -24,7 +26,7 @@ TEST(AppendLineWithCrlf, KeepsEveryByteAroundTheFirstRoom) {
       expected += line + "\r\n";
     }
     ASSERT_EQ(expected.size(), total);
-    EXPECT_TRUE(text == expected) << total;
+    EXPECT_TRUE(SameBytes(text, expected)) << total;
   }
 }
 

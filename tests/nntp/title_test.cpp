@@ -31,6 +31,28 @@ TEST(Title, TakesTheLastExactSubjectLine) {
   }
 }
 
+// The continuation lines of the subject taken are kept beside it, for the
+// reading view; the subject text stays the first line.
+TEST(Title, KeepsTheFoldsOfTheSubjectTakenBesideIt) {
+  const std::string stat = "223 5 <a@b> status\r\n";
+  const struct {
+    std::string header;
+    std::string subject;
+    std::string folds;
+  } cases[] = {
+      {"Subject: one\r\n two\r\n\tthree\r\nFrom: x\r\n", " one", "\r\n two\r\n\tthree"},
+      {"Subject: one\r\n two\r\nSubject: last\r\n", " last", ""},
+      {"Subject: s\r\nFrom: a\r\n b\r\n", " s", ""},
+      {"X-Other: a\r\n b\r\n", "", ""},
+  };
+  for (const auto& c : cases) {
+    Connected session({stat, "221 5 <a@b> head\r\n" + c.header + ".\r\n"});
+    EXPECT_TRUE(session.nntp.Title(5));
+    EXPECT_EQ(session.nntp.GetStatus(), c.subject) << c.header;
+    EXPECT_EQ(session.nntp.GetSubjectFolds(), c.folds) << c.header;
+  }
+}
+
 TEST(Title, RefusalsAndCutsEndTheExchange) {
   Connected session({"423 no such article\r\n",           // STAT refused
                      "223 6 <x> ok\r\n", "423 gone\r\n",  // HEAD refused, no block

@@ -85,7 +85,7 @@ TEST_F(TranscriptLog, LinesThatCannotStandAsTheyAreAreConvertedAmongThoseThatCan
         "a\r\nb\r", "\r", "", "x\r\n.\r\n", "x\n.\n", "\r\r\r\n\r\n"}) {
     ASSERT_TRUE(m_log.Open(m_path));
     m_log.WriteLineWithoutCR(text);
-    EXPECT_TRUE(Written() == WithoutCR(text)) << testing::PrintToString(text);
+    EXPECT_TRUE(SameBytes(Written(), WithoutCR(text))) << testing::PrintToString(text);
   }
 }
 

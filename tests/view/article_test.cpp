@@ -124,8 +124,8 @@ TEST(RenderArticle, ControlsFromTheServerAreShownAndInvalidBytesReplaced) {
 // A field's name and a part's type are the server's bytes as much as the
 // text: what reaches the screen is Unicode, whatever they hold.
 TEST(RenderArticle, FieldNamesAndPartTypesAreDecodedToo) {
-  EXPECT_EQ(Rendered(Stored({"X-\x95\xb6\x07: v", "Content-Type: multipart/mixed; boundary=b", "", "--b",
-                             "Content-Type: image/\xff\x01", "", "x", "--b--"})),
+  EXPECT_EQ(Rendered(Stored({"X-\x95\xb6\x07: v", "Content-Type: multipart/mixed; boundary=b", "",
+                             "--b", "Content-Type: image/\xff\x01", "", "x", "--b--"})),
             u8"X-文^G: v\nContent-Type: multipart/mixed; boundary=b\n\n[image/\uFFFD^A 3 bytes]\n");
 }
 

@@ -42,6 +42,21 @@ TEST(Controls, EveryControlButTabIsShownInCaretNotation) {
   for (const auto& c : cases) EXPECT_EQ(Visible(c.text), c.shown) << c.text;
 }
 
+// Text is scanned eight bytes at a time: a control at each place of a word,
+// and in the bytes after the last whole word, is found.
+TEST(Controls, AControlAnywhereInTheEightBytesScannedAtOnceIsShown) {
+  const struct {
+    const char* control;
+    const char* shown;
+  } controls[] = {{"\x1b", "^["}, {"\x7f", "^?"}, {"\xc2\x9b", "<U+009B>"}, {"\n", "^J"}};
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (const auto& c : controls) {
+      const std::string text = std::string(at, 'a') + c.control + std::string(19 - at, 'b');
+      EXPECT_EQ(Visible(text), std::string(at, 'a') + c.shown + std::string(19 - at, 'b')) << at;
+    }
+  }
+}
+
 TEST(Controls, LineFeedsStayOnlyWhenAskedFor) {
   EXPECT_EQ(Visible("a\nb"), "a^Jb");
   EXPECT_EQ(Visible("a\nb\r\n", true), "a\nb^M\n");

@@ -60,7 +60,8 @@ TEST(EncodedWords, WhatCannotBeDecodedStaysAsReceived) {
   for (const char* field : cases) EXPECT_EQ(Text(field), field) << field;
   // A word kept as received is still text: its bytes are read as the raw
   // text of the field is.
-  EXPECT_EQ(Text(" =?Shift_J\xb7\xa5?B?YWJj?= \x95\xb6"), u8" =?Shift_J\uFF77\uFF65?B?YWJj?= \u6587");
+  EXPECT_EQ(Text(" =?Shift_J\xb7\xa5?B?YWJj?= \x95\xb6"),
+            u8" =?Shift_J\uFF77\uFF65?B?YWJj?= \u6587");
   // An unknown character set keeps the space between its words too.
   EXPECT_EQ(Text(" =?x-unknown?Q?a?= =?x-unknown?Q?b?="), " =?x-unknown?Q?a?= =?x-unknown?Q?b?=");
 }
