@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "../platform/large_room.h"
 #include "fields.h"
 #include "number.h"
 
@@ -26,7 +25,7 @@ void GrowingArray<T, first>::Reserve(std::size_t more) {
   if (m_capacity - m_size >= more) return;
   if (more > SIZE_MAX / sizeof(T) / 2 - m_size) throw std::bad_alloc();
   const std::size_t capacity = std::max({m_capacity * 2, m_size + more, first});
-  void* grown = platform::ResizeRoom(m_data, m_capacity * sizeof(T), capacity * sizeof(T));
+  void* grown = std::realloc(m_data, capacity * sizeof(T));
   if (grown == nullptr) throw std::bad_alloc();
   m_data = static_cast<T*>(grown);
   m_capacity = capacity;
@@ -40,7 +39,7 @@ void GrowingArray<T, first>::AppendReserved(const T* data, std::size_t count) {
 
 template <typename T, std::size_t first>
 void GrowingArray<T, first>::Free() {
-  if (m_data != nullptr) platform::FreeRoom(m_data, m_capacity * sizeof(T));
+  std::free(m_data);
 }
 
 template class GrowingArray<char, CGroupStore::kFirstBytes>;

@@ -23,11 +23,10 @@ ListLineFields ParseListLine(std::string_view line);
 // The name alone: everything before the first space of the line.
 std::string_view ListLineName(std::string_view line);
 
-// A growing array of bytes or numbers that grows to twice its room (|first|
-// elements at least) by platform::ResizeRoom: a large one then grows by
-// moving its pages where the system can, not by a copy that would hold, and
-// touch, the old and the new room at once, and takes its fresh pages in few
-// faults.
+// A growing array of bytes or numbers, held with malloc and grown with
+// realloc to twice its room (|first| elements at least): a large one then
+// grows by remapping its pages where the system can (glibc does), not by a
+// copy that would hold, and touch, the old and the new room at once.
 template <typename T, std::size_t first>
 class GrowingArray {
  public:

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <new>
 
-#include "../platform/large_room.h"
-
 std::size_t StatusRoomAfter(std::size_t room) {
   if (room >= kStatusLargeRoom) return room <= SIZE_MAX / 2 ? 2 * room : SIZE_MAX;
   const std::size_t grown = room <= kStatusLargeRoom / 16 ? 16 * room : kStatusLargeRoom;
@@ -22,8 +20,6 @@ void ReserveStatusRoom(std::string& text, std::size_t more) {
   room = std::min(room, text.max_size());
   try {
     text.reserve(room);
-    // The room past the text is written next, as the article arrives.
-    platform::AdviseLargeRoom(&text[0] + text.size(), text.capacity() - text.size());
     return;
   } catch (const std::bad_alloc&) {
     // Too much address space at once for this system: grow as a string
