@@ -43,6 +43,16 @@ std::size_t SequenceLength(unsigned char lead, unsigned char& low, unsigned char
   return 0;
 }
 
+// Whether a common three-byte character (kana, kanji: a first byte of E1 to
+// EC, which no overlong form or surrogate has) starts at |i|: checked
+// without the general rules.
+bool IsCommonThreeBytes(std::string_view bytes, std::size_t i) {
+  if (i + 3 > bytes.size()) return false;
+  const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+  return lead >= 0xe1 && lead <= 0xec && IsContinuation(static_cast<unsigned char>(bytes[i + 1])) &&
+         IsContinuation(static_cast<unsigned char>(bytes[i + 2]));
+}
+
 // How many bytes of the character at the start of |bytes| are valid: its
 // length when whole, less when it is broken or cut off.
 std::size_t ValidPrefix(std::string_view bytes, std::size_t& length) {
@@ -185,16 +195,9 @@ std::size_t AppendUtf8(std::string_view bytes, bool final, std::string& utf8) {
   std::size_t i = 0;
   std::size_t copied = 0;  // bytes before i not yet appended
   while ((i = AsciiEnd(bytes, i)) < bytes.size()) {
-    // The common three-byte character (kana, kanji) without the general
-    // check.
-    if (i + 3 <= bytes.size()) {
-      const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-      if (lead >= 0xe1 && lead <= 0xec &&
-          IsContinuation(static_cast<unsigned char>(bytes[i + 1])) &&
-          IsContinuation(static_cast<unsigned char>(bytes[i + 2]))) {
-        i += 3;
-        continue;
-      }
+    if (IsCommonThreeBytes(bytes, i)) {
+      i += 3;
+      continue;
     }
     std::size_t length;
     const std::size_t valid = ValidPrefix(bytes.substr(i), length);
@@ -214,6 +217,10 @@ std::size_t AppendUtf8(std::string_view bytes, bool final, std::string& utf8) {
 
 bool IsValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; (i = AsciiEnd(bytes, i)) < bytes.size();) {
+    if (IsCommonThreeBytes(bytes, i)) {
+      i += 3;
+      continue;
+    }
     std::size_t length;
     if (ValidPrefix(bytes.substr(i), length) != length || length == 0) return false;
     i += length;

@@ -175,9 +175,17 @@ class ArticleRenderer {
     std::unique_ptr<platform::TextDecoder> decoder =
         DecoderFor(part.header, m_article.substr(part.begin, part.end - part.begin), unicode);
     ArticleLines lines(m_article, part.begin, part.end);
+    std::string_view line;
+    if (IsAsIs(unicode, m_article.substr(part.begin, part.end - part.begin))) {
+      // Shown line by line from where the lines lie, with no copy between.
+      while (lines.Next(line)) {
+        AppendVisible(line, m_out);
+        EndLine();
+      }
+      return;
+    }
     std::string gathered;
     std::string text;
-    std::string_view line;
     for (bool more = lines.Next(line); more;) {
       gathered.append(line);
       gathered += '\n';

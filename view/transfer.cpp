@@ -64,8 +64,23 @@ bool Base64Lines::Line(std::string_view line, std::string& out) {
   char* to = &out[start];
   unsigned bits = m_bits;
   int count = m_count;
-  for (char c : line) {
-    const int value = Base64Value(c);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    // Four characters of the alphabet at the start of a group: three bytes
+    // at once, the bulk of any body.
+    if (count == 0 && i + 4 <= line.size()) {
+      const int a = Base64Value(line[i]), b = Base64Value(line[i + 1]);
+      const int c = Base64Value(line[i + 2]), d = Base64Value(line[i + 3]);
+      if ((a | b | c | d) >= 0) {
+        const unsigned group = (static_cast<unsigned>(a) << 18) | (static_cast<unsigned>(b) << 12) |
+                               (static_cast<unsigned>(c) << 6) | static_cast<unsigned>(d);
+        *to++ = static_cast<char>((group >> 16) & 0xff);
+        *to++ = static_cast<char>((group >> 8) & 0xff);
+        *to++ = static_cast<char>(group & 0xff);
+        i += 3;
+        continue;
+      }
+    }
+    const int value = Base64Value(line[i]);
     if (value >= 0) {
       bits = (bits << 6) | static_cast<unsigned>(value);
       if (++count == 4) {
