@@ -34,21 +34,10 @@ int ConnectTo(unsigned short port) {
   return s;
 }
 
-// The test CA is the only one trusted, through SSL_CERT_FILE, as a user
-// would point OpenSSL at a CA of their own.
 class TlsTransportTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_certificates = new TestCertificates;
-    s_folder = new TempFolder;
-    s_folder->Write("ca.pem", s_certificates->CaPem());
-    setenv("SSL_CERT_FILE", s_folder->Path("ca.pem").c_str(), 1);
-    setenv("SSL_CERT_DIR", s_folder->Path("no-such-dir").c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete s_folder;
-    delete s_certificates;
-  }
+  static void SetUpTestSuite() { s_certificates = new TrustedTestCa; }
+  static void TearDownTestSuite() { delete s_certificates; }
 
   static platform::TlsStart Start(const TlsServer& server, const std::string& host) {
     return platform::StartTls(ConnectTo(server.Port()), host);
@@ -101,12 +90,10 @@ class TlsTransportTest : public ::testing::Test {
     }
   }
 
-  static TestCertificates* s_certificates;
-  static TempFolder* s_folder;
+  static TrustedTestCa* s_certificates;
 };
 
-TestCertificates* TlsTransportTest::s_certificates = nullptr;
-TempFolder* TlsTransportTest::s_folder = nullptr;
+TrustedTestCa* TlsTransportTest::s_certificates = nullptr;
 
 TEST_F(TlsTransportTest, GreetingThroughAndRequestBackThenCloseNotify) {
   for (const char* host : {"localhost", "127.0.0.1"}) {

@@ -6,6 +6,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace {
@@ -120,4 +121,10 @@ ServerIdentity TestCertificates::Server(Certificate which) const {
   ServerIdentity identity{Pem(cert) + Pem(issuer), KeyPem(m_keys->serverKey)};
   X509_free(cert);
   return identity;
+}
+
+TrustedTestCa::TrustedTestCa() {
+  m_folder.Write("ca.pem", m_certificates.CaPem());
+  setenv("SSL_CERT_FILE", m_folder.Path("ca.pem").c_str(), 1);
+  setenv("SSL_CERT_DIR", m_folder.Path("none").c_str(), 1);
 }

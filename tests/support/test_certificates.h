@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "temp_folder.h"
+
 struct ServerIdentity {
   std::string certificatePem;  // the server's certificate, then the chain up to its CA
   std::string keyPem;
@@ -32,4 +34,20 @@ class TestCertificates {
   struct Keys;
   Keys* m_keys;
   std::string m_caPem;
+};
+
+// The test CA as the one CA that OpenSSL trusts while this lives, as a user
+// would point OpenSSL at a CA of their own: SSL_CERT_FILE names its
+// certificate, SSL_CERT_DIR a folder that does not exist.
+class TrustedTestCa {
+ public:
+  TrustedTestCa();
+  TrustedTestCa(const TrustedTestCa&) = delete;
+  TrustedTestCa& operator=(const TrustedTestCa&) = delete;
+
+  ServerIdentity Server(Certificate which) const { return m_certificates.Server(which); }
+
+ private:
+  TestCertificates m_certificates;
+  TempFolder m_folder;
 };

@@ -92,17 +92,8 @@ const char* const kSession[] = {"group g", "titles", "article 1", "quit"};
 
 class TlsFaults : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_certificates = new TestCertificates;
-    s_folder = new TempFolder;
-    s_folder->Write("ca.pem", s_certificates->CaPem());
-    setenv("SSL_CERT_FILE", s_folder->Path("ca.pem").c_str(), 1);
-    setenv("SSL_CERT_DIR", s_folder->Path("none").c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete s_folder;
-    delete s_certificates;
-  }
+  static void SetUpTestSuite() { s_certificates = new TrustedTestCa; }
+  static void TearDownTestSuite() { delete s_certificates; }
   void SetUp() override { g_faults = Faults{std::this_thread::get_id()}; }
   void TearDown() override {
     g_faults.armed = false;
@@ -121,13 +112,11 @@ class TlsFaults : public ::testing::Test {
     return printed;
   }
 
-  static TestCertificates* s_certificates;
-  static TempFolder* s_folder;
+  static TrustedTestCa* s_certificates;
   ConsoleCapture m_console;
 };
 
-TestCertificates* TlsFaults::s_certificates = nullptr;
-TempFolder* TlsFaults::s_folder = nullptr;
+TrustedTestCa* TlsFaults::s_certificates = nullptr;
 
 TEST_F(TlsFaults, EachFailingReadOrWriteBreaksTheConnectionAndNothingElse) {
   TlsServer server(s_certificates->Server(Certificate::kGood), AnswerLines(kReplies));

@@ -26,17 +26,8 @@ const std::string kBye = "205 bye.\r\n";
 
 class TlsTorture : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    s_certificates = new TestCertificates;
-    s_folder = new TempFolder;
-    s_folder->Write("ca.pem", s_certificates->CaPem());
-    setenv("SSL_CERT_FILE", s_folder->Path("ca.pem").c_str(), 1);
-    setenv("SSL_CERT_DIR", s_folder->Path("none").c_str(), 1);
-  }
-  static void TearDownTestSuite() {
-    delete s_folder;
-    delete s_certificates;
-  }
+  static void SetUpTestSuite() { s_certificates = new TrustedTestCa; }
+  static void TearDownTestSuite() { delete s_certificates; }
   void TearDown() override { StartFreshSession(); }
 
   std::string Run(const std::string& line) {
@@ -47,13 +38,11 @@ class TlsTorture : public ::testing::Test {
     return "logon nntps://127.0.0.1:" + std::to_string(port);
   }
 
-  static TestCertificates* s_certificates;
-  static TempFolder* s_folder;
+  static TrustedTestCa* s_certificates;
   ConsoleCapture m_console;
 };
 
-TestCertificates* TlsTorture::s_certificates = nullptr;
-TempFolder* TlsTorture::s_folder = nullptr;
+TrustedTestCa* TlsTorture::s_certificates = nullptr;
 
 enum class Stage { kHandshake, kGreeting, kConnected };
 
