@@ -21,6 +21,7 @@
 #include "../console_charset.h"
 #include "../iso2022_runs.h"
 #include "../platform.h"
+#include "iconv_converter.h"
 
 namespace platform {
 
@@ -95,55 +96,6 @@ bool HasOnlyAscii(std::string_view bytes) {
   }
   return true;
 }
-
-// One iconv conversion.
-class Converter {
- public:
-  Converter() = default;
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  ~Converter() { Close(); }
-
-  bool Open(const std::string& to, const std::string& from) {
-    Close();
-    m_cd = iconv_open(to.c_str(), from.c_str());
-    return IsOpen();
-  }
-  bool IsOpen() const { return m_cd != kClosed; }
-
-  // Back to the initial shift state.
-  void Reset() { iconv(m_cd, nullptr, nullptr, nullptr, nullptr); }
-
-  // Converts |in| onto the end of |out| as far as it can. Returns 0 when all
-  // of it was converted, else the error (EILSEQ, EINVAL), |in| then starting
-  // at the byte that stopped it.
-  int Convert(std::string_view& in, std::string& out) {
-    char* from = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    for (;;) {
-      const std::size_t used = out.size();
-      out.resize(used + left * 4 + 16);
-      char* to = &out[used];
-      std::size_t room = out.size() - used;
-      const bool done = iconv(m_cd, &from, &left, &to, &room) != static_cast<std::size_t>(-1);
-      const int error = done ? 0 : errno;
-      out.resize(out.size() - room);
-      if (error == E2BIG) continue;
-      in = std::string_view(from, left);
-      return error;
-    }
-  }
-
- private:
-  void Close() {
-    if (IsOpen()) iconv_close(m_cd);
-    m_cd = kClosed;
-  }
-
-  // What iconv_open returns when it fails.
-  static inline const iconv_t kClosed = reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1));
-  iconv_t m_cd = kClosed;
-};
 
 // The terminal on standard output and standard input, as found at start.
 class Terminal final : public TextRunSink {
@@ -227,7 +179,7 @@ class Terminal final : public TextRunSink {
       return;
     m_converts = true;
     // U+FFFD where the character set has it.
-    Converter replacement;
+    IconvConverter replacement;
     std::string_view in("\xfd\xff\x00\x00", 4);
     m_replacement.clear();
     if (!replacement.Open(codeset, kUnicode) || replacement.Convert(in, m_replacement) != 0)
@@ -311,10 +263,10 @@ class Terminal final : public TextRunSink {
   bool m_typedConverts = false;  // standard input is that terminal too
   bool m_asciiPasses = false;
   std::string m_replacement = "?";
-  Converter m_fromShiftJis;
-  Converter m_fromJis;  // to the terminal's set, or to Shift_JIS
-  Converter m_typedToUnicode;
-  Converter m_unicodeToShiftJis;
+  IconvConverter m_fromShiftJis;
+  IconvConverter m_fromJis;  // to the terminal's set, or to Shift_JIS
+  IconvConverter m_typedToUnicode;
+  IconvConverter m_unicodeToShiftJis;
   Iso2022Runs m_runs;
   std::string m_cut;  // the first byte of a character cut off by a block's end
   std::string m_out;
@@ -397,7 +349,7 @@ class UnicodeTerminal {
 
   bool m_converts = false;
   bool m_asciiPasses = false;
-  Converter m_toTerminal;
+  IconvConverter m_toTerminal;
   std::string m_out;
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "../console_charset.h"
+#include "iconv_converter.h"
 
 namespace platform {
 
@@ -22,10 +23,9 @@ const char* IconvName(const std::string& normalized, const std::string& name) {
 
 class IconvDecoder final : public TextDecoder {
  public:
-  IconvDecoder(iconv_t cd, bool shiftJis) : m_cd(cd), m_shiftJis(shiftJis) {}
-  IconvDecoder(const IconvDecoder&) = delete;
-  IconvDecoder& operator=(const IconvDecoder&) = delete;
-  ~IconvDecoder() override { iconv_close(m_cd); }
+  explicit IconvDecoder(bool shiftJis) : m_shiftJis(shiftJis) {}
+
+  bool Open(const std::string& from) { return m_iconv.Open("UTF-8", from); }
 
   void Feed(std::string_view bytes, std::string& utf8) override {
     std::string joined;
@@ -35,7 +35,7 @@ class IconvDecoder final : public TextDecoder {
       bytes = joined;
     }
     while (!bytes.empty()) {
-      const int error = Convert(bytes, utf8);
+      const int error = m_iconv.Convert(bytes, utf8);
       if (error == EINVAL) {
         m_cut.assign(bytes);
         return;
@@ -49,28 +49,10 @@ class IconvDecoder final : public TextDecoder {
   void Finish(std::string& utf8) override {
     if (!m_cut.empty()) utf8.append(kReplacementCharacter);
     m_cut.clear();
-    iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    m_iconv.Reset();
   }
 
  private:
-  // Converts as much of |in| as iconv takes; 0 when all of it, else errno.
-  int Convert(std::string_view& in, std::string& out) {
-    char* from = const_cast<char*>(in.data());
-    std::size_t left = in.size();
-    for (;;) {
-      const std::size_t used = out.size();
-      out.resize(used + left * 3 + 16);
-      char* to = &out[used];
-      std::size_t room = out.size() - used;
-      const bool done = iconv(m_cd, &from, &left, &to, &room) != static_cast<std::size_t>(-1);
-      const int error = done ? 0 : errno;
-      out.resize(out.size() - room);
-      if (error == E2BIG) continue;
-      in = std::string_view(from, left);
-      return error;
-    }
-  }
-
   // The bytes that one U+FFFD stands for: a code page 932 pair whose second
   // byte could follow its first (a character the code page leaves
   // unassigned) is one character; anything else one byte.
@@ -81,7 +63,7 @@ class IconvDecoder final : public TextDecoder {
     return IsShiftJisLeadByte(lead) && trail >= 0x40 && trail <= 0xfc && trail != 0x7f ? 2 : 1;
   }
 
-  iconv_t m_cd;
+  IconvConverter m_iconv;
   bool m_shiftJis;
   std::string m_cut;
 };
@@ -90,9 +72,9 @@ class IconvDecoder final : public TextDecoder {
 
 std::unique_ptr<TextDecoder> OpenSystemDecoder(const std::string& normalized,
                                                const std::string& name) {
-  iconv_t cd = iconv_open("UTF-8", IconvName(normalized, name));
-  if (cd == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return nullptr;
-  return std::make_unique<IconvDecoder>(cd, normalized == "CP932");
+  auto decoder = std::make_unique<IconvDecoder>(normalized == "CP932");
+  if (!decoder->Open(IconvName(normalized, name))) return nullptr;
+  return decoder;
 }
 
 }  // namespace platform
