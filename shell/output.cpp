@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "../platform/console.h"
@@ -37,6 +39,31 @@ void PrintRenderedLine(std::string_view utf8) {
   g_log.WriteLine(utf8);
 }
 
+namespace {
+
+// |utf8| with each LF made CR LF, written into |lines| (grown as needed,
+// never shrunk, so that the pieces of an article reuse it) without a call
+// per line beyond the copy of its bytes.
+std::string_view WithCrLf(std::string_view utf8, std::string& lines) {
+  if (lines.size() < utf8.size() + utf8.size() / 16 + 2)
+    lines.resize(utf8.size() + utf8.size() / 16 + 2);
+  std::size_t size = 0;
+  for (;;) {
+    const std::size_t lf = utf8.find('\n');
+    const std::size_t run = lf == std::string_view::npos ? utf8.size() : lf;
+    if (lines.size() < size + run + 2) lines.resize(std::max(size + run + 2, 2 * lines.size()));
+    std::memcpy(&lines[size], utf8.data(), run);
+    size += run;
+    if (lf == std::string_view::npos) break;
+    lines[size++] = '\r';
+    lines[size++] = '\n';
+    utf8.remove_prefix(lf + 1);
+  }
+  return std::string_view(lines.data(), size);
+}
+
+}  // namespace
+
 void PrintRenderedText(std::string_view utf8) {
   // The text's own last LF is the line end.
   if (!utf8.empty() && utf8.back() == '\n') utf8.remove_suffix(1);
@@ -45,15 +72,8 @@ void PrintRenderedText(std::string_view utf8) {
   // Rendered text holds no CR (the view shows one as ^M): with each LF made
   // CR LF, it is what the log's writer of article text takes in whole
   // blocks, and stores as the line would be stored.
-  std::string lines;
-  lines.reserve(utf8.size() + utf8.size() / 16);
-  for (std::size_t lf; (lf = utf8.find('\n')) != std::string_view::npos;
-       utf8.remove_prefix(lf + 1)) {
-    lines.append(utf8.substr(0, lf));
-    lines.append("\r\n");
-  }
-  lines.append(utf8);
-  g_log.WriteLineWithoutCR(lines);
+  static std::string lines;
+  g_log.WriteLineWithoutCR(WithCrLf(utf8, lines));
 }
 
 void PrintPrompt(std::string_view prompt) {

@@ -118,16 +118,20 @@ class ArticleRenderer {
 
   // The decoder of the part's charset, or of the one guessed from |sample|
   // when it names none or one the platform does not know; |unicode| says
-  // whether that is UTF-8 or ASCII.
+  // whether that is UTF-8 or ASCII. |asIs| is true when the guess already
+  // found all of |sample| valid as it is (a guess of UTF-8 or ASCII is made
+  // only so), so that it need not be checked again.
   static std::unique_ptr<platform::TextDecoder> DecoderFor(const MimeHeader& header,
                                                            std::string_view sample,
-                                                           Unicode& unicode) {
+                                                           Unicode& unicode, bool& asIs) {
     std::unique_ptr<platform::TextDecoder> decoder;
     std::string name = header.charset;
+    asIs = false;
     if (!name.empty()) decoder = platform::OpenTextDecoder(name);
     if (decoder == nullptr) {
       name = std::string(GuessCharset(sample));
       decoder = platform::OpenTextDecoder(name);
+      asIs = decoder != nullptr && (name == "UTF-8" || name == "US-ASCII");
     }
     if (decoder == nullptr) {
       name = "UTF-8";
@@ -147,19 +151,29 @@ class ArticleRenderer {
     }
     std::string bytes = TransferDecoded(part);
     Unicode unicode;
-    std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, bytes, unicode);
+    bool asIs;
+    std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, bytes, unicode, asIs);
     std::string_view rest = bytes;
     std::string text;
-    const bool asIs = IsAsIs(unicode, bytes);
+    // UTF-8 and ASCII are checked a piece at a time, each piece ending at
+    // a line end: a piece that is valid as it is is shown as it is, one
+    // that is not goes through the decoder. A line end leaves the decoder
+    // with nothing held, so each piece decodes alone as it would in the
+    // whole, and one broken character (often the last, cut short) costs
+    // only its own piece a decoder.
+    const bool checked = asIs || unicode != Unicode::kNo;
     while (!rest.empty()) {
       std::size_t size = std::min(rest.size(), kRenderedPieceBytes);
-      if (asIs) {
+      if (checked) {
         // Pieces end at a line end, so that no control is cut in two.
         const std::size_t lf = rest.find('\n', size - 1);
         size = lf == std::string_view::npos ? rest.size() : lf + 1;
-        ShowAsIs(rest.substr(0, size));
-        rest.remove_prefix(size);
-        continue;
+        const std::string_view piece = rest.substr(0, size);
+        if (asIs || IsAsIs(unicode, piece)) {
+          ShowAsIs(piece);
+          rest.remove_prefix(size);
+          continue;
+        }
       }
       decoder->Feed(rest.substr(0, size), text);
       rest.remove_prefix(size);
@@ -172,15 +186,21 @@ class ArticleRenderer {
   // Lines as they came, gathered a piece at a time and decoded together.
   void RenderIdentityText(const MimePart& part) {
     Unicode unicode;
+    bool asIs;
     std::unique_ptr<platform::TextDecoder> decoder =
-        DecoderFor(part.header, m_article.substr(part.begin, part.end - part.begin), unicode);
+        DecoderFor(part.header, m_article.substr(part.begin, part.end - part.begin), unicode, asIs);
     ArticleLines lines(m_article, part.begin, part.end);
     std::string_view line;
-    if (IsAsIs(unicode, m_article.substr(part.begin, part.end - part.begin))) {
-      // Shown line by line from where the lines lie, with no copy between.
-      while (lines.Next(line)) {
-        AppendVisible(line, m_out);
-        EndLine();
+    if (asIs || IsAsIs(unicode, m_article.substr(part.begin, part.end - part.begin))) {
+      // Shown from where the lines lie, with no copy between, in pieces
+      // that end where a line does.
+      const std::string_view text = m_article.substr(0, part.end);
+      for (std::size_t at = part.begin; at < text.size();) {
+        at = AppendVisibleLines(text, at, m_out, kRenderedPieceBytes);
+        if (m_out.size() >= kRenderedPieceBytes) {
+          m_piece(m_out);
+          m_out.clear();
+        }
       }
       return;
     }

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#endif
+
 namespace view {
 
 namespace {
@@ -36,12 +40,32 @@ constexpr bool MayHoldSpecial(std::uint64_t word) {
          HasZeroByte(word ^ (0xc2 * kOnes));
 }
 
-// The first byte at or after |from| that may need showing; eight bytes at a
-// time where none of them can.
+#if defined(__SSE2__) && defined(__GNUC__)
+// Sixteen bytes at a time: a mask of those below 0x20, 0x7F or 0xC2 (TAB
+// and LF among them, which the caller looks at byte by byte).
+inline unsigned SpecialMask(const unsigned char* at) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
+  const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f));
+  const __m128i c2 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xc2)));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, del), c2)));
+}
+#endif
+
+// The first byte at or after |from| that may need showing; sixteen or
+// eight bytes at a time where none of them can.
 std::size_t NextSpecial(std::string_view text, std::size_t from, bool lineFeeds) {
   const bool* special = kSpecial.special[lineFeeds ? 1 : 0];
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t i = from;
+#if defined(__SSE2__) && defined(__GNUC__)
+  for (; i + 16 <= text.size(); i += 16) {
+    for (unsigned mask = SpecialMask(bytes + i); mask != 0; mask &= mask - 1) {
+      const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+      if (special[bytes[at]]) return at;
+    }
+  }
+#endif
   for (;;) {
     while (i + 8 <= text.size()) {
       std::uint64_t word;
@@ -59,31 +83,83 @@ std::size_t NextSpecial(std::string_view text, std::size_t from, bool lineFeeds)
 
 }  // namespace
 
-void AppendVisible(std::string_view utf8, std::string& out, bool lineFeeds) {
+namespace {
+
+// Appends the control at utf8[at] as it is shown (or a lone 0xC2 as it is);
+// returns where the text after it begins.
+std::size_t AppendShownControl(std::string_view utf8, std::size_t at, std::string& out) {
   static const char kHex[] = "0123456789ABCDEF";
+  const unsigned char c = static_cast<unsigned char>(utf8[at]);
+  std::size_t i = at + 1;
+  if (c == 0xc2) {
+    const unsigned char next = i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : 0;
+    if (next >= 0x80 && next <= 0x9f) {
+      out.append("<U+00");
+      out += kHex[next >> 4];
+      out += kHex[next & 0xf];
+      out += '>';
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  } else {
+    out += '^';
+    out += c == 0x7f ? '?' : static_cast<char>(c + 0x40);
+  }
+  return i;
+}
+
+}  // namespace
+
+void AppendVisible(std::string_view utf8, std::string& out, bool lineFeeds) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     const std::size_t special = NextSpecial(utf8, i, lineFeeds);
     out.append(utf8.substr(i, special - i));
     if (special == utf8.size()) break;
-    const unsigned char c = static_cast<unsigned char>(utf8[special]);
-    i = special + 1;
-    if (c == 0xc2) {
-      const unsigned char next = i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : 0;
-      if (next >= 0x80 && next <= 0x9f) {
-        out.append("<U+00");
-        out += kHex[next >> 4];
-        out += kHex[next & 0xf];
-        out += '>';
-        ++i;
-      } else {
-        out += static_cast<char>(c);
+    i = AppendShownControl(utf8, special, out);
+  }
+}
+
+std::size_t AppendVisibleLines(std::string_view text, std::size_t from, std::string& out,
+                               std::size_t fill) {
+  std::size_t i = from;
+  while (i < text.size() && out.size() < fill) {
+    // A line's start: the closing "." line ends the lines; a period the
+    // server put before a line's own is dropped.
+    if (text[i] == '.') {
+      const std::size_t after = i + 1;
+      const bool closing =
+          after == text.size() || text[after] == '\n' ||
+          (text[after] == '\r' && (after + 1 == text.size() || text[after + 1] == '\n'));
+      if (closing) return text.size();
+      i = after;
+    }
+    // The line's text up to its LF, or its CR LF, or the end of the text:
+    // the runs between controls copied whole, found eight bytes at a time.
+    // The run and its line end go in with one append: the byte that ends
+    // the run (its LF, or the CR of its CR LF) is taken along and made the
+    // LF.
+    for (;;) {
+      const std::size_t special = NextSpecial(text, i, false);
+      if (special == text.size()) {
+        out.append(text.substr(i, special - i));
+        out += '\n';
+        i = special;
+        break;
       }
-    } else {
-      out += '^';
-      out += c == 0x7f ? '?' : static_cast<char>(c + 0x40);
+      const char c = text[special];
+      if (c == '\n' || (c == '\r' && (special + 1 == text.size() || text[special + 1] == '\n'))) {
+        out.append(text.substr(i, special + 1 - i));
+        out.back() = '\n';
+        i = std::min(special + (c == '\r' ? 2 : 1), text.size());
+        break;
+      }
+      out.append(text.substr(i, special - i));
+      i = AppendShownControl(text, special, out);
     }
   }
+  return i;
 }
 
 }  // namespace view

@@ -14,4 +14,12 @@ namespace view {
 // LF when |lineFeeds| is true, else it is ^J.
 void AppendVisible(std::string_view utf8, std::string& out, bool lineFeeds = false);
 
+// Appends the lines of an article's text from |from| (where a line begins)
+// as ArticleLines reads them, each as AppendVisible shows it and then an
+// LF, until |out| holds at least |fill| bytes or the lines end. Returns
+// where the next line begins: text.size() after the last line and at the
+// closing "." line. One pass over the bytes, with no call per line.
+std::size_t AppendVisibleLines(std::string_view text, std::size_t from, std::string& out,
+                               std::size_t fill);
+
 }  // namespace view

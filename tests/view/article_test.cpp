@@ -165,4 +165,38 @@ TEST(RenderArticle, HandsTheTextOnInPiecesAtTheirBound) {
   }
 }
 
+// A body in UTF-8 or ASCII is checked a piece at a time, each piece ending
+// at a line end after the bound: a byte that is not valid, in the last line
+// of the first piece, the one before it or the first of the next, or a
+// character cut short at the end, is replaced there and nowhere else.
+TEST(RenderArticle, ReplacesWhatIsNotValidInThePieceThatHoldsItOnly) {
+  // Lines of 99 bytes and their LF: the first piece ends with line 655, the
+  // first whose LF lies at or after the bound.
+  const std::size_t lines = 2 * view::kRenderedPieceBytes / 100;
+  const std::size_t firstPieceLast = (view::kRenderedPieceBytes - 1) / 100;
+  const std::string header = "Content-Transfer-Encoding: quoted-printable";
+  for (const char* charset : {"utf-8", "us-ascii"}) {
+    for (std::size_t broken : {lines, firstPieceLast - 1, firstPieceLast, firstPieceLast + 1}) {
+      std::vector<std::string> stored = {
+          std::string("Content-Type: text/plain; charset=") + charset, header, ""};
+      std::string shown = stored[0] + "\n" + header + "\n\n";
+      for (std::size_t i = 0; i < lines; ++i) {
+        stored.push_back(std::string(98, 'a') + (i == broken ? "=FF" : "a"));
+        shown += std::string(98, 'a') + (i == broken ? "\xef\xbf\xbd" : "a") + "\n";
+      }
+      EXPECT_EQ(Rendered(Stored(stored)), shown) << charset << ' ' << broken;
+    }
+  }
+  // The last character cut short, with no line end after it.
+  std::vector<std::string> stored = {"Content-Type: text/plain; charset=utf-8", header, ""};
+  std::string shown = stored[0] + "\n" + header + "\n\n";
+  for (std::size_t i = 0; i < lines; ++i) {
+    stored.push_back(std::string(99, 'a'));
+    shown += std::string(99, 'a') + "\n";
+  }
+  stored.push_back("=E6=97=A5=E6=97=");
+  shown += "\xe6\x97\xa5\xef\xbf\xbd\n";
+  EXPECT_EQ(Rendered(Stored(stored)), shown);
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+
+#include "view/article_lines.h"
 
 namespace {
 
@@ -57,9 +60,121 @@ TEST(Controls, AControlAnywhereInTheEightBytesScannedAtOnceIsShown) {
   }
 }
 
+// A TAB (and, where line feeds stay, an LF) is among the bytes a scan of
+// sixteen or eight at a time stops at, but is no control: one before a
+// control in the same block, or in the block before, leaves it found.
+TEST(Controls, AControlAfterATabOrLineFeedInTheSameBlockIsShown) {
+  for (std::size_t tab = 0; tab < 40; ++tab) {
+    for (std::size_t control = tab + 1; control < 40; ++control) {
+      for (const char first : {'\t', '\n'}) {
+        std::string text(40, 'a');
+        text[tab] = first;
+        text[control] = '\x1b';
+        std::string shown = text;
+        shown.replace(control, 1, "^[");
+        EXPECT_EQ(Visible(text, true), shown) << tab << ' ' << control;
+      }
+    }
+  }
+}
+
 TEST(Controls, LineFeedsStayOnlyWhenAskedFor) {
   EXPECT_EQ(Visible("a\nb"), "a^Jb");
   EXPECT_EQ(Visible("a\nb\r\n", true), "a\nb^M\n");
+}
+
+// What AppendVisibleLines must match: the lines as ArticleLines reads them,
+// each made visible and ended by an LF.
+std::string VisibleLinesOneByOne(const std::string& text) {
+  std::string out;
+  view::ArticleLines lines(text);
+  std::string_view line;
+  while (lines.Next(line)) {
+    view::AppendVisible(line, out);
+    out += '\n';
+  }
+  return out;
+}
+
+std::string VisibleLines(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t next = view::AppendVisibleLines(text, at, out, out.size() + 1);
+    EXPECT_GT(next, at) << text;
+    if (next <= at) break;
+    at = next;
+  }
+  return out;
+}
+
+TEST(VisibleLines, LineEndsDotsAndControlsAsTheLinesOneByOne) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } cases[] = {
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\nb", "a\nb\n"},
+      {"..emacs\r\n.\r\nafter\r\n", ".emacs\n"},
+      {".\r\n", ""},
+      {".", ""},
+      {".\r", ""},
+      {".\n", ""},
+      {".x\r\n", "x\n"},
+      {"a\r", "a\n"},
+      {"a\rb\r\n", "a^Mb\n"},
+      {"a\r\r\n", "a^M\n"},
+      {"\x1b]0;t\x07\r\n", "^[]0;t^G\n"},
+      {"\xc2\x9b\r\n\xc2\r\n", "<U+009B>\n\xc2\n"},
+      {"\r\n\r\n", "\n\n"},
+      {".\r\r\n", "^M\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VisibleLines(c.text), c.shown) << c.text;
+    EXPECT_EQ(VisibleLinesOneByOne(c.text), c.shown) << c.text;
+  }
+}
+
+// Runs are scanned eight bytes at a time: a line end, a control or a
+// period at each place around a word's bound (7, 8 and 9 bytes in) and
+// texts made of the bytes that matter, in every order, give what the lines
+// one by one give.
+TEST(VisibleLines, EveryArrangementOfLineEndsDotsAndControlsAsTheLinesOneByOne) {
+  const char* const marks[] = {"\r\n", "\n", "\r", ".", "\x1b", "\x7f", "\xc2\x9b", "\xc2", "\t"};
+  for (std::size_t at = 0; at < 20; ++at) {
+    for (const char* mark : marks) {
+      const std::string text = std::string(at, 'a') + mark + std::string(19 - at, 'b') + "\r\n";
+      EXPECT_EQ(VisibleLines(text), VisibleLinesOneByOne(text)) << at << ' ' << mark;
+    }
+  }
+  std::uint32_t seed = 12345;
+  const char alphabet[] = {'a', '.', '\r', '\n', '\x1b', '\xc2', '\x9b', 'b'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    seed = seed * 1103515245u + 12345u;
+    const std::size_t size = (seed >> 16) % 24;
+    for (std::size_t i = 0; i < size; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += alphabet[(seed >> 16) % sizeof alphabet];
+    }
+    ASSERT_EQ(VisibleLines(text), VisibleLinesOneByOne(text)) << text;
+  }
+}
+
+// The lines stop after the one that brings the text to the size asked for:
+// at one byte under it, at it and one over.
+TEST(VisibleLines, StopsAfterTheLineThatFillsTheText) {
+  const std::string text = "aaa\r\nbbb\r\nccc\r\n";
+  const struct {
+    std::size_t fill;
+    std::size_t next;
+    const char* shown;
+  } cases[] = {{7, 10, "aaa\nbbb\n"}, {8, 10, "aaa\nbbb\n"}, {9, 15, "aaa\nbbb\nccc\n"}};
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(view::AppendVisibleLines(text, 0, out, c.fill), c.next) << c.fill;
+    EXPECT_EQ(out, c.shown) << c.fill;
+  }
 }
 
 }  // namespace
