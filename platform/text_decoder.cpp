@@ -216,7 +216,14 @@ std::size_t AppendUtf8(std::string_view bytes, bool final, std::string& utf8) {
 }
 
 bool IsValidUtf8(std::string_view bytes) {
-  for (std::size_t i = 0; (i = AsciiEnd(bytes, i)) < bytes.size();) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      // One ASCII byte between characters (a space, a line end) is common
+      // in Japanese text: a run is looked for only after a second.
+      ++i;
+      if (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) i = AsciiEnd(bytes, i);
+      continue;
+    }
     if (IsCommonThreeBytes(bytes, i)) {
       i += 3;
       continue;

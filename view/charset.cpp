@@ -92,12 +92,22 @@ bool Decode(platform::TextDecoder& decoder, std::string_view bytes, std::string&
 }  // namespace
 
 bool IsAscii(std::string_view bytes) {
-  // Eight bytes at a time: a body can be many megabytes.
+  // Sixty-four bytes, then eight, at a time: a body can be many megabytes.
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
   std::size_t i = 0;
+  for (; i + 64 <= bytes.size(); i += 64) {
+    std::uint64_t any = 0;
+    for (std::size_t k = 0; k < 64; k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, bytes.data() + i + k, 8);
+      any |= word;
+    }
+    if ((any & kHighBits) != 0) return false;
+  }
   for (; i + 8 <= bytes.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + i, 8);
-    if ((word & 0x8080808080808080ull) != 0) return false;
+    if ((word & kHighBits) != 0) return false;
   }
   for (; i < bytes.size(); ++i) {
     if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;

@@ -1,6 +1,7 @@
 #include "transfer.h"
 
 #include <array>
+#include <cstdint>
 
 namespace view {
 
@@ -28,6 +29,43 @@ constexpr std::array<signed char, 256> MakeBase64Values() {
 }
 
 constexpr std::array<signed char, 256> kBase64Values = MakeBase64Values();
+
+// The value of each character of the alphabet moved to its place in a group
+// of four (|shift| 18, 12, 6 or 0); kNotInGroup for every other character,
+// so that one test of the four or'ed together finds any of them.
+constexpr std::uint32_t kNotInGroup = 0x80000000u;
+
+constexpr std::array<std::uint32_t, 256> MakeGroupValues(int shift) {
+  std::array<std::uint32_t, 256> values{};
+  for (int c = 0; c < 256; ++c) {
+    values[c] =
+        kBase64Values[c] >= 0 ? static_cast<std::uint32_t>(kBase64Values[c]) << shift : kNotInGroup;
+  }
+  return values;
+}
+
+constexpr std::array<std::uint32_t, 256> kGroup18 = MakeGroupValues(18);
+constexpr std::array<std::uint32_t, 256> kGroup12 = MakeGroupValues(12);
+constexpr std::array<std::uint32_t, 256> kGroup6 = MakeGroupValues(6);
+constexpr std::array<std::uint32_t, 256> kGroup0 = MakeGroupValues(0);
+
+// Decodes whole groups of four characters of the alphabet from the start
+// of |line| to |to| (three bytes each), up to the first group that holds
+// any other character; returns how many characters it took.
+std::size_t DecodeWholeGroups(std::string_view line, char*& to) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line.data());
+  std::size_t i = 0;
+  for (; i + 4 <= line.size(); i += 4) {
+    const std::uint32_t group =
+        kGroup18[p[i]] | kGroup12[p[i + 1]] | kGroup6[p[i + 2]] | kGroup0[p[i + 3]];
+    if ((group & kNotInGroup) != 0) break;
+    to[0] = static_cast<char>((group >> 16) & 0xff);
+    to[1] = static_cast<char>((group >> 8) & 0xff);
+    to[2] = static_cast<char>(group & 0xff);
+    to += 3;
+  }
+  return i;
+}
 
 int Base64Value(char c) { return kBase64Values[static_cast<unsigned char>(c)]; }
 
@@ -64,7 +102,10 @@ bool Base64Lines::Line(std::string_view line, std::string& out) {
   char* to = &out[start];
   unsigned bits = m_bits;
   int count = m_count;
-  for (std::size_t i = 0; i < line.size(); ++i) {
+  // The bulk of a line: whole groups, from its start when no group runs on
+  // from the line before.
+  const std::size_t whole = count == 0 ? DecodeWholeGroups(line, to) : 0;
+  for (std::size_t i = whole; i < line.size(); ++i) {
     // Four characters of the alphabet at the start of a group: three bytes
     // at once, the bulk of any body.
     if (count == 0 && i + 4 <= line.size()) {

@@ -51,6 +51,19 @@ TEST(Charset, AFinishedTextWithACharacterCutOffEndsInAReplacement) {
   EXPECT_EQ(utf8, "a" + kFffd + "b");
 }
 
+// One ASCII byte between characters is stepped over alone, two or more as
+// a run: a broken byte right after either, or at the end, is still found.
+TEST(Utf8, ABrokenByteAfterOneOrMoreAsciiBytesIsFound) {
+  const std::string kanji = u8"\u65e5";
+  for (std::size_t ascii = 0; ascii < 20; ++ascii) {
+    const std::string valid = kanji + std::string(ascii, ' ') + kanji;
+    EXPECT_TRUE(platform::IsValidUtf8(valid)) << ascii;
+    EXPECT_TRUE(platform::IsValidUtf8(valid + std::string(ascii, '\n'))) << ascii;
+    EXPECT_FALSE(platform::IsValidUtf8(kanji + std::string(ascii, ' ') + "\x80" + kanji)) << ascii;
+    EXPECT_FALSE(platform::IsValidUtf8(valid + std::string(ascii, ' ') + "\xe6\x97")) << ascii;
+  }
+}
+
 TEST(Utf8, ValidAndInvalidSequences) {
   const struct {
     std::string bytes;

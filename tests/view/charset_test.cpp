@@ -16,6 +16,21 @@ std::string Decoded(const std::string& charset, const std::string& bytes) {
   return utf8;
 }
 
+// Text is checked for ASCII sixty-four and eight bytes at a time: a byte
+// above 0x7F first or last in texts one under, at and one over those sizes
+// is found.
+TEST(Charset, AByteAboveAsciiIsFoundAtEitherEndOfEveryBlock) {
+  for (std::size_t size : {1u, 7u, 8u, 9u, 63u, 64u, 65u, 127u, 128u, 129u}) {
+    const std::string ascii(size, 'a');
+    EXPECT_TRUE(view::IsAscii(ascii)) << size;
+    for (std::size_t at : {std::size_t{0}, size - 1}) {
+      std::string text = ascii;
+      text[at] = '\x80';
+      EXPECT_FALSE(view::IsAscii(text)) << size << ' ' << at;
+    }
+  }
+}
+
 TEST(Charset, DecodesTheCharacterSetsOfJapaneseAndWesternNews) {
   const struct {
     const char* charset;

@@ -27,6 +27,29 @@ TEST(Base64Lines, DecodesGroupsAcrossLineEndsAndPadding) {
   EXPECT_EQ(Base64Body({"YWJj", ""}), "abc");
 }
 
+// Whole groups of four are decoded at once up to the first that holds
+// another character: a skipped space, a padding or a character that is not
+// base64 at every place of the first three groups, in lines one under, at
+// and one over a whole group, and after a group cut at the line before.
+TEST(Base64Lines, AnyCharacterOutsideTheAlphabetStopsTheWholeGroupsWhereItIs) {
+  const std::string encoded = "YWJjZGVmZ2hp";  // "abcdefghi"
+  for (std::size_t at = 0; at <= encoded.size(); ++at) {
+    const std::string spaced = encoded.substr(0, at) + ' ' + encoded.substr(at);
+    EXPECT_EQ(Base64Body({spaced}), "abcdefghi") << at;
+    EXPECT_EQ(Base64Body({encoded.substr(0, at), encoded.substr(at)}), "abcdefghi") << at;
+    std::vector<bool> taken;
+    EXPECT_EQ(Base64Body({"YWJj", encoded.substr(0, at) + '*' + encoded.substr(at)}, &taken), "abc")
+        << at;
+    EXPECT_EQ(taken, (std::vector<bool>{true, false})) << at;
+  }
+  // A group left short at the end waits for the next line.
+  for (std::size_t size : {3u, 4u, 5u}) {
+    EXPECT_EQ(Base64Body({encoded.substr(0, size)}), std::string("abc").substr(0, size / 4 * 3))
+        << size;
+  }
+  EXPECT_EQ(Base64Body({"YWJjZA==ZWZn"}), "abcdefg");
+}
+
 TEST(Base64Lines, ALineThatIsNotBase64AddsNothing) {
   std::vector<bool> taken;
   EXPECT_EQ(Base64Body({"YWJj", "not base64!", "ZGVm"}, &taken), "abcdef");
