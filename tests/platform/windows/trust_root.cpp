@@ -3,8 +3,9 @@
 // Schannel trusts the test server's certificate.
 //
 //   trust_root.exe CA.pem
-#include <wincrypt.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <wincrypt.h>
 
 #include <cstdio>
 #include <string>
