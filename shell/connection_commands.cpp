@@ -31,8 +31,8 @@ const char* TlsRefusalText(CNNTP::TlsRefusal refusal) {
 
 void RunLogon(const std::string& argument) {
   const LogonAddress address = ParseLogonAddress(argument);
-  const bool connected =
-      address.tls ? g_nntp.LogonTls(address.host, address.port) : g_nntp.Logon(address.host, address.port);
+  const bool connected = address.tls ? g_nntp.LogonTls(address.host, address.port)
+                                     : g_nntp.Logon(address.host, address.port);
   PrintLine(g_nntp.GetStatus());
   if (connected) {
     LogInFromNetrc(address.host);

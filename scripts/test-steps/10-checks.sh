@@ -20,13 +20,16 @@ echo "shellcheck: ${#scripts[@]} scripts clean"
 python3 scripts/generate-messages --check
 echo "shell/messages.cpp matches scripts/generate-messages"
 
-# The layers: platform/ includes nothing of nntp/ or shell/, nntp/ nothing of
-# shell/ (their libraries link only the layers below them).
-layer_breaks=$(grep -nE '#include "([^"]*/)?(nntp|shell)/' -r platform || true
-  grep -nE '#include "([^"]*/)?shell/' -r nntp || true)
+# The layers: platform/ includes nothing of nntp/, view/ or shell/; nntp/
+# nothing of view/ or shell/, so that the bytes it hands on never depend on
+# rendering; view/ nothing of nntp/ or shell/ (each library links only the
+# layers below it).
+layer_breaks=$(grep -nE '#include "([^"]*/)?(nntp|view|shell)/' -r platform || true
+  grep -nE '#include "([^"]*/)?(view|shell)/' -r nntp || true
+  grep -nE '#include "([^"]*/)?(nntp|shell)/' -r view || true)
 if [ -n "$layer_breaks" ]; then
   echo "includes across the layers:" >&2
   echo "$layer_breaks" >&2
   exit 1
 fi
-echo "layers: platform/ and nntp/ include nothing of the layers above them"
+echo "layers: platform/, nntp/ and view/ include nothing of the layers above them"
