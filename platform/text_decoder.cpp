@@ -72,21 +72,14 @@ class Utf8Decoder final : public TextDecoder {
  public:
   void Feed(std::string_view bytes, std::string& utf8) override {
     std::string joined;
-    if (!m_cut.empty()) {
-      joined = m_cut + std::string(bytes);
-      m_cut.clear();
-      bytes = joined;
-    }
+    bytes = m_cut.Before(bytes, joined);
     const std::size_t kept = AppendUtf8(bytes, false, utf8);
-    m_cut.assign(bytes.substr(bytes.size() - kept));
+    m_cut.Hold(bytes.substr(bytes.size() - kept));
   }
-  void Finish(std::string& utf8) override {
-    if (!m_cut.empty()) utf8.append(kReplacementCharacter);
-    m_cut.clear();
-  }
+  void Finish(std::string& utf8) override { m_cut.Finish(utf8); }
 
  private:
-  std::string m_cut;
+  HeldCharacterStart m_cut;
 };
 
 class AsciiDecoder final : public TextDecoder {

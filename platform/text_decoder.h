@@ -22,6 +22,30 @@ constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";
 
 // The conversion of one character set, fed in pieces of any size: a
 // character cut off at the end of a piece is kept back for the next.
+// The start of a character that the end of one piece of text cut off, held
+// for the next piece.
+class HeldCharacterStart {
+ public:
+  // |bytes| with the held start before them, joined in |joined| when there
+  // is one; nothing is held afterwards.
+  std::string_view Before(std::string_view bytes, std::string& joined) {
+    if (m_bytes.empty()) return bytes;
+    joined.swap(m_bytes);
+    m_bytes.clear();
+    joined.append(bytes);
+    return joined;
+  }
+  void Hold(std::string_view start) { m_bytes.assign(start); }
+  // At the end of the text a held start is a broken character.
+  void Finish(std::string& utf8) {
+    if (!m_bytes.empty()) utf8.append(kReplacementCharacter);
+    m_bytes.clear();
+  }
+
+ private:
+  std::string m_bytes;
+};
+
 class TextDecoder {
  public:
   virtual ~TextDecoder() = default;

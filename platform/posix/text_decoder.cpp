@@ -29,15 +29,11 @@ class IconvDecoder final : public TextDecoder {
 
   void Feed(std::string_view bytes, std::string& utf8) override {
     std::string joined;
-    if (!m_cut.empty()) {
-      joined = m_cut + std::string(bytes);
-      m_cut.clear();
-      bytes = joined;
-    }
+    bytes = m_cut.Before(bytes, joined);
     while (!bytes.empty()) {
       const int error = m_iconv.Convert(bytes, utf8);
       if (error == EINVAL) {
-        m_cut.assign(bytes);
+        m_cut.Hold(bytes);
         return;
       }
       if (error != EILSEQ) return;
@@ -47,8 +43,7 @@ class IconvDecoder final : public TextDecoder {
   }
 
   void Finish(std::string& utf8) override {
-    if (!m_cut.empty()) utf8.append(kReplacementCharacter);
-    m_cut.clear();
+    m_cut.Finish(utf8);
     m_iconv.Reset();
   }
 
@@ -65,7 +60,7 @@ class IconvDecoder final : public TextDecoder {
 
   IconvConverter m_iconv;
   bool m_shiftJis;
-  std::string m_cut;
+  HeldCharacterStart m_cut;
 };
 
 }  // namespace

@@ -46,11 +46,7 @@ class CodePageDecoder final : public TextDecoder {
 
   void Feed(std::string_view bytes, std::string& utf8) override {
     std::string joined;
-    if (!m_cut.empty()) {
-      joined = m_cut + std::string(bytes);
-      m_cut.clear();
-      bytes = joined;
-    }
+    bytes = m_cut.Before(bytes, joined);
     // A first byte of a double-byte character at the end waits for its
     // second.
     std::size_t whole = 0;
@@ -60,14 +56,11 @@ class CodePageDecoder final : public TextDecoder {
       i += length;
       whole = i;
     }
-    m_cut.assign(bytes.substr(whole));
+    m_cut.Hold(bytes.substr(whole));
     Decode(bytes.substr(0, whole), utf8);
   }
 
-  void Finish(std::string& utf8) override {
-    if (!m_cut.empty()) utf8.append(kReplacementCharacter);
-    m_cut.clear();
-  }
+  void Finish(std::string& utf8) override { m_cut.Finish(utf8); }
 
  private:
   // Bytes with no character become the code page's default character.
@@ -85,7 +78,7 @@ class CodePageDecoder final : public TextDecoder {
   }
 
   UINT m_codePage;
-  std::string m_cut;
+  HeldCharacterStart m_cut;
 };
 
 }  // namespace

@@ -132,15 +132,6 @@ class ReadingView(TerminalTestCase):
         self.assertNotIn("..emacs", text)
         self.assertNotIn("\n.\ng>", text)
 
-    def shift_jis_locale(self) -> str:
-        """A folder holding ja_JP.SJIS, generated for the test."""
-        folder = os.path.join(self.workdir, "locale")
-        os.mkdir(folder)
-        subprocess.run(["localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", "SHIFT_JIS",
-                        os.path.join(folder, "ja_JP.SJIS")], capture_output=True, timeout=120)
-        self.assertTrue(os.path.isdir(os.path.join(folder, "ja_JP.SJIS")), "localedef made no ja_JP.SJIS")
-        return folder
-
     def test_articles_show_at_a_shift_jis_terminal(self):
         # A Shift_JIS locale, and no locale at all, which the reader takes
         # for the Shift_JIS terminal it has always written to.

@@ -59,6 +59,16 @@ class TerminalTestCase(TessavarTestCase):
         self.fail(f"not shown: {part[common:common + 120]!r} after {part[max(0, common - 60):common]!r}; "
                   f"the terminal's end: {shown[-200:]!r}")
 
+    def shift_jis_locale(self) -> str:
+        """A folder holding a Shift_JIS locale, ja_JP.SJIS, generated for the
+        test (glibc warns that it is not ASCII-compatible, and makes it)."""
+        folder = os.path.join(self.workdir, "locale")
+        os.mkdir(folder)
+        subprocess.run(["localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", "SHIFT_JIS",
+                        os.path.join(folder, "ja_JP.SJIS")], capture_output=True, timeout=120)
+        self.assertTrue(os.path.isdir(os.path.join(folder, "ja_JP.SJIS")), "localedef made no ja_JP.SJIS")
+        return folder
+
     def environment(self, locale=UTF8, **extra):
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
         env.pop("TESSAVAR_SJIS_TERMINAL", None)
@@ -152,16 +162,6 @@ class TerminalCharset(TerminalTestCase):
         self.serve([GREETING, b"211 1 1 1 g\r\n", BYE])
         shown = self.typed([b"logon 127.0.0.1", "group 表示".encode(), b"help"])
         self.assertShows("\n表示>".encode() + iconv(HELP), shown)
-
-    def shift_jis_locale(self) -> str:
-        """A folder holding a Shift_JIS locale, ja_JP.SJIS, generated for the
-        test (glibc warns that it is not ASCII-compatible, and makes it)."""
-        folder = os.path.join(self.workdir, "locale")
-        os.mkdir(folder)
-        subprocess.run(["localedef", "--no-warnings=ascii", "-i", "ja_JP", "-f", "SHIFT_JIS",
-                        os.path.join(folder, "ja_JP.SJIS")], capture_output=True, timeout=120)
-        self.assertTrue(os.path.isdir(os.path.join(folder, "ja_JP.SJIS")), "localedef made no ja_JP.SJIS")
-        return folder
 
     def test_no_conversion_without_a_locale_in_shift_jis_or_when_the_variable_says_so(self):
         stdin = b"help\nbogus\n"
