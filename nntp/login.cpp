@@ -1,18 +1,7 @@
 // The login of RFC 4643: AUTHINFO USER, then AUTHINFO PASS when the server
 // asks for the password with 381.
-#include <algorithm>
-
 #include "nntp.h"
-
-namespace {
-
-// Overwrites a text that held a password before its memory goes back.
-void Wipe(std::string& text) {
-  std::fill(text.begin(), text.end(), '\0');
-  text.clear();
-}
-
-}  // namespace
+#include "secret.h"
 
 bool CNNTP::Login(const std::string& user, const std::string& password) {
   if (!m_connected) return false;
@@ -21,7 +10,7 @@ bool CNNTP::Login(const std::string& user, const std::string& password) {
   if (m_status.compare(0, 3, "381") == 0) {
     std::string request = "AUTHINFO PASS " + password + "\r\n";
     SendCommand(request);
-    Wipe(request);
+    WipeSecret(request);
     ReadStatusLine(m_status);
   }
   return m_status.compare(0, 3, "281") == 0;

@@ -47,9 +47,7 @@ class TlsFactory final : public TransportFactory {
 
 bool CNNTP::LogonTls(std::string host, unsigned short port) {
   if (m_connected) return false;
-  static TlsFactory factory;
-  factory.m_refusal = TlsRefusal::kNone;
-  factory.m_detail.clear();
+  TlsFactory factory;
   const bool connected = Logon(std::move(host), port, factory);
   m_tls = connected;
   m_tlsRefusal = factory.m_refusal;

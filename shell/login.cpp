@@ -1,9 +1,9 @@
 #include "login.h"
 
-#include <algorithm>
 #include <cstdio>
 
 #include "../nntp/netrc.h"
+#include "../nntp/secret.h"
 #include "../platform/console.h"
 #include "../platform/netrc_file.h"
 #include "../platform/terminal_input.h"
@@ -14,11 +14,6 @@
 #include "session.h"
 
 namespace {
-
-void Wipe(std::string& secret) {
-  std::fill(secret.begin(), secret.end(), '\0');
-  secret.clear();
-}
 
 bool ReplyIs(const std::string& status, const char* code) {
   return status.compare(0, 3, code) == 0;
@@ -37,7 +32,7 @@ const char* MeaningOf(const std::string& reply) {
 bool LogIn(const std::string& user, std::string& password) {
   if (!g_nntp.UsesTls()) PrintLine(messages::kPasswordInClear);
   const bool accepted = g_nntp.Login(user, password);
-  Wipe(password);
+  WipeSecret(password);
   PrintLine(g_nntp.GetStatus());
   if (const char* meaning = MeaningOf(g_nntp.GetStatus())) PrintLine(meaning);
   return accepted;
@@ -66,16 +61,16 @@ void LogInFromNetrc(const std::string& host) {
   platform::NetrcFile file = platform::ReadNetrcFile();
   if (file.state == platform::NetrcFile::State::kNone) return;
   NetrcEntry entry = FindNetrcEntry(file.text, host);
-  Wipe(file.text);
+  WipeSecret(file.text);
   if (file.state == platform::NetrcFile::State::kRefused) {
     // Said only where the file would have given this host a login: a
     // session without one stays as it is.
     if (entry.found) PrintLine(messages::kNetrcRefused + file.path);
-    Wipe(entry.password);
+    WipeSecret(entry.password);
     return;
   }
   if (entry.found && !entry.login.empty()) LogIn(entry.login, entry.password);
-  Wipe(entry.password);
+  WipeSecret(entry.password);
 }
 
 bool CanAskForLogin() { return ConsoleInput() != nullptr && platform::IsTerminal(stdin); }
@@ -88,7 +83,7 @@ LoginRetry LogInAfterRefusal() {
   std::string password;
   if (!Ask(*input, messages::kUserPrompt, false, user) ||
       !Ask(*input, messages::kPasswordPrompt, true, password)) {
-    Wipe(password);
+    WipeSecret(password);
     return LoginRetry::kRejected;
   }
   return LogIn(user, password) ? LoginRetry::kLoggedIn : LoginRetry::kRejected;

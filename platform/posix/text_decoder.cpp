@@ -30,16 +30,12 @@ class IconvDecoder final : public TextDecoder {
   void Feed(std::string_view bytes, std::string& utf8) override {
     std::string joined;
     bytes = m_cut.Before(bytes, joined);
-    while (!bytes.empty()) {
-      const int error = m_iconv.Convert(bytes, utf8);
-      if (error == EINVAL) {
-        m_cut.Hold(bytes);
-        return;
-      }
-      if (error != EILSEQ) return;
-      utf8.append(kReplacementCharacter);
-      bytes.remove_prefix(BrokenLength(bytes));
-    }
+    m_converted.clear();
+    Convert(bytes);
+    // Not every module of iconv keeps to Unicode: glibc's UTF-8 module,
+    // reached by names it takes for UTF-8 such as "UTF+8", passes the old
+    // five- and six-byte forms. What it gives is read as UTF-8 once more.
+    AppendUtf8(m_converted, true, utf8);
   }
 
   void Finish(std::string& utf8) override {
@@ -48,6 +44,21 @@ class IconvDecoder final : public TextDecoder {
   }
 
  private:
+  // Converts |bytes| onto m_converted, a broken character as U+FFFD, and
+  // holds the start of one they cut off.
+  void Convert(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const int error = m_iconv.Convert(bytes, m_converted);
+      if (error == EINVAL) {
+        m_cut.Hold(bytes);
+        return;
+      }
+      if (error != EILSEQ) return;
+      m_converted.append(kReplacementCharacter);
+      bytes.remove_prefix(BrokenLength(bytes));
+    }
+  }
+
   // The bytes that one U+FFFD stands for: a code page 932 pair whose second
   // byte could follow its first (a character the code page leaves
   // unassigned) is one character; anything else one byte.
@@ -61,6 +72,7 @@ class IconvDecoder final : public TextDecoder {
   IconvConverter m_iconv;
   bool m_shiftJis;
   HeldCharacterStart m_cut;
+  std::string m_converted;  // what iconv gave for the bytes being fed
 };
 
 }  // namespace

@@ -46,7 +46,15 @@ if [ -x /usr/lib/wine/wine64 ] && command -v x86_64-w64-mingw32-g++ >/dev/null; 
       export LC_ALL=ja_JP.UTF-8 2>/dev/null
       trap wine_cleanup EXIT
       env -u TMPDIR "$wine" wineboot --init </dev/null >"$SCRATCH/wineboot.log" 2>&1 || { cat "$SCRATCH/wineboot.log"; exit 1; }
-      "$wine" "$TRUST_ROOT" "Z:$TESSAVAR_NEWS_CA"
+      # Exit status 3: this Wine trusts no CA added to the prefix (some
+      # versions keep to the host'"'"'s roots); the suite cannot run there.
+      status=0
+      "$wine" "$TRUST_ROOT" "Z:$TESSAVAR_NEWS_CA" || status=$?
+      if [ "$status" -eq 3 ]; then
+        echo "SKIPPED: the Windows build against INN over TLS: Wine does not trust the test CA in its prefix"
+        exit 0
+      fi
+      [ "$status" -eq 0 ]
       TESSAVAR_WINE=$wine /usr/bin/python3 -m unittest discover -s tests/real_server -p "test_tls_login.py" -v'
   echo "Real news server suite under Wine (TLS and login): $((SECONDS - started)) s"
 fi

@@ -72,7 +72,16 @@ class Tls(TessavarTestCase):
         os.environ["SSL_CERT_FILE"] = os.path.join(cls.folder, "ca.pem")
         os.environ["SSL_CERT_DIR"] = os.path.join(cls.folder, "none")
         if WINE:
-            subprocess.run([WINE, TRUST_ROOT, "Z:" + os.path.join(cls.folder, "ca.pem")], check=True, timeout=120)
+            trusted = subprocess.run([WINE, TRUST_ROOT, "Z:" + os.path.join(cls.folder, "ca.pem")],
+                                     capture_output=True, timeout=120)
+            if trusted.returncode == 3:
+                # This Wine's chain engine keeps to roots of its own: what
+                # these tests would show stays unproven here, and says why.
+                cls.tearDownClass()
+                raise unittest.SkipTest("Wine does not trust a CA added to the prefix's root stores: "
+                                        + trusted.stderr.decode(errors="replace").strip())
+            if trusted.returncode != 0:
+                raise AssertionError("trust_root.exe failed: " + trusted.stderr.decode(errors="replace"))
 
     @classmethod
     def tearDownClass(cls):

@@ -51,6 +51,23 @@ TEST(Charset, AFinishedTextWithACharacterCutOffEndsInAReplacement) {
   EXPECT_EQ(utf8, "a" + kFffd + "b");
 }
 
+// A name that the system takes for UTF-8 but we do not ("UTF+8" reaches
+// glibc's own UTF-8 module, which passes the old six-byte forms): what comes
+// out is UTF-8 all the same, each such form one replacement per byte.
+TEST(Charset, ASystemDecoderGivesValidUtf8WhateverItsModulePasses) {
+  std::unique_ptr<platform::TextDecoder> decoder = platform::OpenTextDecoder("UTF+8");
+  if (decoder == nullptr) GTEST_SKIP() << "this system has no charset named UTF+8";
+  std::string utf8;
+  decoder->Feed(
+      "a\xfc\xad\xbd\xbd\xbd\xbd"
+      "b",
+      utf8);
+  decoder->Finish(utf8);
+  EXPECT_TRUE(platform::IsValidUtf8(utf8)) << utf8;
+  EXPECT_EQ(utf8.front(), 'a');
+  EXPECT_EQ(utf8.back(), 'b');
+}
+
 // One ASCII byte between characters is stepped over alone, two or more as
 // a run: a broken byte right after either, or at the end, is still found.
 TEST(Utf8, ABrokenByteAfterOneOrMoreAsciiBytesIsFound) {
