@@ -205,12 +205,12 @@ class PartFinder {
   }
 
   bool IsDelimiter(std::string_view line) const {
-    bool closes;
+    bool closes = false;
     return FrameOf(line, closes) != kNone;
   }
 
   void Delimiter(std::string_view line, std::size_t at, std::size_t next) {
-    bool closes;
+    bool closes = false;
     const std::size_t frame = FrameOf(line, closes);
     EndPart(at);
     // The frames inside this one end with it, closed or not.
