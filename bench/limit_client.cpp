@@ -310,13 +310,22 @@ std::string_view Field(std::string_view& rest) {
   return field;
 }
 
+// The next space-separated field of [p, end): its first byte after any
+// spaces, and |p| moved past its last.
+std::string_view NextField(const char*& p, const char* end) {
+  while (p != end && *p == ' ') ++p;
+  const char* start = p;
+  while (p != end && *p != ' ') ++p;
+  return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
 // The number field as PutNumber writes it: as it stands when it is already
 // written that way (one to nine digits, the first not 0, or a lone 0), the
 // common case, so that most lines cost a copy and no arithmetic.
 char* PutNumberField(char* out, std::string_view field) {
-  const bool plain = !field.empty() && field.size() <= 9 &&
-                     (field[0] != '0' || field.size() == 1) &&
-                     field.find_first_not_of("0123456789") == std::string_view::npos;
+  bool plain = !field.empty() && field.size() <= 9 && (field[0] != '0' || field.size() == 1);
+  for (std::size_t i = 0; plain && i < field.size(); ++i)
+    plain = field[i] >= '0' && field[i] <= '9';
   if (!plain) return PutNumber(out, field);
   std::memcpy(out, field.data(), field.size());
   return out + field.size();
@@ -324,20 +333,22 @@ char* PutNumberField(char* out, std::string_view field) {
 
 // "name first last" and the end of line, in one write.
 void PrintEntry(std::string& out, std::string_view entry) {
-  std::string_view rest = entry;
-  std::size_t space = rest.find(' ');
-  std::string_view name = rest.substr(0, space);
-  rest.remove_prefix(name.size());
-  if (out.size() < name.size() + 32) out.resize(name.size() + 64);
-  char* p = out.data();
-  std::memcpy(p, name.data(), name.size());
-  p += name.size();
-  *p++ = ' ';
-  p = PutNumberField(p, Field(rest));
-  *p++ = ' ';
-  p = PutNumberField(p, Field(rest));
-  *p++ = '\n';
-  WriteOut(std::string_view(out.data(), static_cast<std::size_t>(p - out.data())));
+  const char* p = entry.data();
+  const char* const end = p + entry.size();
+  const void* space = std::memchr(p, ' ', entry.size());
+  const char* nameEnd = space == nullptr ? end : static_cast<const char*>(space);
+  const std::size_t nameSize = static_cast<std::size_t>(nameEnd - p);
+  if (out.size() < nameSize + 32) out.resize(nameSize + 64);
+  char* o = out.data();
+  std::memcpy(o, p, nameSize);
+  o += nameSize;
+  p = nameEnd;
+  *o++ = ' ';
+  o = PutNumberField(o, NextField(p, end));
+  *o++ = ' ';
+  o = PutNumberField(o, NextField(p, end));
+  *o++ = '\n';
+  WriteOut(std::string_view(out.data(), static_cast<std::size_t>(o - out.data())));
 }
 
 bool Success(std::string_view status) { return !status.empty() && status[0] == '2'; }
