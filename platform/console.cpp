@@ -83,8 +83,21 @@ void WriteAll(std::string_view bytes) { WriteWhole(bytes); }
 constexpr std::size_t kJoinedLineSize = 1024;
 
 #ifdef _WIN32
+// |text| with each LF as CR LF, appended to |bytes|.
+void AppendWithCrLf(std::string_view text, std::string& bytes) {
+  for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
+    bytes.append(text.substr(0, lf));
+    bytes.append(kLineEnd);
+    text.remove_prefix(lf + 1);
+  }
+  bytes.append(text);
+}
+
 // The text with each LF as CR LF, then the end. A line of ordinary length
-// without an LF of its own, the common case, is joined on the stack.
+// without an LF of its own, the common case, is joined on the stack. A
+// longer text is converted and written one console piece of it at a time,
+// so that an article is not held a second time, converted; a piece that
+// cannot be written drops the rest.
 void WriteConverted(std::string_view text, std::string_view end) {
   char joined[kJoinedLineSize];
   if (text.size() + end.size() <= sizeof joined && text.find('\n') == std::string_view::npos) {
@@ -94,15 +107,14 @@ void WriteConverted(std::string_view text, std::string_view end) {
     return;
   }
   std::string bytes;
-  bytes.reserve(text.size() + text.size() / 32 + end.size());
-  for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
-    bytes.append(text.substr(0, lf));
-    bytes.append(kLineEnd);
-    text.remove_prefix(lf + 1);
-  }
-  bytes.append(text);
-  bytes.append(end);
-  WriteAll(bytes);
+  do {
+    const std::size_t piece = ConsolePieceSize(text);
+    bytes.clear();
+    AppendWithCrLf(text.substr(0, piece), bytes);
+    text.remove_prefix(piece);
+    if (text.empty()) bytes.append(end);
+    if (!WriteWhole(bytes)) return;
+  } while (!text.empty());
 }
 #else
 bool StandardOutputIsRegularFile() {
