@@ -16,6 +16,9 @@
 //   --pipelined        titles: every STAT and HEAD is sent at once by a
 //                      thread of its own while the replies are read, the
 //                      least time a link's round trip allows (Linux only)
+//   --keep-list        list, search: every entry line is kept as well, as
+//                      the reader keeps the list for the searches after it:
+//                      the least a client that keeps the list does
 //
 // Standard output gets exactly the lines the reader prints for that command;
 // the Windows build writes each LF as CR LF, as the reader's text-mode
@@ -70,6 +73,45 @@ struct Options {
   std::size_t receiveBytes = 64 * 1024;
   bool quickAck = false;
   bool pipelined = false;
+  bool keepList = false;
+};
+
+// The entry lines kept one after the other in one buffer, and where each
+// ends in an index; both only grow, by realloc to twice their room.
+class KeptList {
+ public:
+  KeptList() = default;
+  KeptList(const KeptList&) = delete;
+  KeptList& operator=(const KeptList&) = delete;
+  ~KeptList() {
+    std::free(m_bytes);
+    std::free(m_ends);
+  }
+
+  void Keep(std::string_view line) {
+    Grow(m_bytes, m_byteRoom, m_byteCount + line.size());
+    Grow(m_ends, m_endRoom, m_endCount + 1);
+    std::memcpy(m_bytes + m_byteCount, line.data(), line.size());
+    m_byteCount += line.size();
+    m_ends[m_endCount++] = m_byteCount;
+  }
+
+ private:
+  template <typename T>
+  static void Grow(T*& data, std::size_t& room, std::size_t needed) {
+    if (needed <= room) return;
+    std::size_t grown = room == 0 ? 4096 : room;
+    while (grown < needed) grown *= 2;
+    void* moved = std::realloc(data, grown * sizeof(T));
+    if (moved == nullptr) std::exit(4);
+    data = static_cast<T*>(moved);
+    room = grown;
+  }
+
+  char* m_bytes = nullptr;
+  std::size_t m_byteCount = 0, m_byteRoom = 0;
+  std::size_t* m_ends = nullptr;
+  std::size_t m_endCount = 0, m_endRoom = 0;
 };
 
 // A multi-line block as it arrived, "." line included, with room for two
@@ -268,22 +310,45 @@ std::string_view Field(std::string_view& rest) {
   return field;
 }
 
+// The next space-separated field of [p, end): its first byte after any
+// spaces, and |p| moved past its last.
+std::string_view NextField(const char*& p, const char* end) {
+  while (p != end && *p == ' ') ++p;
+  const char* start = p;
+  while (p != end && *p != ' ') ++p;
+  return std::string_view(start, static_cast<std::size_t>(p - start));
+}
+
+// The number field as PutNumber writes it: as it stands when it is already
+// written that way (one to nine digits, the first not 0, or a lone 0), the
+// common case, so that most lines cost a copy and no arithmetic.
+char* PutNumberField(char* out, std::string_view field) {
+  bool plain = !field.empty() && field.size() <= 9 && (field[0] != '0' || field.size() == 1);
+  for (std::size_t i = 0; plain && i < field.size(); ++i)
+    plain = field[i] >= '0' && field[i] <= '9';
+  if (!plain) return PutNumber(out, field);
+  std::memcpy(out, field.data(), field.size());
+  return out + field.size();
+}
+
 // "name first last" and the end of line, in one write.
 void PrintEntry(std::string& out, std::string_view entry) {
-  std::string_view rest = entry;
-  std::size_t space = rest.find(' ');
-  std::string_view name = rest.substr(0, space);
-  rest.remove_prefix(name.size());
-  if (out.size() < name.size() + 32) out.resize(name.size() + 64);
-  char* p = out.data();
-  std::memcpy(p, name.data(), name.size());
-  p += name.size();
-  *p++ = ' ';
-  p = PutNumber(p, Field(rest));
-  *p++ = ' ';
-  p = PutNumber(p, Field(rest));
-  *p++ = '\n';
-  WriteOut(std::string_view(out.data(), static_cast<std::size_t>(p - out.data())));
+  const char* p = entry.data();
+  const char* const end = p + entry.size();
+  const void* space = std::memchr(p, ' ', entry.size());
+  const char* nameEnd = space == nullptr ? end : static_cast<const char*>(space);
+  const std::size_t nameSize = static_cast<std::size_t>(nameEnd - p);
+  if (out.size() < nameSize + 32) out.resize(nameSize + 64);
+  char* o = out.data();
+  std::memcpy(o, p, nameSize);
+  o += nameSize;
+  p = nameEnd;
+  *o++ = ' ';
+  o = PutNumberField(o, NextField(p, end));
+  *o++ = ' ';
+  o = PutNumberField(o, NextField(p, end));
+  *o++ = '\n';
+  WriteOut(std::string_view(out.data(), static_cast<std::size_t>(o - out.data())));
 }
 
 bool Success(std::string_view status) { return !status.empty() && status[0] == '2'; }
@@ -300,7 +365,8 @@ bool ListStatus(Connection& c, std::string& status) {
 // Each entry is written as its line arrives: nothing of the list is kept,
 // which is the least any client can do for these lines. (The reader keeps
 // the list and prints it once the "." line is in; the lines are the same.)
-int RunList(Connection& c) {
+int RunList(Connection& c, bool keep) {
+  KeptList kept;
   std::string out;
   const bool accepted = ListStatus(c, out);
   out += "\r\n";
@@ -310,6 +376,7 @@ int RunList(Connection& c) {
   std::string_view line;
   while (c.Line(line) && line != ".") {
     if (line.compare(0, 3, "215") == 0) continue;
+    if (keep) kept.Keep(line);
     PrintEntry(out, line);
     ++count;
   }
@@ -318,12 +385,14 @@ int RunList(Connection& c) {
 }
 
 // The same for the entries whose names hold the keyword.
-int RunSearch(Connection& c, std::string_view keyword) {
+int RunSearch(Connection& c, std::string_view keyword, bool keep) {
+  KeptList kept;
   std::string out;
   std::size_t matches = 0;
   if (ListStatus(c, out)) {
     std::string_view line;
     while (c.Line(line) && line != ".") {
+      if (keep && line.compare(0, 3, "215") != 0) kept.Keep(line);
       const void* space = std::memchr(line.data(), ' ', line.size());
       const std::size_t nameSize =
           space == nullptr
@@ -515,6 +584,8 @@ bool ReadOptions(int& argc, char**& argv, Options& options) {
 #else
       options.pipelined = true;
 #endif
+    } else if (option == "--keep-list") {
+      options.keepList = true;
     } else if (option == "--receive-bytes" && argc > 2) {
       options.receiveBytes = static_cast<std::size_t>(std::strtoull(argv[2], nullptr, 10));
       if (options.receiveBytes == 0) return false;
@@ -536,7 +607,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!ReadOptions(argc, argv, options) || argc < 4) {
     std::fprintf(stderr,
-                 "usage: %s [--receive-bytes N] [--quick-ack] [--pipelined] "
+                 "usage: %s [--receive-bytes N] [--quick-ack] [--pipelined] [--keep-list] "
                  "list|search|titles|article HOST PORT [ARGS]\n",
                  program);
     return 2;
@@ -552,8 +623,8 @@ int main(int argc, char** argv) {
   std::string_view greeting;
   if (!c.Line(greeting)) return 1;
   int result = 2;
-  if (mode == "list") result = RunList(c);
-  if (mode == "search" && argc > 4) result = RunSearch(c, argv[4]);
+  if (mode == "list") result = RunList(c, options.keepList);
+  if (mode == "search" && argc > 4) result = RunSearch(c, argv[4], options.keepList);
   if (mode == "titles" && argc > 4) result = RunTitles(c, argv[4], options.pipelined);
   if (mode == "article" && argc > 6) result = RunArticle(c, argv[4], argv[5], argv[6]);
   c.Send("QUIT\r\n");

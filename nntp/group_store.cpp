@@ -60,7 +60,16 @@ void CGroupStore::Clear() {
   m_ends.Clear();
 }
 
-std::size_t CGroupStore::EntryAt(std::size_t offset) const {
+std::size_t CGroupStore::EntryAt(std::size_t offset, std::size_t from) const {
   const std::size_t* ends = m_ends.Data();
-  return static_cast<std::size_t>(std::upper_bound(ends, ends + m_ends.Size(), offset) - ends);
+  const std::size_t size = m_ends.Size();
+  // Every entry before |low| ends at or before |offset|; the step doubles
+  // while the entry at its far end does too.
+  std::size_t low = from, step = 1;
+  while (step < size - low && ends[low + step - 1] <= offset) {
+    low += step;
+    step *= 2;
+  }
+  const std::size_t high = std::min(size, low + step);
+  return static_cast<std::size_t>(std::upper_bound(ends + low, ends + high, offset) - ends);
 }

@@ -129,8 +129,11 @@ class CGroupStore {
   // Every entry line, one after the other, without anything between them.
   std::string_view Bytes() const { return std::string_view(m_bytes.Data(), m_bytes.Size()); }
   // The entry whose line holds byte |offset| of Bytes(); the entry after
-  // an empty one when that holds none.
-  std::size_t EntryAt(std::size_t offset) const;
+  // an empty one when that holds none. It is looked for from entry |from|
+  // on, which must not begin after |offset|, in steps that double: a walk
+  // to ever later offsets, the search's, costs little more per hit than the
+  // distance it moves, however many entries there are.
+  std::size_t EntryAt(std::size_t offset, std::size_t from = 0) const;
   // Where entry |index| begins and ends in Bytes().
   std::size_t StartOf(std::size_t index) const { return index == 0 ? 0 : m_ends[index - 1]; }
   std::size_t EndOf(std::size_t index) const { return m_ends[index]; }

@@ -76,6 +76,27 @@ TEST(CGroupStore, EmptyLinesAreEntriesOfTheirOwn) {
   EXPECT_EQ(store.EndOf(4), 3u);
 }
 
+TEST(CGroupStore, EntryAtFindsTheHolderFromEveryStartNotPastIt) {
+  // Entries of many lengths, empty ones among them, enough of them for the
+  // doubling steps to overshoot the end (1, 2, 4, ... past 40 entries) and to
+  // land on every kind of entry.
+  CGroupStore store;
+  std::vector<std::size_t> holder;  // the entry holding each byte, by hand
+  for (std::size_t i = 0; i < 40; ++i) {
+    const std::size_t length = (i * 7) % 5;  // 0 to 4
+    store.Append(std::string(length, static_cast<char>('a' + i % 26)));
+    holder.insert(holder.end(), length, i);
+  }
+  ASSERT_EQ(store.Bytes().size(), holder.size());
+  for (std::size_t offset = 0; offset < holder.size(); ++offset) {
+    for (std::size_t from = 0; from <= holder[offset]; ++from) {
+      ASSERT_EQ(store.EntryAt(offset, from), holder[offset]) << offset << " from " << from;
+    }
+  }
+  EXPECT_EQ(store.EntryAt(holder.size(), 0), store.Size());
+  EXPECT_EQ(store.EntryAt(holder.size(), store.Size()), store.Size());
+}
+
 TEST(CGroupStore, ClearedStoreHoldsOnlyWhatFollows) {
   CGroupStore store;
   for (const std::string& line : LinesTotalling(3 * CGroupStore::kFirstBytes, 40)) {

@@ -50,6 +50,13 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The forms that give null instead of throwing (newer test frameworks use
+// them) are counted and freed the same way.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (t_counted) g_allocated.fetch_add(size, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
