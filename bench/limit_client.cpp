@@ -270,6 +270,19 @@ void WriteOut(std::string_view bytes) {
   WriteAll(1, bytes);
 }
 
+// A long text as the reader writes it into a file: in pieces of 1 MiB,
+// which file systems take faster and more evenly than one write of many
+// megabytes.
+void WriteOutInPieces(std::string_view bytes) {
+#ifdef _WIN32
+  WriteOut(bytes);
+#else
+  constexpr std::size_t kPiece = 1024 * 1024;
+  for (; bytes.size() > kPiece; bytes.remove_prefix(kPiece)) WriteAll(1, bytes.substr(0, kPiece));
+  WriteAll(1, bytes);
+#endif
+}
+
 // One output line, one write.
 void PrintLine(std::string& scratch, std::string_view line) {
   scratch.assign(line.data(), line.size());
@@ -528,7 +541,7 @@ int RunArticle(Connection& c, std::string_view group, std::string_view number,
   if (block.bytes == nullptr) return 1;
   if (regular) {
     block.bytes[block.size] = '\n';
-    WriteOut(std::string_view(block.bytes, block.size + 1));
+    WriteOutInPieces(std::string_view(block.bytes, block.size + 1));
     block.bytes[block.size] = '\r';
     block.bytes[block.size + 1] = '\n';
     // In pieces, as the reader writes its log: systems take one file write
@@ -558,7 +571,7 @@ int RunArticle(Connection& c, std::string_view group, std::string_view number,
   }
   std::free(block.bytes);
   text += '\n';
-  WriteOut(text);
+  WriteOutInPieces(text);
   copy += "\r\n";
   WriteAll(log, copy);
   CloseLog(log);

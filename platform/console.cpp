@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #else
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -61,16 +62,20 @@ long WriteSome(int fd, std::string_view bytes) { return ::write(fd, bytes.data()
 #endif
 
 // One write, and more only for what the system did not take. Output that
-// cannot be written is dropped: there is nowhere to report it.
-void WriteAll(std::string_view bytes) {
+// cannot be written is dropped: there is nowhere to report it. False when
+// a write failed.
+bool WriteWhole(std::string_view bytes) {
   const int fd = StandardOutput();
   while (!bytes.empty()) {
     long n = WriteSome(fd, bytes);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
+
+void WriteAll(std::string_view bytes) { WriteWhole(bytes); }
 
 // A line of ordinary length is copied together with its end into a buffer
 // on the stack and goes out in one write: no allocation for each line, and
@@ -78,8 +83,21 @@ void WriteAll(std::string_view bytes) {
 constexpr std::size_t kJoinedLineSize = 1024;
 
 #ifdef _WIN32
+// |text| with each LF as CR LF, appended to |bytes|.
+void AppendWithCrLf(std::string_view text, std::string& bytes) {
+  for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
+    bytes.append(text.substr(0, lf));
+    bytes.append(kLineEnd);
+    text.remove_prefix(lf + 1);
+  }
+  bytes.append(text);
+}
+
 // The text with each LF as CR LF, then the end. A line of ordinary length
-// without an LF of its own, the common case, is joined on the stack.
+// without an LF of its own, the common case, is joined on the stack. A
+// longer text is converted and written one console piece of it at a time,
+// so that an article is not held a second time, converted; a piece that
+// cannot be written drops the rest.
 void WriteConverted(std::string_view text, std::string_view end) {
   char joined[kJoinedLineSize];
   if (text.size() + end.size() <= sizeof joined && text.find('\n') == std::string_view::npos) {
@@ -89,24 +107,37 @@ void WriteConverted(std::string_view text, std::string_view end) {
     return;
   }
   std::string bytes;
-  bytes.reserve(text.size() + text.size() / 32 + end.size());
-  for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
-    bytes.append(text.substr(0, lf));
-    bytes.append(kLineEnd);
-    text.remove_prefix(lf + 1);
-  }
-  bytes.append(text);
-  bytes.append(end);
-  WriteAll(bytes);
+  do {
+    const std::size_t piece = ConsolePieceSize(text);
+    bytes.clear();
+    AppendWithCrLf(text.substr(0, piece), bytes);
+    text.remove_prefix(piece);
+    if (text.empty()) bytes.append(end);
+    if (!WriteWhole(bytes)) return;
+  } while (!text.empty());
 }
 #else
+bool StandardOutputIsRegularFile() {
+  struct stat status;
+  return ::fstat(StandardOutput(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // Text and end gathered into one write: joined on the stack up to
 // kJoinedLineSize; a longer text (it can be a whole article) is not copied
-// but gathered by writev.
+// but gathered by writev. Into a regular file, a text longer than
+// kFilePieceBytes goes in pieces of that size first: the file system takes
+// one write of many megabytes erratically slower, as it sets up the page
+// cache for the whole of it at once, and the file's bytes are the same.
 void WriteConverted(std::string_view text, std::string_view end) {
   if (end.empty()) {
     WriteAll(text);
     return;
+  }
+  if (text.size() + end.size() > kFilePieceBytes && StandardOutputIsRegularFile()) {
+    while (text.size() >= kFilePieceBytes && text.size() + end.size() > kFilePieceBytes) {
+      if (!WriteWhole(text.substr(0, kFilePieceBytes))) return;
+      text.remove_prefix(kFilePieceBytes);
+    }
   }
   char joined[kJoinedLineSize];
   if (text.size() + end.size() <= sizeof joined) {

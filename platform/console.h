@@ -1,16 +1,22 @@
 // Standard output as the console of each system receives it: every call is
 // one write of the whole text, bytes unchanged, so that no runtime on the way
-// splits a double-byte character across writes or converts it. Where a
-// person reads the console in another character set, the text is converted
-// to it on the way (console_charset.h), and lines typed there are converted
-// back.
+// splits a double-byte character across writes or converts it; only into a
+// regular file, where no one reads the writes, does a long text go in
+// pieces. Where a person reads the console in another character set, the
+// text is converted to it on the way (console_charset.h), and lines typed
+// there are converted back.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// The most that one write into a regular file takes (POSIX): a longer text
+// goes there in pieces of this size.
+constexpr std::size_t kFilePieceBytes = 1024 * 1024;
 
 // The text and an end of line. On Windows the end is CR LF, and each LF
 // inside the text goes out as CR LF too, as the text-mode console of Windows

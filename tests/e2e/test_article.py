@@ -22,6 +22,20 @@ class Article(TessavarTestCase):
         # "abc" is article 0; an article without a number asks for nothing.
         self.assertEqual(server.received(), b"ARTICLE 1\r\nARTICLE 2\r\nARTICLE 0\r\nQUIT\r\n")
 
+    def test_a_long_article_reaches_the_console_whole(self):
+        # Lines of many lengths with double-byte characters, and one line
+        # longer than a Windows console piece (32 KiB), so that the text goes
+        # out in many pieces, one of them cut inside a line.
+        lines = [b"Subject: long", b""]
+        for n in range(3000):
+            lines.append(b"line %d " % n + "日本語".encode("cp932") * (n % 7) + b"x" * (n % 50))
+        lines.append("長".encode("cp932") * 20000 + b"a")
+        lines.append(b"end")
+        article = b"".join(line + b"\r\n" for line in lines) + b".\r\n"
+        self.serve([GREETING, b"220 1 <a>\r\n" + article, BYE])
+        result = self.run_tessavar(b"logon 127.0.0.1\narticle 1\n")
+        self.assertConsole(result, b">200 news ready\n>" + article + b"\n>")
+
     def test_article_cut_off_shows_the_lines_that_arrived_and_the_next_command_runs(self):
         server = self.serve([GREETING, [b"220 1 <a>\r\nline one\r\nline t", CLOSE]])
         result = self.run_tessavar(b"logon 127.0.0.1\narticle 1\nsearch x\n")

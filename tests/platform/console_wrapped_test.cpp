@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/console.h"
@@ -189,6 +190,56 @@ TEST_F(StandardOutput, AFailedWriteDropsThatLineOnly) {
     EXPECT_LE(shown.size(), 4u) << size;
     EXPECT_TRUE(SameBytes(Line(text), text + "\n")) << size;
   }
+}
+
+constexpr std::size_t kPiece = platform::kFilePieceBytes;
+
+TEST_F(StandardOutput, ALongTextGoesIntoAFileInPiecesOfTheFilePieceSize) {
+  // With the LF: a piece less one byte, a piece, one byte more, and two
+  // pieces and a few bytes. Every call but the last takes a whole piece.
+  for (std::size_t size : {kPiece - 2, kPiece - 1, kPiece, 2 * kPiece + 5}) {
+    const std::string text = Text(size);
+    EXPECT_TRUE(SameBytes(Line(text), text + "\n")) << size;
+    const std::size_t total = size + 1;
+    ASSERT_EQ(g_calls.size(), (total + kPiece - 1) / kPiece) << size;
+    for (std::size_t i = 0; i + 1 < g_calls.size(); ++i) EXPECT_EQ(g_calls[i].size, kPiece) << size;
+    EXPECT_EQ(g_calls.back().size, total - (g_calls.size() - 1) * kPiece) << size;
+  }
+}
+
+TEST_F(StandardOutput, APieceCutShortIsFinishedAndAFailedPieceDropsTheRest) {
+  const std::string text = Text(2 * kPiece + 5);
+  // The first piece taken in two calls, the second interrupted once.
+  EXPECT_TRUE(SameBytes(Line(text, {Take(kPiece / 2), Take(kPiece), kInterrupted}), text + "\n"));
+  // The second piece fails: nothing of it or after it is written, the end
+  // neither, and the next line goes out whole.
+  EXPECT_TRUE(SameBytes(Line(text, {Take(kPiece), kBroken}), text.substr(0, kPiece)));
+  EXPECT_EQ(Line("after"), "after\n");
+}
+
+TEST(StandardOutputIntoAPipe, ALongTextIsStillOneCall) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  std::string got;
+  std::thread drain([&got, in = ends[0]] {
+    char bytes[64 * 1024];
+    for (ssize_t n; (n = ::read(in, bytes, sizeof bytes)) > 0;) got.append(bytes, n);
+    ::close(in);
+  });
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(ends[1], STDOUT_FILENO);
+  ::close(ends[1]);
+  g_planned.clear();
+  g_calls.clear();
+  const std::string text = Text(kPiece + 1);
+  platform::WriteStandardOutputLine(text);
+  const std::vector<Call> calls = g_calls;
+  ::dup2(saved, STDOUT_FILENO);  // the pipe's last writing end closes
+  ::close(saved);
+  drain.join();
+  EXPECT_TRUE(SameBytes(got, text + "\n"));
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_TRUE(calls[0].gathered);
 }
 
 TEST_F(StandardOutput, TextWithoutEndGoesOutAsItIs) {
