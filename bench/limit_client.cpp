@@ -313,23 +313,17 @@ char* PutNumber(char* out, std::string_view text) {
   return out;
 }
 
+// The next space-separated field of |rest|, after any spaces before it;
+// |rest| keeps what follows the field. A loop over the bytes: an entry's
+// fields are a few bytes long, shorter than a library search pays off for.
 std::string_view Field(std::string_view& rest) {
-  std::size_t start = rest.find_first_not_of(' ');
-  if (start == std::string_view::npos) start = rest.size();
-  rest.remove_prefix(start);
-  std::size_t end = rest.find(' ');
-  std::string_view field = rest.substr(0, end);
-  rest.remove_prefix(field.size());
+  std::size_t start = 0;
+  while (start < rest.size() && rest[start] == ' ') ++start;
+  std::size_t end = start;
+  while (end < rest.size() && rest[end] != ' ') ++end;
+  const std::string_view field = rest.substr(start, end - start);
+  rest.remove_prefix(end);
   return field;
-}
-
-// The next space-separated field of [p, end): its first byte after any
-// spaces, and |p| moved past its last.
-std::string_view NextField(const char*& p, const char* end) {
-  while (p != end && *p == ' ') ++p;
-  const char* start = p;
-  while (p != end && *p != ' ') ++p;
-  return std::string_view(start, static_cast<std::size_t>(p - start));
 }
 
 // The number field as PutNumber writes it: as it stands when it is already
@@ -346,20 +340,19 @@ char* PutNumberField(char* out, std::string_view field) {
 
 // "name first last" and the end of line, in one write.
 void PrintEntry(std::string& out, std::string_view entry) {
-  const char* p = entry.data();
-  const char* const end = p + entry.size();
-  const void* space = std::memchr(p, ' ', entry.size());
-  const char* nameEnd = space == nullptr ? end : static_cast<const char*>(space);
-  const std::size_t nameSize = static_cast<std::size_t>(nameEnd - p);
+  const void* space = std::memchr(entry.data(), ' ', entry.size());
+  const std::size_t nameSize =
+      space == nullptr ? entry.size()
+                       : static_cast<std::size_t>(static_cast<const char*>(space) - entry.data());
+  std::string_view rest = entry.substr(nameSize);
   if (out.size() < nameSize + 32) out.resize(nameSize + 64);
   char* o = out.data();
-  std::memcpy(o, p, nameSize);
+  std::memcpy(o, entry.data(), nameSize);
   o += nameSize;
-  p = nameEnd;
   *o++ = ' ';
-  o = PutNumberField(o, NextField(p, end));
+  o = PutNumberField(o, Field(rest));
   *o++ = ' ';
-  o = PutNumberField(o, NextField(p, end));
+  o = PutNumberField(o, Field(rest));
   *o++ = '\n';
   WriteOut(std::string_view(out.data(), static_cast<std::size_t>(o - out.data())));
 }

@@ -22,13 +22,13 @@ template <typename Found>
 void ForEachGroupNamed(const CGroupStore& groups, std::string_view keyword, Found found) {
   if (keyword.empty()) return;
   const std::string_view bytes = groups.Bytes();
-  std::size_t from = 0, next = 0;
-  for (std::size_t hit; (hit = bytes.find(keyword, from)) != std::string_view::npos;) {
+  // The search goes on from the entry after the last hit's.
+  for (std::size_t next = 0, hit;
+       (hit = bytes.find(keyword, groups.StartOf(next))) != std::string_view::npos;) {
     const std::size_t index = groups.EntryAt(hit, next);
     const std::size_t nameEnd = groups.StartOf(index) + groups[index].GetName().size();
     // The first hit in an entry decides it: a later one would end later.
     if (hit + keyword.size() <= nameEnd) found(index);
-    from = groups.EndOf(index);
     next = index + 1;
   }
 }

@@ -30,6 +30,28 @@ def logged_line(line: bytes) -> bytes:
     return b"g>" + line + b"\r\n" + (INVALID_LOG if line else b"")
 
 
+class TypedAtStat:
+    """Types |keys| at a terminal when the server gets the STAT of article
+    |number|. The reader may ask for it before the test knows the terminal,
+    so `on_stat` waits until `attach` has named it; `typed` is set once the
+    keys are typed."""
+
+    def __init__(self, number: int, keys: bytes):
+        self.number, self.keys = number, keys
+        self.typed = threading.Event()
+        self._attached = threading.Event()
+        self._terminal = None
+
+    def on_stat(self, number):
+        if number == self.number and self._attached.wait(20):
+            self._terminal.type(self.keys)
+            self.typed.set()
+
+    def attach(self, terminal):
+        self._terminal = terminal
+        self._attached.set()
+
+
 @unittest.skipIf(WINE, "the Windows build asks Windows for the key state, which a terminal does not feed")
 class EscapePoll(TessavarTestCase):
     """Keys typed at a terminal while `titles` lists the articles 1 to 4 of
@@ -167,23 +189,13 @@ class EscapePoll(TessavarTestCase):
         # Standard input is a pipe of commands; the terminal is only the
         # keyboard of the Esc poll, and the lines typed there are no
         # commands. The last piped command shows what ran before it.
-        typed = threading.Event()
-        started = threading.Event()
-        terminals = []
-
-        def on_stat(number):
-            # The reader may ask for article 2 before its terminal is known here.
-            if number == 2 and started.wait(20):
-                terminals[0].type(b"title 3\n")
-                typed.set()
-
-        server = self.serve(title_listing(4, on_stat=on_stat))
+        keys = TypedAtStat(2, b"title 3\n")
+        server = self.serve(title_listing(4, on_stat=keys.on_stat))
         terminal = Terminal(self.workdir, stdin=b"logon 127.0.0.1\ngroup g\ntitles\ntitle 1\n")
         self.addCleanup(terminal.close)
-        terminals.append(terminal)
-        started.set()
+        keys.attach(terminal)
         self.assertEqual(terminal.wait(), 0)
-        self.assertTrue(typed.is_set())
+        self.assertTrue(keys.typed.is_set())
         self.assertIn(b"4  s4\r\ng> s1\r\ng>", terminal.output)
         self.assertNotIn(b"g> s3", terminal.output)
         received = server.received()
@@ -232,24 +244,14 @@ class InTheBackground(TessavarTestCase):
         # terminal's modes (an Esc last makes a poll wait for more with the
         # terminal in its own mode, so a poll that ran would be seen).
         articles = 20
-        typed = threading.Event()
-        started = threading.Event()
-        terminals = []
-
-        def on_stat(number):
-            # The reader may ask for article 2 before its terminal is known here.
-            if number == 2 and started.wait(20):
-                terminals[0].type(b"ab\x1b")
-                typed.set()
-
-        server = self.serve(title_listing(articles, slow=True, on_stat=on_stat))
+        keys = TypedAtStat(2, b"ab\x1b")
+        server = self.serve(title_listing(articles, slow=True, on_stat=keys.on_stat))
         self.write("cmds", b"logon 127.0.0.1\ngroup g\ntitles\n")
         script = 'set -m; "$0" < cmds > out.txt & cat > foreground.txt; wait'
         terminal = Terminal(self.workdir, argv=["bash", "--norc", "-c", script, BINARY])
         self.addCleanup(terminal.close)
-        terminals.append(terminal)
-        started.set()
-        self.assertTrue(typed.wait(20), "the listing never reached article 2 within 20 s")
+        keys.attach(terminal)
+        self.assertTrue(keys.typed.wait(20), "the listing never reached article 2 within 20 s")
         modes_changed = 0
         deadline = time.monotonic() + 30
         while not server.sessions[0].done.is_set():
