@@ -194,26 +194,57 @@ TEST_P(TitlePipeline, ListingPrintsAndAsksAsOneArticleAtATime) {
                           Group::Requests(1, group.last) + "QUIT\r\n");
 }
 
-TEST_P(TitlePipeline, ServerThatWritesALongHeaderBeforeReadingOnDoesNotHangTheReader) {
+// The most that this machine's TCP lets a receive buffer grow to.
+std::size_t LargestReceiveBuffer() {
+  std::size_t least = 0, initial = 0, most = 6u << 20;
+  if (std::FILE* f = std::fopen("/proc/sys/net/ipv4/tcp_rmem", "r")) {
+    if (std::fscanf(f, "%zu %zu %zu", &least, &initial, &most) != 3) most = 6u << 20;
+    std::fclose(f);
+  }
+  return most;
+}
+
+TEST_P(TitlePipeline, ServerThatReadsNoMoreUntilItsLongReplyIsTakenInDoesNotHangTheReader) {
   // The relay takes in every byte at once, so only a direct connection can
   // fill the buffers.
   if (RoundTrip() != 0) GTEST_SKIP();
-  // The server reads nothing while a reply goes out, and its buffers are
-  // small: by the long header the window holds thousands of articles, far
-  // more requests than the two ends take in unread. They go out as the
-  // server takes them, while the reader reads on; were the reader to wait
-  // for them, both would wait for ever (until the server gives up after
-  // 10 s, which fails the test).
-  Group group;
-  group.last = 20000;
-  group.bigHeader = 15000;
-  Script script = Answering(group);
-  script.readsWhileSending = false;
-  script.socketBuffer = 4096;
-  Connect(script);
-  ExecuteCommand("titles");
-  EXPECT_EQ(Received(), "GROUP g\r\n" + Group::Requests(1, group.last) + "QUIT\r\n");
-  EXPECT_EQ(m_console.Text(), "211 20000 1 20000 g\n" + group.Listing(1, group.last) + "205 bye\n");
+  // The server cannot send the long header whole, nor read on, until the
+  // reader reads: it is longer than the reader's receive buffer can grow to.
+  // The reader's send buffer is small, so that requests sent ahead wait in
+  // the reader while it reads on. Were it to wait for them instead, both
+  // would wait until the server gives up after 10 s, which fails the test.
+  // (How many requests are then ahead depends on the window at that moment;
+  // titles_wrapped_test.cpp holds a send back at a chosen point.) The
+  // server's receive buffer is one that Linux fills without dropping
+  // segments, so that no kernel's retransmission timer paces the test.
+  const struct {
+    const char* server;
+    bool readsOnceAllIsTaken;  // else it reads only between replies
+  } cases[] = {
+      {"reads only between replies", false},
+      {"reads only once the reader has taken in every byte sent", true},
+  };
+  for (const auto& c : cases) {
+    Group group;
+    group.last = 20000;
+    group.bigHeader = 15000;
+    group.bigHeaderBytes = LargestReceiveBuffer() + (16u << 20);
+    Script script = Answering(group);
+    script.readsWhileSending = false;
+    script.readsOnceAllIsTaken = c.readsOnceAllIsTaken;
+    script.sendBuffer = 4096;
+    script.receiveBuffer = kSmallestReceiveBuffer;
+    m_console.New();  // the quit of the case before
+    Connect(script);
+    ASSERT_TRUE(ShrinkClientSendBuffer(m_server->Port(), 4096));
+    const int polls = m_escape.Polls();
+    ExecuteCommand("titles");
+    EXPECT_EQ(Received(), "GROUP g\r\n" + Group::Requests(1, group.last) + "QUIT\r\n") << c.server;
+    EXPECT_EQ(m_console.New(), "211 20000 1 20000 g\n" + group.Listing(1, group.last) + "205 bye\n")
+        << c.server;
+    // Esc is looked for once an article, however long the wait.
+    EXPECT_EQ(m_escape.Polls() - polls, group.last) << c.server;
+  }
 }
 
 TEST_P(TitlePipeline, AfterABreakTheNextCommandsReadTheirOwnReplies) {

@@ -3,11 +3,15 @@
 // (-Wl,--wrap). recv hands over one byte a call, so that the bytes received
 // are the bytes read, and every send records how many articles have been
 // asked for whose replies have not all been read. Near, and through the
-// benchmarks' delay relay.
+// benchmarks' delay relay. send can also be made to take nothing while a
+// long reply comes, and poll tells whether the reader then waits for its
+// sends alone.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/types.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -45,14 +49,38 @@ std::size_t g_received = 0;  // bytes received by the client since its logon
 std::size_t g_mostInFlight = 0;
 std::size_t g_mostInFlightByReply3 = 0;  // while at most 3 replies had been read
 
+// Sends take nothing from the first one made once the replies of
+// g_holdAfter articles have been received until kHoldBytes more have come.
+constexpr std::size_t kHoldBytes = 256 * 1024;
+int g_holdAfter = -1;
+std::size_t g_holdStart = 0;
+bool g_holding = false;
+bool g_waitedOnSendsAlone = false;
+
+// Whether the client's sends are held now.
+bool SendsHeld() {
+  if (g_holdAfter >= 0 && !g_holding && g_holdStart == 0 &&
+      g_received >= g_before + static_cast<std::size_t>(g_holdAfter) * kReplyBytes) {
+    g_holding = true;
+    g_holdStart = g_received;
+  }
+  if (g_holding && g_received >= g_holdStart + kHoldBytes) g_holding = false;
+  return g_holding;
+}
+
 }  // namespace
 
 extern "C" {
 
 ssize_t __real_send(int fd, const void* buf, size_t len, int flags);
 ssize_t __real_recv(int fd, void* buf, size_t len, int flags);
+int __real_poll(pollfd* fds, nfds_t count, int timeout);
 
 ssize_t __wrap_send(int fd, const void* buf, size_t len, int flags) {
+  if (std::this_thread::get_id() == g_client && g_listing && SendsHeld()) {
+    errno = EAGAIN;
+    return -1;
+  }
   ssize_t n = __real_send(fd, buf, len, flags);
   if (std::this_thread::get_id() == g_client && g_listing && n > 0) {
     g_sent += static_cast<std::size_t>(n);
@@ -71,13 +99,31 @@ ssize_t __wrap_recv(int fd, void* buf, size_t len, int flags) {
   return n;
 }
 
+// A wait for the socket to take more, and for nothing else, while sends are
+// held would last for ever: it is noted, and the sends are let go.
+int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
+  if (std::this_thread::get_id() == g_client && g_holding && count == 1 &&
+      (fds[0].events & POLLOUT) != 0 && (fds[0].events & POLLIN) == 0) {
+    g_waitedOnSendsAlone = true;
+    g_holding = false;
+  }
+  return __real_poll(fds, count, timeout);
+}
+
 }  // extern "C"
 
 namespace {
 
-// The HEAD reply of article |n|, after |wait|.
-Reply Head(int n, milliseconds wait) {
+// The HEAD reply of article |n|, after |wait|, with |filler| bytes of
+// filler lines after its status line.
+Reply Head(int n, milliseconds wait, std::size_t filler = 0) {
   auto text = std::make_shared<std::string>(HeadReply(n, Subject(n)));
+  if (filler > 0) {
+    const std::string line = "X-Filler: " + std::string(68, 'f') + "\r\n";
+    std::string lines;
+    while (lines.size() < filler) lines += line;
+    text->insert(text->find('\n') + 1, lines);
+  }
   auto waited = std::make_shared<bool>(wait.count() == 0);
   return Reply(ReplyGenerator([text, waited, wait](char* buf, std::size_t capacity) {
     if (!*waited) {
@@ -96,7 +142,10 @@ struct Case {
   int roundTrip;  // ms; 0: no relay
   milliseconds headTime;
   int articles;
+  int longHeader = -1;  // the index of the article whose header is long
 };
+
+constexpr std::size_t kLongHeaderBytes = 1u << 20;
 
 // Lists |c.articles| articles and leaves the counts in the globals.
 void List(const Case& c) {
@@ -110,12 +159,15 @@ void List(const Case& c) {
   script.replies = {kGreeting, groupReply};
   auto selected = std::make_shared<int>(0);
   const milliseconds headTime = c.headTime;
-  script.answer = [selected, headTime](const std::string& request) -> Reply {
+  const int longHeader = kFirst + c.longHeader;
+  script.answer = [selected, headTime, longHeader](const std::string& request) -> Reply {
     if (request.compare(0, 5, "STAT ") == 0) {
       *selected = std::atoi(request.c_str() + 5);
       return StatReply(*selected);
     }
-    if (request == "HEAD") return Head(*selected, headTime);
+    if (request == "HEAD") {
+      return Head(*selected, headTime, *selected == longHeader ? kLongHeaderBytes : 0);
+    }
     return "205 bye.\r\n";
   };
   ScriptedServer server(script);
@@ -168,6 +220,25 @@ TEST(TitleWindowAtTheWire, APromptServer50MsAwayIsCoveredWithinThreeReplies) {
     most = std::max(most, g_mostInFlightByReply3);
   }
   EXPECT_GE(most, 100u) << c.name;
+}
+
+TEST(TitleWindowAtTheWire, ASendThatCannotGoOnNeverKeepsTheReaderFromReadingReplies) {
+  // A server slow enough to keep the window at two articles: the reader
+  // asks for the next article before reading each one's replies. Its send
+  // before the long header's replies takes nothing until a quarter of that
+  // header has been read, as when both ends' buffers are full of requests
+  // and the server reads on only once its reply has gone out. The reader
+  // must read that reply meanwhile; had it waited for its send to go out
+  // first, it would have filled its buffer and then waited on the send
+  // alone.
+  const Case c{"a send held during a long header", 0, milliseconds(20), 20, 9};
+  g_holdAfter = c.longHeader;
+  g_holdStart = 0;
+  g_waitedOnSendsAlone = false;
+  List(c);
+  g_holdAfter = -1;
+  EXPECT_NE(g_holdStart, 0u) << "the sends were never held";
+  EXPECT_FALSE(g_waitedOnSendsAlone);
 }
 
 }  // namespace

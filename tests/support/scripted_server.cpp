@@ -207,9 +207,11 @@ void ScriptedServer::Serve() {
     // delayed acknowledgement.
     int on = 1;
     ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (m_script.socketBuffer != 0) {
-      ::setsockopt(conn, SOL_SOCKET, SO_SNDBUF, &m_script.socketBuffer, sizeof(int));
-      ::setsockopt(conn, SOL_SOCKET, SO_RCVBUF, &m_script.socketBuffer, sizeof(int));
+    if (m_script.sendBuffer != 0) {
+      ::setsockopt(conn, SOL_SOCKET, SO_SNDBUF, &m_script.sendBuffer, sizeof(int));
+    }
+    if (m_script.receiveBuffer != 0) {
+      ::setsockopt(conn, SOL_SOCKET, SO_RCVBUF, &m_script.receiveBuffer, sizeof(int));
     }
     std::string received;
     const bool ended = PlayConnection(conn, received);
@@ -311,6 +313,19 @@ Script ClosingAfter(std::vector<Reply> replies) {
   std::size_t size = 0;
   for (const Reply& reply : replies) size += reply.bytes.size();
   return Script{std::move(replies), Fault::kClose, size};
+}
+
+bool ShrinkClientSendBuffer(unsigned short port, int bytes) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 ||
+        peer.sin_family != AF_INET || ntohs(peer.sin_port) != port) {
+      continue;
+    }
+    return ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0;
+  }
+  return false;
 }
 
 RefusingPort::RefusingPort() : m_socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {

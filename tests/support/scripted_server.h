@@ -57,9 +57,18 @@ struct Script {
   // True: nothing is read until the client's end has acknowledged every
   // byte sent, that is, until the reader has taken in all the replies.
   bool readsOnceAllIsTaken = false;
-  // When not 0, the size asked for both socket buffers of the server's end.
-  int socketBuffer = 0;
+  // When not 0, the sizes asked for the socket buffers of the server's end.
+  // A receive buffer much below kSmallestReceiveBuffer makes Linux drop
+  // segments that the window let in (their memory outgrows the buffer): the
+  // client then resends them after a timeout that doubles each time, and the
+  // stream stalls for seconds, more or less by kernel.
+  int sendBuffer = 0;
+  int receiveBuffer = 0;
 };
+
+// The smallest receive buffer that loopback TCP fills without dropping what
+// it let in.
+constexpr int kSmallestReceiveBuffer = 32 * 1024;
 
 class ScriptedServer {
  public:
@@ -107,6 +116,11 @@ class ScriptedServer {
 // The script that plays |replies| and then closes the connection (fixed
 // replies only).
 Script ClosingAfter(std::vector<Reply> replies);
+
+// Makes the send buffer of this process's socket connected to loopback port
+// |port| (the client's end) |bytes| long, so that what the client sends
+// ahead cannot all wait in it; false when there is no such socket.
+bool ShrinkClientSendBuffer(unsigned short port, int bytes);
 
 // A socket listening on an ephemeral loopback port, which it puts in |port|;
 // -1 when it cannot listen.
