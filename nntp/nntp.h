@@ -46,12 +46,12 @@ class CNNTP {
   CNNTP& operator=(const CNNTP&) = delete;
   ~CNNTP();
 
-  // Connection (connection.cpp). A plain TCP connection.
+  // Logon and quit (logon.cpp). A plain TCP connection.
   bool Logon(std::string host, unsigned short port);
 
   // Why the TLS of the last LogonTls could not be set up.
   enum class TlsRefusal { kNone, kUnknownIssuer, kExpired, kWrongName, kUntrusted, kHandshake };
-  // The same over TLS from the first byte (tls.cpp): the server's
+  // The same over TLS from the first byte (tls_logon.cpp): the server's
   // certificate chain and its name for |host| are checked before anything
   // is read or sent. When the check or the handshake fails, the status text
   // is "Connect Error!" and GetTlsRefusal says why; there is no plain
