@@ -22,6 +22,7 @@ extern const char kTlsUntrusted[];
 extern const char kTlsHandshake[];
 
 extern const char kNetrcRefused[];
+extern const char kNetrcUnsafe[];
 extern const char kUserPrompt[];
 extern const char kPasswordPrompt[];
 extern const char kPasswordInClear[];
