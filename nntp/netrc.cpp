@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstddef>
 
+#include "secret.h"
+
 namespace {
 
 bool IsSpace(char c) {
@@ -15,7 +17,7 @@ class Tokens {
 
   // The next token into |token|; false at the end of the text.
   bool Next(std::string& token) {
-    while (m_at < m_text.size() && IsSpace(m_text[m_at])) ++m_at;
+    SkipSpaces();
     if (m_at >= m_text.size()) return false;
     token.clear();
     if (m_text[m_at] == '"') {
@@ -28,6 +30,18 @@ class Tokens {
     }
     while (m_at < m_text.size() && !IsSpace(m_text[m_at])) token += m_text[m_at++];
     return true;
+  }
+
+  // The next token where a keyword may stand. There a "#" that begins a
+  // token begins a comment, which runs to the end of its line. A value (the
+  // word after "machine", "login", "password") is read with Next: a
+  // password may begin with "#".
+  bool NextKeyword(std::string& token) {
+    for (SkipSpaces(); m_at < m_text.size() && m_text[m_at] == '#'; SkipSpaces()) {
+      const std::size_t lineEnd = m_text.find('\n', m_at);
+      m_at = lineEnd == std::string::npos ? m_text.size() : lineEnd;
+    }
+    return Next(token);
   }
 
   // Skips a macro's lines: up to and including the first empty line after
@@ -43,6 +57,10 @@ class Tokens {
   }
 
  private:
+  void SkipSpaces() {
+    while (m_at < m_text.size() && IsSpace(m_text[m_at])) ++m_at;
+  }
+
   const std::string& m_text;
   std::size_t m_at = 0;
 };
@@ -58,6 +76,18 @@ bool SameHost(const std::string& a, const std::string& b) {
   return true;
 }
 
+// Whether |value| can go into a request line as it is.
+bool FitsInALine(const std::string& value) {
+  return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+// Keeps |value| as |field| of |entry|; a value that does not fit in a
+// request line makes the entry unsafe.
+void Keep(NetrcEntry& entry, std::string& field, const std::string& value) {
+  field = value;
+  if (!FitsInALine(value)) entry.unsafe = true;
+}
+
 }  // namespace
 
 NetrcEntry FindNetrcEntry(const std::string& text, const std::string& host) {
@@ -68,7 +98,7 @@ NetrcEntry FindNetrcEntry(const std::string& text, const std::string& host) {
   bool inEntry = false;
   std::string token;
   std::string value;
-  while (tokens.Next(token)) {
+  while (tokens.NextKeyword(token)) {
     if (token == "machine") {
       if (machine.found) break;
       if (!tokens.Next(value)) break;
@@ -88,9 +118,14 @@ NetrcEntry FindNetrcEntry(const std::string& text, const std::string& host) {
     } else if (inEntry && (token == "login" || token == "password" || token == "account")) {
       if (!tokens.Next(value)) break;
       if (current == nullptr) continue;
-      if (token == "login") current->login = value;
-      if (token == "password") current->password = value;
+      if (token == "login") Keep(*current, current->login, value);
+      if (token == "password") Keep(*current, current->password, value);
     }
   }
-  return machine.found ? machine : fallback;
+  NetrcEntry entry = machine.found ? machine : fallback;
+  if (entry.unsafe) {
+    WipeSecret(entry.login);
+    WipeSecret(entry.password);
+  }
+  return entry;
 }

@@ -3,40 +3,74 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
 #endif
+
+#include "platform.h"
 
 namespace platform {
 namespace {
 
-bool ReadWhole(std::FILE* file, std::string& text) {
+// Reads the whole file into |text|; false when it fails or holds more than
+// kMaxNetrcBytes, of which it reads one byte more at most.
+bool ReadBounded(std::FILE* file, std::string& text) {
   char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  return std::ferror(file) == 0;
+  while (text.size() <= kMaxNetrcBytes) {
+    const std::size_t want = std::min(sizeof buffer, kMaxNetrcBytes + 1 - text.size());
+    const std::size_t n = std::fread(buffer, 1, want, file);
+    if (n == 0) break;
+    text.append(buffer, n);
+  }
+  return std::ferror(file) == 0 && text.size() <= kMaxNetrcBytes;
 }
 
-// Reads |path| when it is there; false when it is not.
-bool Take(const std::string& path, NetrcFile& found) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  found.path = path;
-#ifndef _WIN32
-  struct stat info;
-  if (::fstat(::fileno(file), &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 ||
-      info.st_uid != ::getuid()) {
-    // Read all the same, only so that the caller can tell whether the
-    // refusal matters to the host at hand.
-    ReadWhole(file, found.text);
-    std::fclose(file);
-    found.state = NetrcFile::State::kRefused;
-    return true;
-  }
+// Opens |path| for reading without waiting: a FIFO with no writer, or a
+// device, opens at once, to be turned away by its type.
+std::FILE* OpenWithoutWaiting(const std::string& path) {
+#ifdef _WIN32
+  return std::fopen(path.c_str(), "rb");
+#else
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
 #endif
-  found.state = ReadWhole(file, found.text) ? NetrcFile::State::kRead : NetrcFile::State::kNone;
+}
+
+// Whether others than the owner may read or write the open |file|, or it
+// belongs to someone else.
+bool OthersMayUse(std::FILE* file) {
+#ifdef _WIN32
+  (void)file;
+  return false;
+#else
+  struct stat info;
+  return ::fstat(::fileno(file), &info) != 0 || (info.st_mode & (S_IRWXG | S_IRWXO)) != 0 ||
+         info.st_uid != ::getuid();
+#endif
+}
+
+// Reads |path| when it is there; false when it is not. Only a regular file
+// of at most kMaxNetrcBytes is used.
+bool Take(const std::string& path, NetrcFile& found) {
+  std::FILE* file = OpenWithoutWaiting(path);
+  if (file == nullptr) return false;
+  if (IsRegularFile(file) && ReadBounded(file, found.text)) {
+    found.path = path;
+    // A refused file is read all the same, only so that the caller can tell
+    // whether the refusal matters to the host at hand.
+    found.state = OthersMayUse(file) ? NetrcFile::State::kRefused : NetrcFile::State::kRead;
+  } else {
+    // What was read of it may hold passwords, and no caller sees it.
+    std::fill(found.text.begin(), found.text.end(), '\0');
+    found.text.clear();
+  }
   std::fclose(file);
   return true;
 }

@@ -31,6 +31,10 @@ const char* TlsRefusalText(CNNTP::TlsRefusal refusal) {
 
 void RunLogon(const std::string& argument) {
   const LogonAddress address = ParseLogonAddress(argument);
+  if (address.userInfo) {
+    PrintLine(messages::kUserInfoRefused);
+    return;
+  }
   const bool connected = address.tls ? g_nntp.LogonTls(address.host, address.port)
                                      : g_nntp.Logon(address.host, address.port);
   PrintLine(g_nntp.GetStatus());

@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "globals.h"
+#include "logon_address.h"
 #include "messages.h"
 #include "output.h"
 
@@ -13,11 +14,14 @@ struct Command {
   const char* word;
   Argument argument;
   void (*run)(const std::string& argument);
+  // The argument as the log and a script's echo show it, where it may hold
+  // a password; nullptr: as typed.
+  std::string (*shown)(const std::string& argument) = nullptr;
 };
 
 // Compared in this order, by exact equality of the word.
 const Command kCommands[] = {
-    {"logon", Argument::kOptional, RunLogon},
+    {"logon", Argument::kOptional, RunLogon, MaskUserInfo},
     {"list", Argument::kIgnored, RunList},
     {"search", Argument::kRequired, RunSearch},
     {"group", Argument::kRequired, RunGroup},
@@ -49,6 +53,14 @@ CommandLine SplitCommandLine(std::string_view line) {
   std::size_t start = line.find_first_not_of(' ', space);
   if (start != std::string_view::npos) parts.argument = std::string(line.substr(start));
   return parts;
+}
+
+std::string ShownCommandLine(const std::string& line) {
+  const CommandLine parts = SplitCommandLine(line);
+  const Command* command = FindCommand(parts.word);
+  if (command == nullptr || command->shown == nullptr) return line;
+  const std::size_t argumentAt = line.size() - parts.argument.size();
+  return line.substr(0, argumentAt) + command->shown(parts.argument);
 }
 
 void ExecuteCommand(std::string line) {

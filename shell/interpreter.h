@@ -13,5 +13,9 @@ struct CommandLine {
 // leading spaces removed (inner and trailing spaces stay).
 CommandLine SplitCommandLine(std::string_view line);
 
+// |line| as the log and a script's echo show it: the user info of a logon
+// address written "***", so that no password is kept there.
+std::string ShownCommandLine(const std::string& line);
+
 // Runs one command line; an empty line does nothing.
 void ExecuteCommand(std::string line);

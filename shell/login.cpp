@@ -69,7 +69,11 @@ void LogInFromNetrc(const std::string& host) {
     WipeSecret(entry.password);
     return;
   }
-  if (entry.found && !entry.login.empty()) LogIn(entry.login, entry.password);
+  if (entry.unsafe) {
+    PrintLine(messages::kNetrcUnsafe + file.path);
+  } else if (entry.found && !entry.login.empty()) {
+    LogIn(entry.login, entry.password);
+  }
   WipeSecret(entry.password);
 }
 

@@ -11,7 +11,7 @@
 // Right after a logon to |host| (as typed, without scheme or port): logs in
 // with the netrc entry for it, if there is one. A netrc file that others
 // may read is refused, with a line that says so when it has an entry for
-// the host.
+// the host; so is an entry whose login or password holds a line break.
 void LogInFromNetrc(const std::string& host);
 
 // Whether a person can be asked for a login: standard input is the

@@ -38,24 +38,51 @@ bool ParsePort(const std::string& digits, unsigned short& port) {
   return true;
 }
 
+// The scheme that |argument| begins with, or nullptr.
+const Scheme* SchemeOf(const std::string& argument) {
+  for (const Scheme& scheme : kSchemes) {
+    if (StartsWith(argument, scheme.prefix)) return &scheme;
+  }
+  return nullptr;
+}
+
+// Where the text after the scheme begins.
+std::size_t AfterScheme(const std::string& argument) {
+  const Scheme* scheme = SchemeOf(argument);
+  return scheme != nullptr ? std::char_traits<char>::length(scheme->prefix) : 0;
+}
+
+// Where the host begins after the user info, or npos when there is none
+// (no scheme holds an "@").
+std::size_t AfterUserInfo(const std::string& argument) {
+  const std::size_t at = argument.rfind('@');
+  return at == std::string::npos ? at : at + 1;
+}
+
 }  // namespace
+
+std::string MaskUserInfo(const std::string& argument) {
+  const std::size_t host = AfterUserInfo(argument);
+  if (host == std::string::npos) return argument;
+  return argument.substr(0, AfterScheme(argument)) + "***@" + argument.substr(host);
+}
 
 LogonAddress ParseLogonAddress(const std::string& argument) {
   LogonAddress address;
-  address.host = argument;
-  for (const Scheme& scheme : kSchemes) {
-    if (!StartsWith(argument, scheme.prefix)) continue;
-    address.tls = scheme.tls;
-    address.port = scheme.tls ? kNntpsPort : kNntpPort;
-    std::string rest = argument.substr(std::char_traits<char>::length(scheme.prefix));
-    // news://host/ names the server alone, as news://host does.
-    if (!rest.empty() && rest.back() == '/') rest.pop_back();
-    address.host = rest;
-    const std::size_t colon = rest.rfind(':');
-    if (colon != std::string::npos && ParsePort(rest.substr(colon + 1), address.port)) {
-      address.host = rest.substr(0, colon);
-    }
-    break;
+  const std::size_t afterUserInfo = AfterUserInfo(argument);
+  address.userInfo = afterUserInfo != std::string::npos;
+  std::string rest = argument.substr(address.userInfo ? afterUserInfo : AfterScheme(argument));
+  address.host = rest;
+  const Scheme* scheme = SchemeOf(argument);
+  if (scheme == nullptr) return address;
+  address.tls = scheme->tls;
+  address.port = scheme->tls ? kNntpsPort : kNntpPort;
+  // news://host/ names the server alone, as news://host does.
+  if (!rest.empty() && rest.back() == '/') rest.pop_back();
+  address.host = rest;
+  const std::size_t colon = rest.rfind(':');
+  if (colon != std::string::npos && ParsePort(rest.substr(colon + 1), address.port)) {
+    address.host = rest.substr(0, colon);
   }
   return address;
 }

@@ -1,16 +1,24 @@
 // What `logon` connects to: nntps://HOST[:PORT] and snews:// (TLS from the
 // first byte, port 563 when none is given), news:// and nntp:// (plain, port
 // 119), or a bare argument, which is the host name whole, on port 119.
+// User info (USER[:PASSWORD]@ before the host) is refused: a password typed
+// there would stand in the log and on the screen. A host name holds no "@",
+// so all that comes before the last "@" is user info, whatever it holds.
 #pragma once
 
 #include <string>
 
 struct LogonAddress {
-  std::string host;  // as typed, without scheme or port: also the netrc key
+  std::string host;  // as typed, without scheme, user info or port: also the netrc key
   unsigned short port = 119;
   bool tls = false;
+  bool userInfo = false;  // the argument holds user info: no logon is made
 };
 
 // A port that is not a number from 1 to 65535, or a path after the host,
 // leaves the rest of the argument in the host, which no resolver finds.
 LogonAddress ParseLogonAddress(const std::string& argument);
+
+// The argument with its user info, if any, written as "***": the form in
+// which a logon line is logged and a script's logon line shown.
+std::string MaskUserInfo(const std::string& argument);

@@ -21,7 +21,9 @@ extern const char kTlsWrongName[];
 extern const char kTlsUntrusted[];
 extern const char kTlsHandshake[];
 
+extern const char kUserInfoRefused[];
 extern const char kNetrcRefused[];
+extern const char kNetrcUnsafe[];
 extern const char kUserPrompt[];
 extern const char kPasswordPrompt[];
 extern const char kPasswordInClear[];

@@ -137,7 +137,7 @@ void RunScript(const std::string& path) {
   do {
     end = script.Lines().ReadLine(line);
     if (line.empty()) continue;
-    PrintLine(line);
+    PrintLine(ShownCommandLine(line));
     ExecuteCommand(line);
   } while (end == LineEnd::kLineFeed);
 }

@@ -98,7 +98,7 @@ void RunPrompts(std::FILE* input, const char* startupScript) {
     if (end == LineEnd::kTooLong && input == stdin) platform::DropCutCharacter(typed);
     const std::string asTyped = typed;
     const bool writable = input != stdin || platform::TypedLineToShiftJis(typed);
-    LogLine(prompt + typed);
+    LogLine(prompt + ShownCommandLine(typed));
     if (!writable) {
       PrintLine(messages::kInvalidCommand);
       continue;

@@ -18,6 +18,7 @@ REJECTED = sjis("ログインが拒否されました") + b"\n"
 WANTS_TLS = sjis("このサーバーは暗号化を求めています。nntps://で接続してください") + b"\n"
 NOT_PERMITTED = sjis("このサーバーでは許可されていません") + b"\n"
 NETRC_REFUSED = sjis("netrcファイルは他のユーザーも読めるため使いません: ")
+NETRC_UNSAFE = sjis("netrcファイルのこのサーバーの項目は値に改行などの制御文字を含むため使いません: ")
 USER_PROMPT = "ユーザー名: ".encode()  # as the UTF-8 terminal shows them
 PASSWORD_PROMPT = "パスワード: ".encode()
 NEED_LOGIN = b"480 Authentication required\r\n"
@@ -88,6 +89,24 @@ class FromNetrc(LoginTestCase):
                            b">200 news ready\n>205 bye\n>")
         self.assertEqual(server.received(0), b"QUIT\r\n")
         self.assertEqual(server.received(1), b"QUIT\r\n")
+
+    def test_an_entry_with_a_line_break_in_a_value_is_not_used_and_says_so(self):
+        # A quoted value could otherwise carry a request of its own.
+        cases = [
+            b'machine 127.0.0.1 login "alice\r\nLIST" password %s\n' % PASSWORD,
+            b'machine 127.0.0.1 login alice password "%s\r\nLIST"\n' % PASSWORD,
+        ]
+        for text in cases:
+            with self.subTest(text=text):
+                self.netrc(text)
+                server = self.serve([GREETING, BYE])
+                result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\nquit\n")
+                shown = b"200 news ready\n" + NETRC_UNSAFE + os.environ["NETRC"].encode() + b"\n"
+                self.assertConsole(result, b">" + LOG_STARTED + b">" + shown + b">205 bye\n>")
+                self.assertEqual(server.received(), b"QUIT\r\n")
+                self.assertEqual(result.file("t.log"), dos(b">logon 127.0.0.1\n" + shown + b">quit\n205 bye\n"))
+                self.assertNoPassword(result.stdout, result.file("t.log"))
+                self.servers.pop().close()
 
 
 class WithoutTerminal(LoginTestCase):

@@ -48,11 +48,63 @@ TEST(Netrc, EachHostGetsItsEntry) {
       {"a password of another entry stays there",
        "machine a login x password 1\nmachine b login y\n", "b", true, "y", ""},
       {"empty file", "", "b", false, "", ""},
+      // Comments: from a "#" that begins a token where a keyword may stand
+      // to the end of its line.
+      {"a commented-out default", "# default login alice password secret (disabled)\n", "b", false,
+       "", ""},
+      {"a commented-out default before a machine",
+       "#default login d password 0\nmachine a login x password 1\n", "b", false, "", ""},
+      {"a commented-out machine before the real one",
+       "#machine b login old password old\nmachine b login y password 2\n", "b", true, "y", "2"},
+      {"a comment after the fields", "machine b login y password 2 # password no\n", "b", true, "y",
+       "2"},
+      {"a comment between the fields", "machine b login y # a note\n  password 2\n", "b", true, "y",
+       "2"},
+      {"comments on CR LF lines, the last without a line end",
+       "# one\r\nmachine b login y password 2\r\n# two", "b", true, "y", "2"},
+      {"a value may begin with #", "machine b login #y password #2\n", "b", true, "#y", "#2"},
+      {"a quoted # is a character", "machine b login y password \"a # b\"\n", "b", true, "y",
+       "a # b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const NetrcEntry entry = FindNetrcEntry(c.text, c.host);
     EXPECT_EQ(entry.found, c.found);
+    EXPECT_EQ(entry.login, c.login);
+    EXPECT_EQ(entry.password, c.password);
+  }
+}
+
+// A login or password that holds CR, LF or NUL would end the request line
+// that carries it and put a command of its own on the wire: the entry gives
+// no login. Another entry's such value spoils nothing.
+TEST(Netrc, AnEntryWithALineBreakInAValueGivesNoLogin) {
+  struct UnsafeCase {
+    const char* what;
+    std::string text;
+    bool unsafe;
+    const char* login;
+    const char* password;
+  };
+  const UnsafeCase cases[] = {
+      {"CR LF in the login", "machine b login \"alice\r\nQUIT\" password 2\n", true, "", ""},
+      {"LF in the password", "machine b login y password \"p\nQUIT\"\n", true, "", ""},
+      {"CR alone", "machine b login y password \"p\rq\"\n", true, "", ""},
+      {"NUL, unquoted", std::string("machine b login y password p\0q\n", 31), true, "", ""},
+      {"in the default that b gets", "default login \"d\nQUIT\" password 0\n", true, "", ""},
+      {"in another machine's entry",
+       "machine a login \"x\r\nQUIT\" password 1\nmachine b login y password 2\n", false, "y", "2"},
+      {"in the default when b has a machine",
+       "machine b login y password 2\ndefault login \"d\nQUIT\" password 0\n", false, "y", "2"},
+      {"in an account, which is not sent", "machine b login y account \"a\nb\" password 2\n", false,
+       "y", "2"},
+      {"a tab is no line break", "machine b login y password \"p\tq\"\n", false, "y", "p\tq"},
+  };
+  for (const UnsafeCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const NetrcEntry entry = FindNetrcEntry(c.text, "b");
+    EXPECT_TRUE(entry.found);
+    EXPECT_EQ(entry.unsafe, c.unsafe);
     EXPECT_EQ(entry.login, c.login);
     EXPECT_EQ(entry.password, c.password);
   }

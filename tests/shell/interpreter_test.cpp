@@ -29,4 +29,20 @@ TEST(SplitCommandLine, SplitsAtTheFirstSpaceOnly) {
   }
 }
 
+TEST(ShownCommandLine, OnlyALogonLinesUserInfoIsMasked) {
+  const struct {
+    const char* line;
+    const char* shown;
+  } cases[] = {
+      {"logon nntp://alice:PW@news.test", "logon nntp://***@news.test"},
+      {"logon   alice:PW@news.test  ", "logon   ***@news.test  "},
+      {"logon nntp://news.test", "logon nntp://news.test"},
+      {"logon", "logon"},
+      {"search alice:PW@news.test", "search alice:PW@news.test"},
+      {"script a@b", "script a@b"},
+      {"foo x:y@z", "foo x:y@z"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShownCommandLine(c.line), c.shown) << c.line;
+}
+
 }  // namespace

@@ -40,7 +40,52 @@ TEST(LogonAddress, EachFormGivesItsHostPortAndSecurity) {
     EXPECT_EQ(address.host, c.host);
     EXPECT_EQ(address.port, c.port);
     EXPECT_EQ(address.tls, c.tls);
+    EXPECT_FALSE(address.userInfo);
   }
+}
+
+// A host name holds no "@": all before the last one is user info, which
+// marks the address and is no part of the host.
+TEST(LogonAddress, UserInfoIsMarkedAndLeftOutOfTheHost) {
+  struct Case {
+    const char* argument;
+    const char* host;
+    unsigned short port;
+    bool tls;
+  };
+  const Case cases[] = {
+      {"nntp://alice:PW@news.test", "news.test", 119, false},
+      {"nntps://alice:PW@news.test:1563/", "news.test", 1563, true},
+      {"news://alice@news.test", "news.test", 119, false},
+      {"snews://al@ice:p@ss/w:rd@news.test", "news.test", 563, true},
+      {"nntp://@news.test", "news.test", 119, false},
+      {"alice:PW@news.test", "news.test", 119, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    const LogonAddress address = ParseLogonAddress(c.argument);
+    EXPECT_TRUE(address.userInfo);
+    EXPECT_EQ(address.host, c.host);
+    EXPECT_EQ(address.port, c.port);
+    EXPECT_EQ(address.tls, c.tls);
+  }
+}
+
+TEST(LogonAddress, MaskingWritesTheUserInfoAsStars) {
+  const struct {
+    const char* argument;
+    const char* shown;
+  } cases[] = {
+      {"nntp://alice:PW@news.test", "nntp://***@news.test"},
+      {"NNTPS://alice:PW@news.test:563/", "NNTPS://***@news.test:563/"},
+      {"snews://al@ice:p@ss/w:rd@news.test", "snews://***@news.test"},
+      {"nntp://alice:PW@", "nntp://***@"},
+      {"alice:PW@news.test", "***@news.test"},
+      {"nntp://news.test:119", "nntp://news.test:119"},
+      {"news.test", "news.test"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskUserInfo(c.argument), c.shown) << c.argument;
 }
 
 }  // namespace

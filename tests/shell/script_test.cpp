@@ -1,6 +1,7 @@
 // Scripts that would run for ever end: one that runs the transcript log it
 // is writing, one that grows while it runs, one that runs itself, a chain of
-// scripts deeper than the bound; and long scripts run every line.
+// scripts deeper than the bound; and long scripts run every line. A
+// script's logon line shows no password.
 #include "shell/script.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +123,17 @@ TEST_F(ScriptBounds, NestedScriptsOfDistinctFilesRunEveryLine) {
   ExecuteCommand("script " + Path("master"));
   EXPECT_EQ(CountLines(messages::kInvalidCommand), 2u * kLinesEach);
   EXPECT_EQ(CountLines("x" + std::to_string(kLinesEach - 1)), 2u);
+}
+
+TEST_F(ScriptBounds, AScriptsLogonLineIsShownWithoutItsUserInfo) {
+  Write("s", "logon nntp://alice:PW@127.0.0.1\n");
+  ExecuteCommand("log " + Path("t.log"));
+  ExecuteCommand("script " + Path("s"));
+  g_log.Close();
+  const std::string shown =
+      "logon nntp://***@127.0.0.1\n" + std::string(messages::kUserInfoRefused) + "\n";
+  EXPECT_EQ(m_console.New(), LogStartedLine(Path("t.log")) + shown);
+  EXPECT_EQ(m_files.Read("t.log"), Dos(shown));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "shell/globals.h"
 #include "shell/line_reader.h"
+#include "shell/messages.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/console_text.h"
 #include "tests/support/scripted_server.h"
@@ -53,6 +54,25 @@ TEST_F(Session, TheLogGetsEachPromptWithItsLine) {
   StartFreshSession();
   const std::string invalid = kInvalid.substr(0, kInvalid.size() - 1) + "\r\n";
   EXPECT_EQ(m_files.Read("t.log"), ">foo\r\n" + invalid + ">\r\n>exit\r\n");
+}
+
+TEST_F(Session, ALogonWithUserInfoIsRefusedAndTheLogNeverHoldsThePassword) {
+  const struct {
+    const char* typed;
+    const char* logged;
+  } cases[] = {
+      {"logon nntp://alice:PW@127.0.0.1", "logon nntp://***@127.0.0.1"},
+      {"logon  nntps://alice:P@W@127.0.0.1:563/", "logon  nntps://***@127.0.0.1:563/"},
+      {"logon alice:PW@127.0.0.1", "logon ***@127.0.0.1"},
+  };
+  const std::string refused = std::string(messages::kUserInfoRefused) + "\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(Run("log " + Path("t.log") + "\n" + c.typed + "\n"),
+              ">" + LogStartedLine(Path("t.log")) + ">" + refused + ">");
+    StartFreshSession();
+    EXPECT_EQ(m_files.Read("t.log"), Dos(">" + std::string(c.logged) + "\n" + refused));
+  }
 }
 
 TEST_F(Session, AFreshSessionEndsTheOldOneAndStartsAsTheProgramDoes) {
