@@ -284,9 +284,7 @@ class ArticleRenderer {
         continue;
       }
       for (char c : line) {
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                              (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (alphabet) ++size;
+        if (IsBase64Alphabet(c)) ++size;
       }
     }
     if (part.header.encoding == TransferEncoding::kBase64) size = Base64DecodedSize(size);

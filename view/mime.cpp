@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "article_lines.h"
+#include "transfer.h"
 #include "unfold.h"
 
 namespace view {
@@ -65,13 +66,6 @@ std::vector<Parameter> Parameters(std::string_view value) {
   return parameters;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // RFC 2231's %XX made bytes; with |first|, the charset'lang' before them
 // is dropped.
 std::string PercentDecoded(std::string_view text, bool first) {
@@ -82,9 +76,9 @@ std::string PercentDecoded(std::string_view text, bool first) {
   }
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    const int byte = text[i] == '%' && i + 2 < text.size() ? HexByte(text.substr(i + 1)) : -1;
+    if (byte >= 0) {
+      bytes += static_cast<char>(byte);
       i += 2;
     } else {
       bytes += text[i];
