@@ -121,6 +121,49 @@ TEST(RenderArticle, ControlsFromTheServerAreShownAndInvalidBytesReplaced) {
       "Subject: ^[]52;c;cHduZWQ=^G\n\n^[[2J^[[6n\tok^M\n\xef\xbf\xbd\xef\xbf\xbd\n");
 }
 
+// The characters that turn the text's direction, and the separators, in a
+// raw and an encoded From, and in bodies shown as they lie, undone of
+// quoted-printable or base64, and decoded for a byte that is not valid:
+// shown by their numbers; their neighbours stay.
+TEST(RenderArticle, DirectionAndSeparatorCharactersAreShownInHeadersAndBodies) {
+  const struct {
+    const char* raw;
+    const char* qp;
+    const char* base64;
+    const char* shown;
+  } cases[] = {
+      {"\u200d", "=E2=80=8D", "4oCN", "\u200d"},   {"\u200e", "=E2=80=8E", "4oCO", "<U+200E>"},
+      {"\u200f", "=E2=80=8F", "4oCP", "<U+200F>"}, {"\u2010", "=E2=80=90", "4oCQ", "\u2010"},
+      {"\u2027", "=E2=80=A7", "4oCn", "\u2027"},   {"\u2028", "=E2=80=A8", "4oCo", "<U+2028>"},
+      {"\u2029", "=E2=80=A9", "4oCp", "<U+2029>"}, {"\u202a", "=E2=80=AA", "4oCq", "<U+202A>"},
+      {"\u202b", "=E2=80=AB", "4oCr", "<U+202B>"}, {"\u202c", "=E2=80=AC", "4oCs", "<U+202C>"},
+      {"\u202d", "=E2=80=AD", "4oCt", "<U+202D>"}, {"\u202e", "=E2=80=AE", "4oCu", "<U+202E>"},
+      {"\u202f", "=E2=80=AF", "4oCv", "\u202f"},   {"\u2065", "=E2=81=A5", "4oGl", "\u2065"},
+      {"\u2066", "=E2=81=A6", "4oGm", "<U+2066>"}, {"\u2067", "=E2=81=A7", "4oGn", "<U+2067>"},
+      {"\u2068", "=E2=81=A8", "4oGo", "<U+2068>"}, {"\u2069", "=E2=81=A9", "4oGp", "<U+2069>"},
+      {"\u206a", "=E2=81=AA", "4oGq", "\u206a"},
+  };
+  const std::string utf8 = "Content-Type: text/plain; charset=UTF-8";
+  for (const auto& c : cases) {
+    const std::string raw = c.raw, shown = c.shown;
+    EXPECT_EQ(
+        Rendered(Stored({"From: " + raw + "x <a@b>",
+                         std::string("Subject: =?UTF-8?Q?") + c.qp + "?=", "", "body " + raw})),
+        "From: " + shown + "x <a@b>\nSubject: " + shown + "\n\nbody " + shown + "\n")
+        << c.qp;
+    EXPECT_EQ(Rendered(Stored({utf8, "Content-Transfer-Encoding: quoted-printable", "",
+                               std::string("q ") + c.qp})),
+              utf8 + "\nContent-Transfer-Encoding: quoted-printable\n\nq " + shown + "\n")
+        << c.qp;
+    EXPECT_EQ(Rendered(Stored({utf8, "Content-Transfer-Encoding: base64", "", c.base64})),
+              utf8 + "\nContent-Transfer-Encoding: base64\n\n" + shown + "\n")
+        << c.qp;
+    // A byte that is not UTF-8 sends the lines through the decoder.
+    EXPECT_EQ(Rendered(Stored({utf8, "", raw + "\xff"})), utf8 + "\n\n" + shown + "\xef\xbf\xbd\n")
+        << c.qp;
+  }
+}
+
 // A field's name and a part's type are the server's bytes as much as the
 // text: what reaches the screen is Unicode, whatever they hold.
 TEST(RenderArticle, FieldNamesAndPartTypesAreDecodedToo) {
