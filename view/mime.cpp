@@ -28,6 +28,41 @@ std::string_view Trimmed(std::string_view text) {
 
 bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
 
+// |value| with each comment (RFC 5322, 3.2.2: "(...)", nested, with
+// backslash quoting) made one space, as a comment separates what is around
+// it; quoted strings are kept as they are. A comment that is not closed
+// runs to the end.
+std::string WithoutComments(std::string_view value) {
+  if (value.find('(') == std::string_view::npos) return std::string(value);
+  std::string kept;
+  kept.reserve(value.size());
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (depth == 0 && !quoted && c == '(') {
+      depth = 1;
+      kept += ' ';
+    } else if (depth > 0) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      }
+    } else {
+      kept += c;
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (c == '\\' && quoted && i + 1 < value.size()) {
+        kept += value[++i];
+      }
+    }
+  }
+  return kept;
+}
+
 // The parameters of a value, split at the ';' outside quotes, each
 // "name=value" with the value unquoted.
 struct Parameter {
@@ -35,7 +70,8 @@ struct Parameter {
   std::string value;
 };
 
-std::vector<Parameter> Parameters(std::string_view value) {
+std::vector<Parameter> Parameters(std::string_view commented) {
+  const std::string value = WithoutComments(commented);
   std::vector<Parameter> parameters;
   std::size_t i = value.find(';');
   while (i != std::string_view::npos && i < value.size()) {
@@ -121,7 +157,8 @@ void MimeHeader::TakeField(std::string_view field) {
   const std::size_t colon = field.find(':');
   if (colon == std::string_view::npos) return;
   const std::string_view name = Trimmed(field.substr(0, colon));
-  const std::string_view value = Trimmed(field.substr(colon + 1));
+  const std::string uncommented = WithoutComments(field.substr(colon + 1));
+  const std::string_view value = Trimmed(uncommented);
   if (SameName(name, "Content-Type")) {
     TakeType(value, *this);
     charset = ParameterOf(value, "charset");

@@ -26,12 +26,14 @@ struct MimeHeader {
 
   // Takes in one unfolded header field, "Name: value"; other fields than
   // Content-Type, Content-Transfer-Encoding and Content-Disposition change
-  // nothing.
+  // nothing. Names and values are read in any case, and comments in values
+  // ("base64 (binary)") are ignored.
   void TakeField(std::string_view field);
 };
 
 // The value of the parameter |name| of a Content-Type or
-// Content-Disposition value (after its first ';'), unquoted; RFC 2231's
+// Content-Disposition value (after its first ';'), unquoted, comments
+// outside quotes ignored; RFC 2231's
 // name*=charset'lang'%XX and name*0, name*1... made one, as its raw bytes
 // (the caller decodes them). Empty when absent.
 std::string ParameterOf(std::string_view value, std::string_view name);

@@ -67,6 +67,15 @@ TEST(RenderArticle, UndoesQuotedPrintableAndBase64InTheirCharsets) {
             u8"日本語\n①\n");
 }
 
+// A comment in the transfer encoding's field leaves the encoding as it is.
+TEST(RenderArticle, UndoesATransferEncodingWhoseFieldHoldsAComment) {
+  EXPECT_EQ(Rendered(Stored({"Content-Type: text/plain; charset=utf-8 (Unicode)",
+                             "Content-Transfer-Encoding: base64 (bin)", "", "5paH5a2X"})),
+            u8"Content-Type: text/plain; charset=utf-8 (Unicode)\n"
+            u8"Content-Transfer-Encoding: base64 (bin)\n\n"
+            u8"文字\n");
+}
+
 TEST(RenderArticle, GuessesTheCharsetOfABodyThatNamesNone) {
   const struct {
     std::string body;

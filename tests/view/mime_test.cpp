@@ -41,6 +41,38 @@ TEST(MimeHeader, ReadsTypeCharsetBoundaryEncodingAndFileName) {
   EXPECT_FALSE(Header({"Content-Type: multipart/mixed"}).IsMultipart());
 }
 
+// Comments, anywhere a value may hold one, are no part of it; quoted
+// strings keep their parentheses.
+TEST(MimeHeader, CommentsInValuesAreIgnored) {
+  const struct {
+    const char* field;
+    TransferEncoding encoding;
+  } encodings[] = {
+      {"Content-Transfer-Encoding: base64 (bin)", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: base64(bin)", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: (packed) BASE64", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: \tBase64 \t(a (nested) one) ", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: base64 (a \\) quoted paren)", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: base64 (never closed", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: Quoted-Printable (qp)", TransferEncoding::kQuotedPrintable},
+      // A comment separates the words around it.
+      {"Content-Transfer-Encoding: base(x)64", TransferEncoding::kIdentity},
+      {"Content-Transfer-Encoding: base64 x", TransferEncoding::kIdentity},
+  };
+  for (const auto& c : encodings) EXPECT_EQ(Header({c.field}).encoding, c.encoding) << c.field;
+
+  const MimeHeader text = Header(
+      {"Content-Type: text/plain (plain text); charset=\"us-ascii\" (Plain text); format=flowed"});
+  EXPECT_EQ(text.subtype, "plain");
+  EXPECT_EQ(text.charset, "us-ascii");
+  const MimeHeader multipart =
+      Header({"Content-Type: multipart/mixed (mixed); boundary=\"(a) \\\"b(\"  (c)"});
+  EXPECT_TRUE(multipart.IsMultipart());
+  EXPECT_EQ(multipart.boundary, "(a) \"b(");
+  EXPECT_EQ(Header({"Content-Disposition: attachment (x); filename=a.txt (y)"}).fileName, "a.txt");
+  EXPECT_EQ(view::ParameterOf("a/b; charset=utf-8(c); x=1", "charset"), "utf-8");
+}
+
 TEST(ParameterOf, JoinsRfc2231ContinuationsAndDecodesPercents) {
   EXPECT_EQ(view::ParameterOf("a/b; filename*=UTF-8''%E6%96%87.txt", "filename"), u8"文.txt");
   EXPECT_EQ(view::ParameterOf("a/b; name*0=\"long \"; name*1*=%41%42; name*2=c", "name"),
