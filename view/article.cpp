@@ -293,7 +293,12 @@ class ArticleRenderer {
     DecodeGuessed("[" + part.header.type + "/" + part.header.subtype, text);
     if (!part.header.fileName.empty()) {
       text += ' ';
-      DecodeHeaderText(part.header.fileName, text);
+      const MimeHeader& header = part.header;
+      // A name in the charset RFC 2231 gave it, else as header text is.
+      if (header.fileNameCharset.empty() ||
+          !DecodeCharset(header.fileNameCharset, header.fileName, text)) {
+        DecodeHeaderText(header.fileName, text);
+      }
     }
     text += " " + std::to_string(size) + " bytes]";
     AppendVisible(text, m_out);

@@ -1,5 +1,6 @@
 #include "mime.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "article_lines.h"
@@ -102,14 +103,20 @@ std::vector<Parameter> Parameters(std::string_view commented) {
   return parameters;
 }
 
-// RFC 2231's %XX made bytes; with |first|, the charset'lang' before them
-// is dropped.
-std::string PercentDecoded(std::string_view text, bool first) {
-  if (first) {
-    const std::size_t quote = text.find('\'');
-    const std::size_t second = quote == std::string_view::npos ? quote : text.find('\'', quote + 1);
-    if (second != std::string_view::npos) text.remove_prefix(second + 1);
-  }
+// RFC 2231's charset'lang' before the %XX of an encoded value (the only
+// one, or the first piece): taken off |text|, the charset returned. Empty,
+// with |text| as it was, when there is none.
+std::string TakeCharsetAndLanguage(std::string_view& text) {
+  const std::size_t quote = text.find('\'');
+  const std::size_t second = quote == std::string_view::npos ? quote : text.find('\'', quote + 1);
+  if (second == std::string_view::npos) return std::string();
+  std::string charset(text.substr(0, quote));
+  text.remove_prefix(second + 1);
+  return charset;
+}
+
+// RFC 2231's %XX made bytes.
+std::string PercentDecoded(std::string_view text) {
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int byte = text[i] == '%' && i + 2 < text.size() ? HexByte(text.substr(i + 1)) : -1;
@@ -123,6 +130,44 @@ std::string PercentDecoded(std::string_view text, bool first) {
   return bytes;
 }
 
+// The bytes of an encoded value, |first| when it may begin with a charset
+// and language, which go to |charset|.
+std::string EncodedValue(std::string_view text, bool first, std::string* charset) {
+  if (first) {
+    std::string named = TakeCharsetAndLanguage(text);
+    if (charset != nullptr) *charset = std::move(named);
+  }
+  return PercentDecoded(text);
+}
+
+// One piece of a value that RFC 2231 continues over name*0, name*1...
+struct Piece {
+  unsigned long number;
+  bool encoded;  // name*N*=
+  const std::string* value;
+};
+
+// A piece's number: the digits after "name*" (and before a last '*'); more
+// digits than any real value has are no number.
+constexpr std::size_t kMaxPieceDigits = 9;
+
+bool PieceOf(const Parameter& parameter, const std::string& wanted, Piece& piece) {
+  if (parameter.name.size() <= wanted.size() + 1 ||
+      parameter.name.compare(0, wanted.size(), wanted) != 0 || parameter.name[wanted.size()] != '*')
+    return false;
+  std::string_view digits = std::string_view(parameter.name).substr(wanted.size() + 1);
+  piece.encoded = digits.back() == '*';
+  if (piece.encoded) digits.remove_suffix(1);
+  if (digits.empty() || digits.size() > kMaxPieceDigits ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  piece.number = 0;
+  for (char digit : digits)
+    piece.number = piece.number * 10 + static_cast<unsigned long>(digit - '0');
+  piece.value = &parameter.value;
+  return true;
+}
+
 // The MIME type before the first ';', split at '/'.
 void TakeType(std::string_view value, MimeHeader& header) {
   const std::string type = Lower(Trimmed(value.substr(0, value.find(';'))));
@@ -134,23 +179,28 @@ void TakeType(std::string_view value, MimeHeader& header) {
 
 }  // namespace
 
-std::string ParameterOf(std::string_view value, std::string_view name) {
+std::string ParameterOf(std::string_view value, std::string_view name, std::string* charset) {
+  if (charset != nullptr) charset->clear();
   const std::string wanted = Lower(name);
-  std::string joined;
-  bool found = false;
-  for (const Parameter& parameter : Parameters(value)) {
+  const std::vector<Parameter> parameters = Parameters(value);
+  std::vector<Piece> pieces;
+  for (const Parameter& parameter : parameters) {
     if (parameter.name == wanted) return parameter.value;
-    if (parameter.name == wanted + "*") return PercentDecoded(parameter.value, true);
-    // Continuations: name*0, name*1*, ... in the order they come.
-    if (parameter.name.rfind(wanted + "*", 0) != 0) continue;
-    std::string_view rest = std::string_view(parameter.name).substr(wanted.size() + 1);
-    const bool encoded = !rest.empty() && rest.back() == '*';
-    if (encoded) rest.remove_suffix(1);
-    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos) continue;
-    joined += encoded ? PercentDecoded(parameter.value, rest == "0") : parameter.value;
-    found = true;
+    if (parameter.name == wanted + "*") return EncodedValue(parameter.value, true, charset);
+    Piece piece;
+    if (PieceOf(parameter, wanted, piece)) pieces.push_back(piece);
   }
-  return found ? joined : std::string();
+  // The pieces joined by their numbers, whatever order they came in; of two
+  // with one number the first; a missing number leaves a gap.
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.number < b.number; });
+  std::string joined;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& piece = pieces[i];
+    if (i > 0 && pieces[i - 1].number == piece.number) continue;
+    joined += piece.encoded ? EncodedValue(*piece.value, piece.number == 0, charset) : *piece.value;
+  }
+  return joined;
 }
 
 void MimeHeader::TakeField(std::string_view field) {
@@ -163,15 +213,19 @@ void MimeHeader::TakeField(std::string_view field) {
     TakeType(value, *this);
     charset = ParameterOf(value, "charset");
     boundary = ParameterOf(value, "boundary");
-    if (fileName.empty()) fileName = ParameterOf(value, "name");
+    if (fileName.empty()) fileName = ParameterOf(value, "name", &fileNameCharset);
   } else if (SameName(name, "Content-Transfer-Encoding")) {
     const std::string encodingName = Lower(value);
     encoding = encodingName == "base64"             ? TransferEncoding::kBase64
                : encodingName == "quoted-printable" ? TransferEncoding::kQuotedPrintable
                                                     : TransferEncoding::kIdentity;
   } else if (SameName(name, "Content-Disposition")) {
-    const std::string name = ParameterOf(value, "filename");
-    if (!name.empty()) fileName = name;
+    std::string nameCharset;
+    std::string name = ParameterOf(value, "filename", &nameCharset);
+    if (!name.empty()) {
+      fileName = std::move(name);
+      fileNameCharset = std::move(nameCharset);
+    }
   }
 }
 

@@ -16,9 +16,10 @@ enum class TransferEncoding { kIdentity, kBase64, kQuotedPrintable };
 struct MimeHeader {
   std::string type = "text";  // in lower case
   std::string subtype = "plain";
-  std::string charset;   // as given; empty when none is
-  std::string boundary;  // of a multipart body
-  std::string fileName;  // Content-Disposition's filename, else Content-Type's name
+  std::string charset;          // as given; empty when none is
+  std::string boundary;         // of a multipart body
+  std::string fileName;         // Content-Disposition's filename, else Content-Type's name
+  std::string fileNameCharset;  // what RFC 2231 names for fileName; empty when nothing does
   TransferEncoding encoding = TransferEncoding::kIdentity;
 
   bool IsMultipart() const { return type == "multipart" && !boundary.empty(); }
@@ -33,10 +34,13 @@ struct MimeHeader {
 
 // The value of the parameter |name| of a Content-Type or
 // Content-Disposition value (after its first ';'), unquoted, comments
-// outside quotes ignored; RFC 2231's
-// name*=charset'lang'%XX and name*0, name*1... made one, as its raw bytes
-// (the caller decodes them). Empty when absent.
-std::string ParameterOf(std::string_view value, std::string_view name);
+// outside quotes ignored; RFC 2231's name*=charset'lang'%XX and name*0,
+// name*1... (joined by their numbers, in whatever order they come) made
+// one, as its raw bytes (the caller decodes them). The charset that
+// name*= or name*0*= names goes to |charset| (empty when none does). Empty
+// when absent.
+std::string ParameterOf(std::string_view value, std::string_view name,
+                        std::string* charset = nullptr);
 
 // One part of a body that is no multipart: what its header says, and where
 // its lines are in the article's text.

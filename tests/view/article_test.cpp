@@ -124,6 +124,20 @@ TEST(RenderArticle, ShowsTextPartsAndOneLineForEveryOtherPart) {
             u8"[text/html 13 bytes]\n");
 }
 
+// A file name continued over pieces that came out of order, and one in a
+// charset that only RFC 2231 names.
+TEST(RenderArticle, ShowsFileNamesJoinedByTheirNumbersInTheirCharset) {
+  EXPECT_EQ(
+      Rendered(Stored(
+          {"Content-Type: multipart/mixed; boundary=b", "", "--b", "Content-Type: application/pdf",
+           "Content-Disposition: attachment; filename*1=def.pdf; filename*0=abc", "", "x", "--b",
+           "Content-Type: text/html",
+           "Content-Disposition: inline; filename*=ISO-8859-1'fr'caf%E9.html", "", "y", "--b--"})),
+      u8"Content-Type: multipart/mixed; boundary=b\n\n"
+      u8"[application/pdf abcdef.pdf 3 bytes]\n"
+      u8"[text/html café.html 3 bytes]\n");
+}
+
 TEST(RenderArticle, ControlsFromTheServerAreShownAndInvalidBytesReplaced) {
   EXPECT_EQ(
       Rendered(Stored({"Subject: \x1b]52;c;cHduZWQ=\x07", "", "\x1b[2J\x1b[6n\tok\r", "\xff\xfe"})),

@@ -82,6 +82,62 @@ TEST(ParameterOf, JoinsRfc2231ContinuationsAndDecodesPercents) {
   EXPECT_EQ(view::ParameterOf("a/b; x=\"unterminated", "x"), "unterminated");
 }
 
+// Continuations are joined by their numbers, whatever order they came in;
+// of two with one number the first counts, and a gap leaves out only what
+// is missing.
+TEST(ParameterOf, JoinsContinuationsByTheirNumbers) {
+  const struct {
+    const char* value;
+    const char* joined;
+  } cases[] = {
+      {"a/b; filename*1=def.pdf; filename*0=abc", "abcdef.pdf"},
+      {"a/b; name*2=c; name*0*=UTF-8''%E6%96%87; name*1=b", u8"文bc"},
+      {"a/b; name*1*=it's; name*0*=us-ascii'en'a", "ait's"},
+      {"a/b; name*1*=%41; name*0*=x", "xA"},
+      {"a/b; name*2=c; name*0=a", "ac"},
+      {"a/b; name*3=d", "d"},
+      {"a/b; name*0=a; name*0=b; name*1=c", "ac"},
+      {"a/b; name*10=k; name*9=j; name*8=i; name*7=h; name*6=g; name*5=f; name*4=e; name*3=d; "
+       "name*2=c; name*1=b; name*0=a",
+       "abcdefghijk"},
+      {"a/b; name*01=b; name*0=a", "ab"},
+      {"a/b; name*123456789=z; name*0=a", "az"},
+      {"a/b; name*1234567890=z; name*0=a", "a"},
+      {"a/b; name*x=z; name*0=a; name**=q; name*-1=r", "a"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(view::ParameterOf(c.value, "name") + view::ParameterOf(c.value, "filename"), c.joined)
+        << c.value;
+}
+
+// The charset of an encoded value is the one that its only piece, or its
+// piece 0, names, wherever that piece comes.
+TEST(ParameterOf, GivesTheCharsetThatTheFirstPieceNames) {
+  const struct {
+    const char* value;
+    const char* bytes;
+    const char* charset;
+  } cases[] = {
+      {"a/b; name*=ISO-8859-1'fr'caf%E9", "caf\xe9", "ISO-8859-1"},
+      {"a/b; name*1*=%E9; name*0*=ISO-8859-1''caf", "caf\xe9", "ISO-8859-1"},
+      {"a/b; name*1*=x'y'z; name*0=plain", "plainx'y'z", ""},
+      {"a/b; name=plain", "plain", ""},
+      {"a/b; other*=utf-8''x", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string charset = "left over";
+    EXPECT_EQ(view::ParameterOf(c.value, "name", &charset), c.bytes) << c.value;
+    EXPECT_EQ(charset, c.charset) << c.value;
+  }
+  MimeHeader header = Header({"Content-Type: a/b; name*0*=UTF-8''x; name*1=y",
+                              "Content-Disposition: attachment; filename*=ISO-8859-1''%E9"});
+  EXPECT_EQ(header.fileName, "\xe9");
+  EXPECT_EQ(header.fileNameCharset, "ISO-8859-1");
+  header = Header({"Content-Type: a/b; name*=UTF-8''%E6%96%87"});
+  EXPECT_EQ(header.fileName, u8"文");
+  EXPECT_EQ(header.fileNameCharset, "UTF-8");
+}
+
 // The parts as "type/subtype:body" with the body's lines as they are stored.
 std::vector<std::string> Parts(const std::string& text, const MimeHeader& top) {
   std::vector<std::string> shown;
