@@ -231,6 +231,16 @@ void MimeHeader::TakeField(std::string_view field) {
 
 namespace {
 
+// What a part's header is taken for: a multipart with no boundary, whose
+// parts cannot be found, is text.
+MimeHeader PartHeader(const MimeHeader& header) {
+  if (header.type != "multipart") return header;
+  MimeHeader text;
+  text.charset = header.charset;
+  text.encoding = header.encoding;
+  return text;
+}
+
 // The walk over the lines of a multipart body.
 class PartFinder {
  public:
@@ -249,12 +259,17 @@ class PartFinder {
       }
     }
     EndPart(lines.Offset());
+    while (!m_frames.empty()) Pop(lines.Offset());
   }
 
  private:
   struct Frame {
     std::string boundary;
     std::size_t shadowed;  // the frame the same boundary named before, or kNone
+    std::size_t begin;     // of the multipart's body
+    std::string charset;   // and encoding: the multipart's, for its body shown as text
+    TransferEncoding encoding;
+    bool yielded;  // whether a part was found in it
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -263,13 +278,13 @@ class PartFinder {
   void Open(const MimeHeader& header, std::size_t begin) {
     m_inHeader = false;
     if (!header.IsMultipart()) {
-      m_part = {header, begin, begin, m_frames.empty()};
+      m_part = {PartHeader(header), begin, begin, m_frames.empty()};
       m_inPart = true;
       return;
     }
     const auto found = m_byBoundary.find(header.boundary);
     const std::size_t shadowed = found == m_byBoundary.end() ? kNone : found->second;
-    m_frames.push_back({header.boundary, shadowed});
+    m_frames.push_back({header.boundary, shadowed, begin, header.charset, header.encoding, false});
     m_byBoundary[header.boundary] = m_frames.size() - 1;
     m_inPart = false;
   }
@@ -299,9 +314,9 @@ class PartFinder {
     const std::size_t frame = FrameOf(line, closes);
     EndPart(at);
     // The frames inside this one end with it, closed or not.
-    while (m_frames.size() > frame + 1) Pop();
+    while (m_frames.size() > frame + 1) Pop(at);
     if (closes) {
-      Pop();
+      Pop(at);
       m_inHeader = false;
       return;
     }
@@ -331,7 +346,7 @@ class PartFinder {
   void EndPart(std::size_t at) {
     if (m_inPart) {
       m_part.end = at;
-      m_visit(m_part);
+      Visit(m_part);
     }
     m_inPart = false;
     if (m_inHeader) {
@@ -339,18 +354,37 @@ class PartFinder {
       // is there is its header, and its body is empty.
       m_inHeader = false;
       TakeField();
-      m_visit({m_header, m_headerEnd, m_headerEnd, false});
+      Visit({PartHeader(m_header), m_headerEnd, m_headerEnd, false});
     }
   }
 
-  void Pop() {
+  void Visit(const MimePart& part) {
+    if (!m_frames.empty()) m_frames.back().yielded = true;
+    m_visit(part);
+  }
+
+  // Closes the innermost frame at |at|. A multipart in which no part was
+  // found (its boundary never came) is its body, shown as text.
+  void Pop(std::size_t at) {
     const Frame& top = m_frames.back();
     if (top.shadowed == kNone) {
       m_byBoundary.erase(top.boundary);
     } else {
       m_byBoundary[top.boundary] = top.shadowed;
     }
+    const bool yielded = top.yielded;
+    MimePart body{MimeHeader(), top.begin, at, false};
+    if (!yielded) {
+      body.header.charset = top.charset;
+      body.header.encoding = top.encoding;
+    }
     m_frames.pop_back();
+    if (!yielded) {
+      body.whole = m_frames.empty();
+      Visit(body);
+    } else if (!m_frames.empty()) {
+      m_frames.back().yielded = true;
+    }
   }
 
   std::string_view m_text;
@@ -376,7 +410,7 @@ std::vector<MimePart> FindParts(std::string_view text, std::size_t begin, const 
 void VisitParts(std::string_view text, std::size_t begin, const MimeHeader& top,
                 const PartVisitor& visit) {
   if (!top.IsMultipart()) {
-    visit({top, begin, text.size(), true});
+    visit({PartHeader(top), begin, text.size(), true});
     return;
   }
   PartFinder(text, visit).Walk(begin, top);

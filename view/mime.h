@@ -56,7 +56,10 @@ struct MimePart {
 // the order they come. A multipart part nested in another is walked in the
 // same loop, with a stack of the open boundaries, so that depth costs
 // memory in proportion to the input and never the call stack. Preambles,
-// epilogues and the delimiter lines are no part.
+// epilogues and the delimiter lines are no part. A multipart in which no
+// part is found (its boundary never comes, or it names none) is one part
+// of type text/plain: its whole body, up to its closing delimiter or the
+// outer one that ends it.
 std::vector<MimePart> FindParts(std::string_view text, std::size_t begin, const MimeHeader& top);
 
 // The same, each part handed to |visit| as soon as its end is known, so that

@@ -138,6 +138,17 @@ TEST(RenderArticle, ShowsFileNamesJoinedByTheirNumbersInTheirCharset) {
       u8"[text/html café.html 3 bytes]\n");
 }
 
+// A multipart whose boundary never comes, or that names none: its body is
+// shown as text.
+TEST(RenderArticle, ShowsTheBodyOfAMultipartInWhichNoPartIsFound) {
+  for (const char* type : {"multipart/mixed; boundary=\"never\"", "multipart/mixed"}) {
+    const std::string field = std::string("Content-Type: ") + type;
+    EXPECT_EQ(Rendered(Stored({field, "", "--other", "", u8"本文", "--other--"})),
+              field + u8"\n\n--other\n\n本文\n--other--\n")
+        << type;
+  }
+}
+
 TEST(RenderArticle, ControlsFromTheServerAreShownAndInvalidBytesReplaced) {
   EXPECT_EQ(
       Rendered(Stored({"Subject: \x1b]52;c;cHduZWQ=\x07", "", "\x1b[2J\x1b[6n\tok\r", "\xff\xfe"})),

@@ -195,6 +195,65 @@ TEST(FindParts, AnOuterDelimiterEndsTheInnerPartsAndALongerBoundaryIsNoDelimiter
                                       "text/plain:second\r\n"}));
 }
 
+// A multipart whose parts cannot be found is its body, as text: its
+// boundary never comes (at the top, nested, or only as the closing one), or
+// it names none.
+TEST(FindParts, AMultipartInWhichNoPartIsFoundIsItsBodyAsText) {
+  const MimeHeader top = Header({"Content-Type: multipart/mixed; boundary=b"});
+  const std::string never = "preamble\r\n--c\r\n\r\nno part\r\n.\r\n";
+  EXPECT_EQ(Parts(never, top), (std::vector<std::string>{"text/plain:" + never}));
+  std::vector<view::MimePart> parts = view::FindParts(never, 0, top);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_TRUE(parts[0].whole);
+
+  EXPECT_EQ(Parts("text\r\n--b--\r\nepilogue\r\n", top),
+            (std::vector<std::string>{"text/plain:text\r\n"}));
+  EXPECT_EQ(Parts("text\r\n", Header({"Content-Type: multipart/mixed"})),
+            (std::vector<std::string>{"text/plain:text\r\n"}));
+
+  const std::string nested =
+      "--b\r\n"
+      "Content-Type: multipart/alternative; boundary=inner\r\n"
+      "\r\n"
+      "inner text\r\n"
+      "--b\r\n"
+      "Content-Type: multipart/related\r\n"
+      "\r\n"
+      "related text\r\n"
+      "--b\r\n"
+      "Content-Type: multipart/related; boundary=x\r\n"
+      "\r\n"
+      "--x--\r\n"
+      "--b--\r\n";
+  EXPECT_EQ(Parts(nested, top),
+            (std::vector<std::string>{"text/plain:inner text\r\n", "text/plain:related text\r\n",
+                                      "text/plain:"}));
+  parts = view::FindParts(nested, 0, top);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_FALSE(parts[0].whole);
+  // The multipart's charset and encoding go to its text.
+  parts = view::FindParts("YWJj\r\n", 0,
+                          Header({"Content-Type: multipart/mixed; boundary=b; charset=EUC-JP",
+                                  "Content-Transfer-Encoding: base64"}));
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].header.charset, "EUC-JP");
+  EXPECT_EQ(parts[0].header.encoding, TransferEncoding::kBase64);
+}
+
+// Nesting as deep as in the test below, and a boundary that never comes
+// in the deepest: one text part.
+TEST(FindParts, ADeepMultipartInWhichNoPartIsFoundIsOneTextPart) {
+  constexpr int kDepth = 200000;
+  std::string body;
+  for (int i = 0; i < kDepth; ++i) {
+    body += "--" + std::to_string(i) +
+            "\r\nContent-Type: multipart/mixed; boundary=" + std::to_string(i + 1) + "\r\n\r\n";
+  }
+  body += "deepest\r\n";
+  EXPECT_EQ(Parts(body, Header({"Content-Type: multipart/mixed; boundary=0"})),
+            (std::vector<std::string>{"text/plain:deepest\r\n"}));
+}
+
 TEST(FindParts, ABodyThatIsNoMultipartIsOnePart) {
   const std::vector<view::MimePart> parts = view::FindParts("x\r\n--b\r\n", 0, MimeHeader());
   ASSERT_EQ(parts.size(), 1u);
