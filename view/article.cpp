@@ -144,16 +144,26 @@ class ArticleRenderer {
     return decoder;
   }
 
+  // The byte order mark that some writers put before UTF-8 text: no
+  // character of it, and not shown.
+  static constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+  static bool StartsWithByteOrderMark(Unicode unicode, std::string_view text) {
+    return unicode == Unicode::kUtf8 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  }
+
   void RenderText(const MimePart& part) {
     if (part.header.encoding == TransferEncoding::kIdentity) {
       RenderIdentityText(part);
       return;
     }
-    std::string bytes = TransferDecoded(part);
+    const std::string bytes = TransferDecoded(part);
     Unicode unicode;
     bool asIs;
     std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, bytes, unicode, asIs);
     std::string_view rest = bytes;
+    if (StartsWithByteOrderMark(unicode, rest)) rest.remove_prefix(kByteOrderMark.size());
+    const bool ends = rest.empty() || rest.back() == '\n';
     std::string text;
     // UTF-8 and ASCII are checked a piece at a time, each piece ending at
     // a line end: a piece that is valid as it is is shown as it is, one
@@ -180,22 +190,29 @@ class ArticleRenderer {
       if (rest.empty()) decoder->Finish(text);
       Show(text);
     }
-    if (!bytes.empty() && bytes.back() != '\n') EndLine();
+    if (!ends) EndLine();
   }
 
   // Lines as they came, gathered a piece at a time and decoded together.
   void RenderIdentityText(const MimePart& part) {
     Unicode unicode;
     bool asIs;
-    std::unique_ptr<platform::TextDecoder> decoder =
-        DecoderFor(part.header, m_article.substr(part.begin, part.end - part.begin), unicode, asIs);
+    const std::string_view body = m_article.substr(part.begin, part.end - part.begin);
+    std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, body, unicode, asIs);
     ArticleLines lines(m_article, part.begin, part.end);
     std::string_view line;
-    if (asIs || IsAsIs(unicode, m_article.substr(part.begin, part.end - part.begin))) {
+    // The first line without the mark (a line that starts with it starts
+    // with no period: the server stuffed none before it).
+    const bool marked = StartsWithByteOrderMark(unicode, body);
+    if (asIs || IsAsIs(unicode, body)) {
+      if (marked && lines.Next(line)) {
+        AppendVisible(line.substr(kByteOrderMark.size()), m_out);
+        EndLine();
+      }
       // Shown from where the lines lie, with no copy between, in pieces
       // that end where a line does.
       const std::string_view text = m_article.substr(0, part.end);
-      for (std::size_t at = part.begin; at < text.size();) {
+      for (std::size_t at = lines.Offset(); at < text.size();) {
         at = AppendVisibleLines(text, at, m_out, kRenderedPieceBytes);
         if (m_out.size() >= kRenderedPieceBytes) {
           m_piece(m_out);
@@ -206,7 +223,9 @@ class ArticleRenderer {
     }
     std::string gathered;
     std::string text;
-    for (bool more = lines.Next(line); more;) {
+    bool more = lines.Next(line);
+    if (more && marked) line.remove_prefix(kByteOrderMark.size());
+    while (more) {
       gathered.append(line);
       gathered += '\n';
       more = lines.Next(line);

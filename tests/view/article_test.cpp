@@ -149,6 +149,44 @@ TEST(RenderArticle, ShowsTheBodyOfAMultipartInWhichNoPartIsFound) {
   }
 }
 
+// A byte order mark at the start of a text part in UTF-8, named or
+// guessed, is not shown: as the lines lie, through the decoder, and undone
+// of a transfer encoding. Elsewhere, or in another charset, it is text.
+TEST(RenderArticle, DropsAByteOrderMarkAtTheStartOfAUtf8Part) {
+  const std::string bom = "\xef\xbb\xbf";
+  const struct {
+    std::vector<std::string> header;
+    std::vector<std::string> body;
+    std::string shown;
+  } cases[] = {
+      {{}, {bom + u8"本文", "2"}, u8"本文\n2\n"},
+      {{}, {bom + ".", "."}, ".\n"},
+      {{}, {bom}, "\n"},
+      {{}, {"a", bom + "b"}, "a\n" + bom + "b\n"},
+      {{"Content-Type: text/plain; charset=UTF-8"}, {bom + u8"本文\xff"}, u8"本文\uFFFD\n"},
+      {{"Content-Type: text/plain; charset=x-unknown"}, {bom + "x"}, "x\n"},
+      {{"Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: quoted-printable"},
+       {"=EF=BB=BF=E6=96=87"},
+       u8"文\n"},
+      {{"Content-Transfer-Encoding: base64"}, {"77u/5paH"}, u8"文\n"},
+      {{"Content-Transfer-Encoding: base64"}, {"77u/"}, ""},
+      {{"Content-Transfer-Encoding: base64"}, {"77u/77u/"}, bom + "\n"},
+      {{"Content-Type: text/plain; charset=ISO-8859-1"}, {bom + "x"}, u8"\u00ef\u00bb\u00bfx\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = c.header;
+    std::string header;
+    for (const std::string& field : c.header) header += field + "\n";
+    lines.push_back("");
+    lines.insert(lines.end(), c.body.begin(), c.body.end());
+    EXPECT_EQ(Rendered(Stored(lines)), header + "\n" + c.shown) << c.body[0];
+  }
+  // Each part of a multipart.
+  EXPECT_EQ(Rendered(Stored({"Content-Type: multipart/mixed; boundary=b", "", "--b", "",
+                             bom + "one", "--b", "", bom + "two", "--b--"})),
+            "Content-Type: multipart/mixed; boundary=b\n\none\ntwo\n");
+}
+
 TEST(RenderArticle, ControlsFromTheServerAreShownAndInvalidBytesReplaced) {
   EXPECT_EQ(
       Rendered(Stored({"Subject: \x1b]52;c;cHduZWQ=\x07", "", "\x1b[2J\x1b[6n\tok\r", "\xff\xfe"})),
