@@ -39,18 +39,26 @@ class ArticleRenderer {
       : m_article(article), m_piece(piece) {}
 
   void Render() {
-    ArticleLines lines(m_article);
-    MimeHeader header;
-    const bool hasBody = RenderHeader(lines, header);
-    if (hasBody) {
-      m_out += '\n';
-      VisitParts(m_article, lines.Offset(), header,
-                 [this](const MimePart& part) { RenderPart(part); });
-    }
+    RenderMessage(0, m_article.size());
     if (!m_out.empty()) m_piece(m_out);
   }
 
  private:
+  // How deep messages enclosed in messages are shown inline; one deeper is
+  // a summary line, so that no nesting can take the call stack.
+  static constexpr int kMaxEnclosedDepth = 16;
+
+  // The message whose lines run from |begin| to |end|: its header, and its
+  // body by its parts.
+  void RenderMessage(std::size_t begin, std::size_t end) {
+    ArticleLines lines(m_article, begin, end);
+    MimeHeader header;
+    if (!RenderHeader(lines, header)) return;
+    EndLine();
+    VisitParts(m_article.substr(0, end), lines.Offset(), header,
+               [this](const MimePart& part) { RenderPart(part); });
+  }
+
   // Renders the header fields up to the empty line; true when that line
   // came, a body following it.
   bool RenderHeader(ArticleLines& lines, MimeHeader& header) {
@@ -102,9 +110,30 @@ class ArticleRenderer {
   void RenderPart(const MimePart& part) {
     if (part.header.IsText() && (part.whole || part.header.subtype == "plain")) {
       RenderText(part);
+    } else if (IsEnclosedMessage(part.header) && m_depth < kMaxEnclosedDepth) {
+      RenderEnclosedMessage(part);
     } else {
       RenderSummary(part);
     }
+  }
+
+  // A message sent on inside this one (a forward, a digest's entry), in
+  // the plain form that can be shown as it lies.
+  static bool IsEnclosedMessage(const MimeHeader& header) {
+    return header.type == "message" && header.subtype == "rfc822" &&
+           header.encoding == TransferEncoding::kIdentity;
+  }
+
+  // The line that names the part, then the message's header and body, as
+  // the article's are shown.
+  void RenderEnclosedMessage(const MimePart& part) {
+    std::string text = PartName(part.header);
+    text += ']';
+    AppendVisible(text, m_out);
+    EndLine();
+    ++m_depth;
+    RenderMessage(part.begin, part.end);
+    --m_depth;
   }
 
   // Text in UTF-8 or ASCII that is valid as it is needs no decoder: it is
@@ -307,26 +336,32 @@ class ArticleRenderer {
       }
     }
     if (part.header.encoding == TransferEncoding::kBase64) size = Base64DecodedSize(size);
+    std::string text = PartName(part.header);
+    text += " " + std::to_string(size) + " bytes]";
+    AppendVisible(text, m_out);
+    EndLine();
+  }
+
+  // "[type/subtype name" of a part, as UTF-8 that is yet to be made visible.
+  static std::string PartName(const MimeHeader& header) {
     // The type is the server's bytes: decoded as any raw text is.
     std::string text;
-    DecodeGuessed("[" + part.header.type + "/" + part.header.subtype, text);
-    if (!part.header.fileName.empty()) {
+    DecodeGuessed("[" + header.type + "/" + header.subtype, text);
+    if (!header.fileName.empty()) {
       text += ' ';
-      const MimeHeader& header = part.header;
       // A name in the charset RFC 2231 gave it, else as header text is.
       if (header.fileNameCharset.empty() ||
           !DecodeCharset(header.fileNameCharset, header.fileName, text)) {
         DecodeHeaderText(header.fileName, text);
       }
     }
-    text += " " + std::to_string(size) + " bytes]";
-    AppendVisible(text, m_out);
-    EndLine();
+    return text;
   }
 
   std::string_view m_article;
   const RenderedPiece& m_piece;
   std::string m_out;
+  int m_depth = 0;  // of the message being shown in the article
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -185,6 +186,89 @@ TEST(RenderArticle, DropsAByteOrderMarkAtTheStartOfAUtf8Part) {
   EXPECT_EQ(Rendered(Stored({"Content-Type: multipart/mixed; boundary=b", "", "--b", "",
                              bom + "one", "--b", "", bom + "two", "--b--"})),
             "Content-Type: multipart/mixed; boundary=b\n\none\ntwo\n");
+}
+
+// A message enclosed in a part, or as the whole body, is shown as the
+// article is: its header's words decoded, its own parts, its dot-stuffing
+// undone.
+TEST(RenderArticle, ShowsAnEnclosedMessageInline) {
+  EXPECT_EQ(Rendered(Stored({
+                "Subject: Fwd",
+                "Content-Type: multipart/mixed; boundary=b",
+                "",
+                "--b",
+                "",
+                "see below",
+                "--b",
+                "Content-Type: message/rfc822; name=fwd.eml",
+                "",
+                "From: =?UTF-8?B?5bGx55Sw?= <a@b>",
+                "Subject: inner \x1b[2J",
+                "Content-Type: multipart/alternative; boundary=b2",
+                "",
+                "--b2",
+                "Content-Type: text/plain; charset=ISO-2022-JP",
+                "",
+                "\x1b$BK\\J8\x1b(B",
+                "..dot",
+                "--b2",
+                "Content-Type: text/html",
+                "",
+                "<p>x</p>",
+                "--b2--",
+                "--b",
+                "",
+                "after",
+                "--b--",
+            })),
+            u8"Subject: Fwd\n"
+            u8"Content-Type: multipart/mixed; boundary=b\n\n"
+            u8"see below\n"
+            u8"[message/rfc822 fwd.eml]\n"
+            u8"From: 山田 <a@b>\n"
+            u8"Subject: inner ^[[2J\n"
+            u8"Content-Type: multipart/alternative; boundary=b2\n\n"
+            u8"本文\n.dot\n"
+            u8"[text/html 10 bytes]\n"
+            u8"after\n");
+  EXPECT_EQ(Rendered(Stored({"Content-Type: message/rfc822", "", "Subject: inner", "", "body"})),
+            "Content-Type: message/rfc822\n\n[message/rfc822]\nSubject: inner\n\nbody\n");
+  // Only a header: what came of it.
+  EXPECT_EQ(Rendered(Stored({"Content-Type: message/rfc822", "", "Subject: inner"})),
+            "Content-Type: message/rfc822\n\n[message/rfc822]\nSubject: inner\n");
+  // Encoded, against the rules: one line.
+  EXPECT_EQ(Rendered(Stored({"Content-Type: message/rfc822", "Content-Transfer-Encoding: base64",
+                             "", "U3ViamVjdDogeA0KDQp5DQo="})),
+            "Content-Type: message/rfc822\nContent-Transfer-Encoding: base64\n\n"
+            "[message/rfc822 17 bytes]\n");
+}
+
+// Messages enclosed in messages: up to the bound of 16 inline, deeper
+// ones one line, one level under, at and over the bound, and far deeper
+// than any reader nests them, so that the stack is never at stake.
+TEST(RenderArticle, MessagesNestedDeeperThanTheBoundAreOneLine) {
+  constexpr int kBound = 16;
+  const std::string field = "Content-Type: message/rfc822";
+  for (const int depth : {kBound - 1, kBound, kBound + 1, 100000}) {
+    // Each field the header of the message that encloses the next; the
+    // deepest holds only "deepest".
+    std::vector<std::string> lines = {"Subject: s"};
+    for (int i = 0; i < depth; ++i) {
+      lines.push_back(field);
+      lines.push_back("");
+    }
+    lines.push_back("deepest");
+    std::string expected = "Subject: s\n";
+    for (int i = 0; i < std::min(depth, kBound); ++i) expected += field + "\n\n[message/rfc822]\n";
+    if (depth <= kBound) {
+      expected += "deepest\n";
+    } else {
+      const std::size_t rest = static_cast<std::size_t>(depth - kBound - 1) * (field.size() + 4) +
+                               std::string("deepest\r\n").size();
+      expected += field + "\n\n[message/rfc822 " + std::to_string(rest) + " bytes]\n";
+    }
+    EXPECT_EQ(Rendered(Stored(lines)), expected) << depth;
+  }
 }
 
 TEST(RenderArticle, ControlsFromTheServerAreShownAndInvalidBytesReplaced) {
