@@ -191,7 +191,7 @@ std::string ParameterOf(std::string_view value, std::string_view name, std::stri
     if (PieceOf(parameter, wanted, piece)) pieces.push_back(piece);
   }
   // The pieces joined by their numbers, whatever order they came in; of two
-  // with one number the first; a missing number leaves a gap.
+  // with one number the first; where one is missing, the rest close up.
   std::stable_sort(pieces.begin(), pieces.end(),
                    [](const Piece& a, const Piece& b) { return a.number < b.number; });
   std::string joined;
@@ -231,14 +231,19 @@ void MimeHeader::TakeField(std::string_view field) {
 
 namespace {
 
+// The header of a multipart's body shown as text: text/plain, in the
+// multipart's charset and transfer encoding.
+MimeHeader TextHeader(std::string charset, TransferEncoding encoding) {
+  MimeHeader text;
+  text.charset = std::move(charset);
+  text.encoding = encoding;
+  return text;
+}
+
 // What a part's header is taken for: a multipart with no boundary, whose
 // parts cannot be found, is text.
 MimeHeader PartHeader(const MimeHeader& header) {
-  if (header.type != "multipart") return header;
-  MimeHeader text;
-  text.charset = header.charset;
-  text.encoding = header.encoding;
-  return text;
+  return header.type == "multipart" ? TextHeader(header.charset, header.encoding) : header;
 }
 
 // The walk over the lines of a multipart body.
@@ -366,25 +371,22 @@ class PartFinder {
   // Closes the innermost frame at |at|. A multipart in which no part was
   // found (its boundary never came) is its body, shown as text.
   void Pop(std::size_t at) {
-    const Frame& top = m_frames.back();
+    Frame& top = m_frames.back();
     if (top.shadowed == kNone) {
       m_byBoundary.erase(top.boundary);
     } else {
       m_byBoundary[top.boundary] = top.shadowed;
     }
-    const bool yielded = top.yielded;
-    MimePart body{MimeHeader(), top.begin, at, false};
-    if (!yielded) {
-      body.header.charset = top.charset;
-      body.header.encoding = top.encoding;
+    if (top.yielded) {
+      m_frames.pop_back();
+      // Its parts are the enclosing frame's too.
+      if (!m_frames.empty()) m_frames.back().yielded = true;
+      return;
     }
+    const MimePart body{TextHeader(std::move(top.charset), top.encoding), top.begin, at,
+                        m_frames.size() == 1};
     m_frames.pop_back();
-    if (!yielded) {
-      body.whole = m_frames.empty();
-      Visit(body);
-    } else if (!m_frames.empty()) {
-      m_frames.back().yielded = true;
-    }
+    Visit(body);
   }
 
   std::string_view m_text;
