@@ -39,18 +39,26 @@ class ArticleRenderer {
       : m_article(article), m_piece(piece) {}
 
   void Render() {
-    ArticleLines lines(m_article);
-    MimeHeader header;
-    const bool hasBody = RenderHeader(lines, header);
-    if (hasBody) {
-      m_out += '\n';
-      VisitParts(m_article, lines.Offset(), header,
-                 [this](const MimePart& part) { RenderPart(part); });
-    }
+    RenderMessage(0, m_article.size());
     if (!m_out.empty()) m_piece(m_out);
   }
 
  private:
+  // How deep messages enclosed in messages are shown inline; one deeper is
+  // a summary line, so that no nesting can take the call stack.
+  static constexpr int kMaxEnclosedDepth = 16;
+
+  // The message whose lines run from |begin| to |end|: its header, and its
+  // body by its parts.
+  void RenderMessage(std::size_t begin, std::size_t end) {
+    ArticleLines lines(m_article, begin, end);
+    MimeHeader header;
+    if (!RenderHeader(lines, header)) return;
+    EndLine();
+    VisitParts(m_article.substr(0, end), lines.Offset(), header,
+               [this](const MimePart& part) { RenderPart(part); });
+  }
+
   // Renders the header fields up to the empty line; true when that line
   // came, a body following it.
   bool RenderHeader(ArticleLines& lines, MimeHeader& header) {
@@ -102,9 +110,30 @@ class ArticleRenderer {
   void RenderPart(const MimePart& part) {
     if (part.header.IsText() && (part.whole || part.header.subtype == "plain")) {
       RenderText(part);
+    } else if (IsEnclosedMessage(part.header) && m_depth < kMaxEnclosedDepth) {
+      RenderEnclosedMessage(part);
     } else {
       RenderSummary(part);
     }
+  }
+
+  // A message sent on inside this one (a forward, a digest's entry), in
+  // the plain form that can be shown as it lies.
+  static bool IsEnclosedMessage(const MimeHeader& header) {
+    return header.type == "message" && header.subtype == "rfc822" &&
+           header.encoding == TransferEncoding::kIdentity;
+  }
+
+  // The line that names the part, then the message's header and body, as
+  // the article's are shown.
+  void RenderEnclosedMessage(const MimePart& part) {
+    std::string text = PartName(part.header);
+    text += ']';
+    AppendVisible(text, m_out);
+    EndLine();
+    ++m_depth;
+    RenderMessage(part.begin, part.end);
+    --m_depth;
   }
 
   // Text in UTF-8 or ASCII that is valid as it is needs no decoder: it is
@@ -144,16 +173,26 @@ class ArticleRenderer {
     return decoder;
   }
 
+  // The byte order mark that some writers put before UTF-8 text: no
+  // character of it, and not shown.
+  static constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+
+  static bool StartsWithByteOrderMark(Unicode unicode, std::string_view text) {
+    return unicode == Unicode::kUtf8 && text.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+  }
+
   void RenderText(const MimePart& part) {
     if (part.header.encoding == TransferEncoding::kIdentity) {
       RenderIdentityText(part);
       return;
     }
-    std::string bytes = TransferDecoded(part);
+    const std::string bytes = TransferDecoded(part);
     Unicode unicode;
     bool asIs;
     std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, bytes, unicode, asIs);
     std::string_view rest = bytes;
+    if (StartsWithByteOrderMark(unicode, rest)) rest.remove_prefix(kByteOrderMark.size());
+    const bool ends = rest.empty() || rest.back() == '\n';
     std::string text;
     // UTF-8 and ASCII are checked a piece at a time, each piece ending at
     // a line end: a piece that is valid as it is is shown as it is, one
@@ -180,22 +219,29 @@ class ArticleRenderer {
       if (rest.empty()) decoder->Finish(text);
       Show(text);
     }
-    if (!bytes.empty() && bytes.back() != '\n') EndLine();
+    if (!ends) EndLine();
   }
 
   // Lines as they came, gathered a piece at a time and decoded together.
   void RenderIdentityText(const MimePart& part) {
     Unicode unicode;
     bool asIs;
-    std::unique_ptr<platform::TextDecoder> decoder =
-        DecoderFor(part.header, m_article.substr(part.begin, part.end - part.begin), unicode, asIs);
+    const std::string_view body = m_article.substr(part.begin, part.end - part.begin);
+    std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, body, unicode, asIs);
     ArticleLines lines(m_article, part.begin, part.end);
     std::string_view line;
-    if (asIs || IsAsIs(unicode, m_article.substr(part.begin, part.end - part.begin))) {
+    // The first line without the mark (a line that starts with it starts
+    // with no period: the server stuffed none before it).
+    const bool marked = StartsWithByteOrderMark(unicode, body);
+    if (asIs || IsAsIs(unicode, body)) {
+      if (marked && lines.Next(line)) {
+        AppendVisible(line.substr(kByteOrderMark.size()), m_out);
+        EndLine();
+      }
       // Shown from where the lines lie, with no copy between, in pieces
       // that end where a line does.
       const std::string_view text = m_article.substr(0, part.end);
-      for (std::size_t at = part.begin; at < text.size();) {
+      for (std::size_t at = lines.Offset(); at < text.size();) {
         at = AppendVisibleLines(text, at, m_out, kRenderedPieceBytes);
         if (m_out.size() >= kRenderedPieceBytes) {
           m_piece(m_out);
@@ -206,7 +252,9 @@ class ArticleRenderer {
     }
     std::string gathered;
     std::string text;
-    for (bool more = lines.Next(line); more;) {
+    bool more = lines.Next(line);
+    if (more && marked) line.remove_prefix(kByteOrderMark.size());
+    while (more) {
       gathered.append(line);
       gathered += '\n';
       more = lines.Next(line);
@@ -284,27 +332,36 @@ class ArticleRenderer {
         continue;
       }
       for (char c : line) {
-        const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                              (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (alphabet) ++size;
+        if (IsBase64Alphabet(c)) ++size;
       }
     }
     if (part.header.encoding == TransferEncoding::kBase64) size = Base64DecodedSize(size);
-    // The type is the server's bytes: decoded as any raw text is.
-    std::string text;
-    DecodeGuessed("[" + part.header.type + "/" + part.header.subtype, text);
-    if (!part.header.fileName.empty()) {
-      text += ' ';
-      DecodeHeaderText(part.header.fileName, text);
-    }
+    std::string text = PartName(part.header);
     text += " " + std::to_string(size) + " bytes]";
     AppendVisible(text, m_out);
     EndLine();
   }
 
+  // "[type/subtype name" of a part, as UTF-8 that is yet to be made visible.
+  static std::string PartName(const MimeHeader& header) {
+    // The type is the server's bytes: decoded as any raw text is.
+    std::string text;
+    DecodeGuessed("[" + header.type + "/" + header.subtype, text);
+    if (!header.fileName.empty()) {
+      text += ' ';
+      // A name in the charset RFC 2231 gave it, else as header text is.
+      if (header.fileNameCharset.empty() ||
+          !DecodeCharset(header.fileNameCharset, header.fileName, text)) {
+        DecodeHeaderText(header.fileName, text);
+      }
+    }
+    return text;
+  }
+
   std::string_view m_article;
   const RenderedPiece& m_piece;
   std::string m_out;
+  int m_depth = 0;  // of the message being shown in the article
 };
 
 }  // namespace

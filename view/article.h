@@ -1,9 +1,10 @@
 // A whole article rendered for a person: the header fields unfolded, with
 // their encoded words decoded; the body by its MIME structure, each text
 // part undone of its transfer encoding and made Unicode from its charset
-// (guessed where it names none); every other part one line; control
-// characters visible; the server's dot-stuffing undone and its closing "."
-// line left out.
+// (guessed where it names none); a message enclosed in it (message/rfc822)
+// after a line that names it, shown as the article is, nested up to a
+// bound; every other part one line; control characters visible; the
+// server's dot-stuffing undone and its closing "." line left out.
 #pragma once
 
 #include <cstddef>

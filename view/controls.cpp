@@ -12,13 +12,16 @@ namespace view {
 
 namespace {
 
-// The bytes that may need showing: C0 controls, DEL, and the first byte
-// (0xC2) of a C1 control in UTF-8. With |lineFeeds| LF is not one of them.
+// The bytes that may need showing: C0 controls, DEL, the first byte (0xC2)
+// of a C1 control in UTF-8 and the first byte (0xE2) of a direction or
+// separator character. With |lineFeeds| LF is not one of them.
 struct SpecialBytes {
   bool special[2][256];
   constexpr SpecialBytes() : special() {
     for (int feeds = 0; feeds < 2; ++feeds) {
-      for (int c = 0; c < 256; ++c) special[feeds][c] = c < 0x20 || c == 0x7f || c == 0xc2;
+      for (int c = 0; c < 256; ++c) {
+        special[feeds][c] = c < 0x20 || c == 0x7f || c == 0xc2 || c == 0xe2;
+      }
       special[feeds][static_cast<int>('\t')] = false;
     }
     special[1][static_cast<int>('\n')] = false;
@@ -34,21 +37,23 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 constexpr bool HasZeroByte(std::uint64_t word) { return ((word - kOnes) & ~word & kHighBits) != 0; }
 
 // Whether one of the eight bytes of |word| may need showing: below 0x20,
-// 0x7F or 0xC2.
+// 0x7F, 0xC2 or 0xE2.
 constexpr bool MayHoldSpecial(std::uint64_t word) {
   return ((word - 0x20 * kOnes) & ~word & kHighBits) != 0 || HasZeroByte(word ^ (0x7f * kOnes)) ||
-         HasZeroByte(word ^ (0xc2 * kOnes));
+         HasZeroByte(word ^ (0xc2 * kOnes)) || HasZeroByte(word ^ (0xe2 * kOnes));
 }
 
 #if defined(__SSE2__) && defined(__GNUC__)
-// Sixteen bytes at a time: a mask of those below 0x20, 0x7F or 0xC2 (TAB
-// and LF among them, which the caller looks at byte by byte).
+// Sixteen bytes at a time: a mask of those below 0x20, 0x7F, 0xC2 or 0xE2
+// (TAB and LF among them, which the caller looks at byte by byte).
 inline unsigned SpecialMask(const unsigned char* at) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(v, _mm_set1_epi8(0x1f)), v);
   const __m128i del = _mm_cmpeq_epi8(v, _mm_set1_epi8(0x7f));
   const __m128i c2 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xc2)));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, del), c2)));
+  const __m128i e2 = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xe2)));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(controls, del), _mm_or_si128(c2, e2))));
 }
 #endif
 
@@ -85,28 +90,60 @@ std::size_t NextSpecial(std::string_view text, std::size_t from, bool lineFeeds)
 
 namespace {
 
-// Appends the control at utf8[at] as it is shown (or a lone 0xC2 as it is);
-// returns where the text after it begins.
-std::size_t AppendShownControl(std::string_view utf8, std::size_t at, std::string& out) {
+// The characters after U+2000 that are shown by their number: those that
+// turn the direction of the text around them (so that a line reads
+// otherwise than it is), and the line and paragraph separators.
+bool IsShownFormatCharacter(unsigned codePoint) {
+  return codePoint == 0x200e || codePoint == 0x200f ||
+         (codePoint >= 0x2028 && codePoint <= 0x202e) ||
+         (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
+bool IsContinuationByte(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
+
+// "<U+XXXX>".
+void AppendCodePoint(unsigned codePoint, std::string& out) {
   static const char kHex[] = "0123456789ABCDEF";
-  const unsigned char c = static_cast<unsigned char>(utf8[at]);
-  std::size_t i = at + 1;
-  if (c == 0xc2) {
-    const unsigned char next = i < utf8.size() ? static_cast<unsigned char>(utf8[i]) : 0;
-    if (next >= 0x80 && next <= 0x9f) {
-      out.append("<U+00");
-      out += kHex[next >> 4];
-      out += kHex[next & 0xf];
-      out += '>';
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  } else {
-    out += '^';
-    out += c == 0x7f ? '?' : static_cast<char>(c + 0x40);
+  out.append("<U+");
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(codePoint >> shift) & 0xf];
+  out += '>';
+}
+
+// The code point of the UTF-8 character of |length| bytes at utf8[at], or
+// 0 when the bytes there are none (cut short, or no continuation bytes).
+unsigned CodePointAt(std::string_view utf8, std::size_t at, std::size_t length) {
+  if (utf8.size() - at < length) return 0;
+  const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+  unsigned codePoint = lead & (0x7fu >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[at + i]);
+    if (!IsContinuationByte(c)) return 0;
+    codePoint = (codePoint << 6) | (c & 0x3fu);
   }
-  return i;
+  return codePoint;
+}
+
+// Appends the special byte at utf8[at] as it is shown: a control, or the
+// character it starts when that is a C1 control or one that
+// IsShownFormatCharacter names; any other character that it starts goes
+// on as it is. Returns where the text after what it appended begins.
+std::size_t AppendShownControl(std::string_view utf8, std::size_t at, std::string& out) {
+  const unsigned char c = static_cast<unsigned char>(utf8[at]);
+  if (c == 0xc2 || c == 0xe2) {
+    const std::size_t length = c == 0xc2 ? 2 : 3;
+    const unsigned codePoint = CodePointAt(utf8, at, length);
+    const bool shown =
+        c == 0xc2 ? codePoint >= 0x80 && codePoint <= 0x9f : IsShownFormatCharacter(codePoint);
+    if (!shown) {
+      out += static_cast<char>(c);
+      return at + 1;
+    }
+    AppendCodePoint(codePoint, out);
+    return at + length;
+  }
+  out += '^';
+  out += c == 0x7f ? '?' : static_cast<char>(c + 0x40);
+  return at + 1;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Control characters made visible, so that what a server sends cannot drive
 // the terminal: no escape sequence, cursor move, title or clipboard change,
-// and no query that makes the terminal answer into the reader's input.
+// no query that makes the terminal answer into the reader's input, and no
+// turn of the text's direction.
 #pragma once
 
 #include <string>
@@ -10,8 +11,12 @@ namespace view {
 
 // Appends |utf8| to |out| with each control character other than TAB shown
 // as less shows it: C0 controls and DEL in caret notation (ESC is ^[, CR
-// ^M, DEL ^?), C1 controls (U+0080 to U+009F) as <U+009B>. An LF stays an
-// LF when |lineFeeds| is true, else it is ^J.
+// ^M, DEL ^?), C1 controls (U+0080 to U+009F) as <U+009B>. The characters
+// that change the direction of text (U+200E, U+200F, U+202A to U+202E,
+// U+2066 to U+2069), with which a line can be made to read otherwise than
+// it is, and the line and paragraph separators U+2028 and U+2029 are shown
+// the same way, <U+202E>. An LF stays an LF when |lineFeeds| is true, else
+// it is ^J.
 void AppendVisible(std::string_view utf8, std::string& out, bool lineFeeds = false);
 
 // Appends the lines of an article's text from |from| (where a line begins)

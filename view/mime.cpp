@@ -1,8 +1,10 @@
 #include "mime.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "article_lines.h"
+#include "transfer.h"
 #include "unfold.h"
 
 namespace view {
@@ -27,6 +29,41 @@ std::string_view Trimmed(std::string_view text) {
 
 bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
 
+// |value| with each comment (RFC 5322, 3.2.2: "(...)", nested, with
+// backslash quoting) made one space, as a comment separates what is around
+// it; quoted strings are kept as they are. A comment that is not closed
+// runs to the end.
+std::string WithoutComments(std::string_view value) {
+  if (value.find('(') == std::string_view::npos) return std::string(value);
+  std::string kept;
+  kept.reserve(value.size());
+  int depth = 0;
+  bool quoted = false;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (depth == 0 && !quoted && c == '(') {
+      depth = 1;
+      kept += ' ';
+    } else if (depth > 0) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '(') {
+        ++depth;
+      } else if (c == ')') {
+        --depth;
+      }
+    } else {
+      kept += c;
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (c == '\\' && quoted && i + 1 < value.size()) {
+        kept += value[++i];
+      }
+    }
+  }
+  return kept;
+}
+
 // The parameters of a value, split at the ';' outside quotes, each
 // "name=value" with the value unquoted.
 struct Parameter {
@@ -34,7 +71,8 @@ struct Parameter {
   std::string value;
 };
 
-std::vector<Parameter> Parameters(std::string_view value) {
+std::vector<Parameter> Parameters(std::string_view commented) {
+  const std::string value = WithoutComments(commented);
   std::vector<Parameter> parameters;
   std::size_t i = value.find(';');
   while (i != std::string_view::npos && i < value.size()) {
@@ -65,32 +103,69 @@ std::vector<Parameter> Parameters(std::string_view value) {
   return parameters;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// RFC 2231's charset'lang' before the %XX of an encoded value (the only
+// one, or the first piece): taken off |text|, the charset returned. Empty,
+// with |text| as it was, when there is none.
+std::string TakeCharsetAndLanguage(std::string_view& text) {
+  const std::size_t quote = text.find('\'');
+  const std::size_t second = quote == std::string_view::npos ? quote : text.find('\'', quote + 1);
+  if (second == std::string_view::npos) return std::string();
+  std::string charset(text.substr(0, quote));
+  text.remove_prefix(second + 1);
+  return charset;
 }
 
-// RFC 2231's %XX made bytes; with |first|, the charset'lang' before them
-// is dropped.
-std::string PercentDecoded(std::string_view text, bool first) {
-  if (first) {
-    const std::size_t quote = text.find('\'');
-    const std::size_t second = quote == std::string_view::npos ? quote : text.find('\'', quote + 1);
-    if (second != std::string_view::npos) text.remove_prefix(second + 1);
-  }
+// RFC 2231's %XX made bytes.
+std::string PercentDecoded(std::string_view text) {
   std::string bytes;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-        HexValue(text[i + 2]) >= 0) {
-      bytes += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+    const int byte = text[i] == '%' && i + 2 < text.size() ? HexByte(text.substr(i + 1)) : -1;
+    if (byte >= 0) {
+      bytes += static_cast<char>(byte);
       i += 2;
     } else {
       bytes += text[i];
     }
   }
   return bytes;
+}
+
+// The bytes of an encoded value, |first| when it may begin with a charset
+// and language, which go to |charset|.
+std::string EncodedValue(std::string_view text, bool first, std::string* charset) {
+  if (first) {
+    std::string named = TakeCharsetAndLanguage(text);
+    if (charset != nullptr) *charset = std::move(named);
+  }
+  return PercentDecoded(text);
+}
+
+// One piece of a value that RFC 2231 continues over name*0, name*1...
+struct Piece {
+  unsigned long number;
+  bool encoded;  // name*N*=
+  const std::string* value;
+};
+
+// A piece's number: the digits after "name*" (and before a last '*'); more
+// digits than any real value has are no number.
+constexpr std::size_t kMaxPieceDigits = 9;
+
+bool PieceOf(const Parameter& parameter, const std::string& wanted, Piece& piece) {
+  if (parameter.name.size() <= wanted.size() + 1 ||
+      parameter.name.compare(0, wanted.size(), wanted) != 0 || parameter.name[wanted.size()] != '*')
+    return false;
+  std::string_view digits = std::string_view(parameter.name).substr(wanted.size() + 1);
+  piece.encoded = digits.back() == '*';
+  if (piece.encoded) digits.remove_suffix(1);
+  if (digits.empty() || digits.size() > kMaxPieceDigits ||
+      digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  piece.number = 0;
+  for (char digit : digits)
+    piece.number = piece.number * 10 + static_cast<unsigned long>(digit - '0');
+  piece.value = &parameter.value;
+  return true;
 }
 
 // The MIME type before the first ';', split at '/'.
@@ -104,47 +179,72 @@ void TakeType(std::string_view value, MimeHeader& header) {
 
 }  // namespace
 
-std::string ParameterOf(std::string_view value, std::string_view name) {
+std::string ParameterOf(std::string_view value, std::string_view name, std::string* charset) {
+  if (charset != nullptr) charset->clear();
   const std::string wanted = Lower(name);
-  std::string joined;
-  bool found = false;
-  for (const Parameter& parameter : Parameters(value)) {
+  const std::vector<Parameter> parameters = Parameters(value);
+  std::vector<Piece> pieces;
+  for (const Parameter& parameter : parameters) {
     if (parameter.name == wanted) return parameter.value;
-    if (parameter.name == wanted + "*") return PercentDecoded(parameter.value, true);
-    // Continuations: name*0, name*1*, ... in the order they come.
-    if (parameter.name.rfind(wanted + "*", 0) != 0) continue;
-    std::string_view rest = std::string_view(parameter.name).substr(wanted.size() + 1);
-    const bool encoded = !rest.empty() && rest.back() == '*';
-    if (encoded) rest.remove_suffix(1);
-    if (rest.empty() || rest.find_first_not_of("0123456789") != std::string_view::npos) continue;
-    joined += encoded ? PercentDecoded(parameter.value, rest == "0") : parameter.value;
-    found = true;
+    if (parameter.name == wanted + "*") return EncodedValue(parameter.value, true, charset);
+    Piece piece;
+    if (PieceOf(parameter, wanted, piece)) pieces.push_back(piece);
   }
-  return found ? joined : std::string();
+  // The pieces joined by their numbers, whatever order they came in; of two
+  // with one number the first; where one is missing, the rest close up.
+  std::stable_sort(pieces.begin(), pieces.end(),
+                   [](const Piece& a, const Piece& b) { return a.number < b.number; });
+  std::string joined;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& piece = pieces[i];
+    if (i > 0 && pieces[i - 1].number == piece.number) continue;
+    joined += piece.encoded ? EncodedValue(*piece.value, piece.number == 0, charset) : *piece.value;
+  }
+  return joined;
 }
 
 void MimeHeader::TakeField(std::string_view field) {
   const std::size_t colon = field.find(':');
   if (colon == std::string_view::npos) return;
   const std::string_view name = Trimmed(field.substr(0, colon));
-  const std::string_view value = Trimmed(field.substr(colon + 1));
+  const std::string uncommented = WithoutComments(field.substr(colon + 1));
+  const std::string_view value = Trimmed(uncommented);
   if (SameName(name, "Content-Type")) {
     TakeType(value, *this);
     charset = ParameterOf(value, "charset");
     boundary = ParameterOf(value, "boundary");
-    if (fileName.empty()) fileName = ParameterOf(value, "name");
+    if (fileName.empty()) fileName = ParameterOf(value, "name", &fileNameCharset);
   } else if (SameName(name, "Content-Transfer-Encoding")) {
     const std::string encodingName = Lower(value);
     encoding = encodingName == "base64"             ? TransferEncoding::kBase64
                : encodingName == "quoted-printable" ? TransferEncoding::kQuotedPrintable
                                                     : TransferEncoding::kIdentity;
   } else if (SameName(name, "Content-Disposition")) {
-    const std::string name = ParameterOf(value, "filename");
-    if (!name.empty()) fileName = name;
+    std::string nameCharset;
+    std::string name = ParameterOf(value, "filename", &nameCharset);
+    if (!name.empty()) {
+      fileName = std::move(name);
+      fileNameCharset = std::move(nameCharset);
+    }
   }
 }
 
 namespace {
+
+// The header of a multipart's body shown as text: text/plain, in the
+// multipart's charset and transfer encoding.
+MimeHeader TextHeader(std::string charset, TransferEncoding encoding) {
+  MimeHeader text;
+  text.charset = std::move(charset);
+  text.encoding = encoding;
+  return text;
+}
+
+// What a part's header is taken for: a multipart with no boundary, whose
+// parts cannot be found, is text.
+MimeHeader PartHeader(const MimeHeader& header) {
+  return header.type == "multipart" ? TextHeader(header.charset, header.encoding) : header;
+}
 
 // The walk over the lines of a multipart body.
 class PartFinder {
@@ -164,12 +264,17 @@ class PartFinder {
       }
     }
     EndPart(lines.Offset());
+    while (!m_frames.empty()) Pop(lines.Offset());
   }
 
  private:
   struct Frame {
     std::string boundary;
     std::size_t shadowed;  // the frame the same boundary named before, or kNone
+    std::size_t begin;     // of the multipart's body
+    std::string charset;   // and encoding: the multipart's, for its body shown as text
+    TransferEncoding encoding;
+    bool yielded;  // whether a part was found in it
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
@@ -178,13 +283,13 @@ class PartFinder {
   void Open(const MimeHeader& header, std::size_t begin) {
     m_inHeader = false;
     if (!header.IsMultipart()) {
-      m_part = {header, begin, begin, m_frames.empty()};
+      m_part = {PartHeader(header), begin, begin, m_frames.empty()};
       m_inPart = true;
       return;
     }
     const auto found = m_byBoundary.find(header.boundary);
     const std::size_t shadowed = found == m_byBoundary.end() ? kNone : found->second;
-    m_frames.push_back({header.boundary, shadowed});
+    m_frames.push_back({header.boundary, shadowed, begin, header.charset, header.encoding, false});
     m_byBoundary[header.boundary] = m_frames.size() - 1;
     m_inPart = false;
   }
@@ -214,9 +319,9 @@ class PartFinder {
     const std::size_t frame = FrameOf(line, closes);
     EndPart(at);
     // The frames inside this one end with it, closed or not.
-    while (m_frames.size() > frame + 1) Pop();
+    while (m_frames.size() > frame + 1) Pop(at);
     if (closes) {
-      Pop();
+      Pop(at);
       m_inHeader = false;
       return;
     }
@@ -246,7 +351,7 @@ class PartFinder {
   void EndPart(std::size_t at) {
     if (m_inPart) {
       m_part.end = at;
-      m_visit(m_part);
+      Visit(m_part);
     }
     m_inPart = false;
     if (m_inHeader) {
@@ -254,18 +359,34 @@ class PartFinder {
       // is there is its header, and its body is empty.
       m_inHeader = false;
       TakeField();
-      m_visit({m_header, m_headerEnd, m_headerEnd, false});
+      Visit({PartHeader(m_header), m_headerEnd, m_headerEnd, false});
     }
   }
 
-  void Pop() {
-    const Frame& top = m_frames.back();
+  void Visit(const MimePart& part) {
+    if (!m_frames.empty()) m_frames.back().yielded = true;
+    m_visit(part);
+  }
+
+  // Closes the innermost frame at |at|. A multipart in which no part was
+  // found (its boundary never came) is its body, shown as text.
+  void Pop(std::size_t at) {
+    Frame& top = m_frames.back();
     if (top.shadowed == kNone) {
       m_byBoundary.erase(top.boundary);
     } else {
       m_byBoundary[top.boundary] = top.shadowed;
     }
+    if (top.yielded) {
+      m_frames.pop_back();
+      // Its parts are the enclosing frame's too.
+      if (!m_frames.empty()) m_frames.back().yielded = true;
+      return;
+    }
+    const MimePart body{TextHeader(std::move(top.charset), top.encoding), top.begin, at,
+                        m_frames.size() == 1};
     m_frames.pop_back();
+    Visit(body);
   }
 
   std::string_view m_text;
@@ -291,7 +412,7 @@ std::vector<MimePart> FindParts(std::string_view text, std::size_t begin, const 
 void VisitParts(std::string_view text, std::size_t begin, const MimeHeader& top,
                 const PartVisitor& visit) {
   if (!top.IsMultipart()) {
-    visit({top, begin, text.size(), true});
+    visit({PartHeader(top), begin, text.size(), true});
     return;
   }
   PartFinder(text, visit).Walk(begin, top);

@@ -16,9 +16,10 @@ enum class TransferEncoding { kIdentity, kBase64, kQuotedPrintable };
 struct MimeHeader {
   std::string type = "text";  // in lower case
   std::string subtype = "plain";
-  std::string charset;   // as given; empty when none is
-  std::string boundary;  // of a multipart body
-  std::string fileName;  // Content-Disposition's filename, else Content-Type's name
+  std::string charset;          // as given; empty when none is
+  std::string boundary;         // of a multipart body
+  std::string fileName;         // Content-Disposition's filename, else Content-Type's name
+  std::string fileNameCharset;  // what RFC 2231 names for fileName; empty when nothing does
   TransferEncoding encoding = TransferEncoding::kIdentity;
 
   bool IsMultipart() const { return type == "multipart" && !boundary.empty(); }
@@ -26,15 +27,20 @@ struct MimeHeader {
 
   // Takes in one unfolded header field, "Name: value"; other fields than
   // Content-Type, Content-Transfer-Encoding and Content-Disposition change
-  // nothing.
+  // nothing. Names and values are read in any case, and comments in values
+  // ("base64 (binary)") are ignored.
   void TakeField(std::string_view field);
 };
 
 // The value of the parameter |name| of a Content-Type or
-// Content-Disposition value (after its first ';'), unquoted; RFC 2231's
-// name*=charset'lang'%XX and name*0, name*1... made one, as its raw bytes
-// (the caller decodes them). Empty when absent.
-std::string ParameterOf(std::string_view value, std::string_view name);
+// Content-Disposition value (after its first ';'), unquoted, comments
+// outside quotes ignored; RFC 2231's name*=charset'lang'%XX and name*0,
+// name*1... (joined by their numbers, in whatever order they come) made
+// one, as its raw bytes (the caller decodes them). The charset that
+// name*= or name*0*= names goes to |charset| (empty when none does). Empty
+// when absent.
+std::string ParameterOf(std::string_view value, std::string_view name,
+                        std::string* charset = nullptr);
 
 // One part of a body that is no multipart: what its header says, and where
 // its lines are in the article's text.
@@ -50,7 +56,10 @@ struct MimePart {
 // the order they come. A multipart part nested in another is walked in the
 // same loop, with a stack of the open boundaries, so that depth costs
 // memory in proportion to the input and never the call stack. Preambles,
-// epilogues and the delimiter lines are no part.
+// epilogues and the delimiter lines are no part. A multipart in which no
+// part is found (its boundary never comes, or it names none) is one part
+// of type text/plain: its whole body, up to its closing delimiter or the
+// outer one that ends it.
 std::vector<MimePart> FindParts(std::string_view text, std::size_t begin, const MimeHeader& top);
 
 // The same, each part handed to |visit| as soon as its end is known, so that

@@ -49,6 +49,17 @@ constexpr std::array<std::uint32_t, 256> kGroup12 = MakeGroupValues(12);
 constexpr std::array<std::uint32_t, 256> kGroup6 = MakeGroupValues(6);
 constexpr std::array<std::uint32_t, 256> kGroup0 = MakeGroupValues(0);
 
+// Writes the bytes of the first |count| characters of a group held in
+// |bits| at |to| (none for one character, three for four); returns where
+// they end.
+char* PutGroup(std::uint32_t bits, int count, char* to) {
+  bits <<= 6 * (4 - count);
+  if (count >= 2) *to++ = static_cast<char>((bits >> 16) & 0xff);
+  if (count >= 3) *to++ = static_cast<char>((bits >> 8) & 0xff);
+  if (count == 4) *to++ = static_cast<char>(bits & 0xff);
+  return to;
+}
+
 // Decodes whole groups of four characters of the alphabet from the start
 // of |line| to |to| (three bytes each), up to the first group that holds
 // any other character; returns how many characters it took.
@@ -59,10 +70,7 @@ std::size_t DecodeWholeGroups(std::string_view line, char*& to) {
     const std::uint32_t group =
         kGroup18[p[i]] | kGroup12[p[i + 1]] | kGroup6[p[i + 2]] | kGroup0[p[i + 3]];
     if ((group & kNotInGroup) != 0) break;
-    to[0] = static_cast<char>((group >> 16) & 0xff);
-    to[1] = static_cast<char>((group >> 8) & 0xff);
-    to[2] = static_cast<char>(group & 0xff);
-    to += 3;
+    to = PutGroup(group, 4, to);
   }
   return i;
 }
@@ -76,23 +84,16 @@ int HexValue(char c) {
   return -1;
 }
 
-// The byte of the pair of hex digits at |text|, or -1.
-int HexPair(std::string_view text) {
+}  // namespace
+
+bool IsBase64Alphabet(char c) { return Base64Value(c) >= 0; }
+
+int HexByte(std::string_view text) {
   if (text.size() < 2) return -1;
   const int high = HexValue(text[0]);
   const int low = HexValue(text[1]);
   return high < 0 || low < 0 ? -1 : high * 16 + low;
 }
-
-// The bytes of the first |count| characters of a group held in |bits|.
-void AppendGroup(unsigned bits, int count, std::string& out) {
-  bits <<= 6 * (4 - count);
-  if (count >= 2) out += static_cast<char>((bits >> 16) & 0xff);
-  if (count >= 3) out += static_cast<char>((bits >> 8) & 0xff);
-  if (count == 4) out += static_cast<char>(bits & 0xff);
-}
-
-}  // namespace
 
 bool Base64Lines::Line(std::string_view line, std::string& out) {
   // Decoded straight into |out|, then taken back if the line is not base64:
@@ -102,39 +103,23 @@ bool Base64Lines::Line(std::string_view line, std::string& out) {
   char* to = &out[start];
   unsigned bits = m_bits;
   int count = m_count;
-  // The bulk of a line: whole groups, from its start when no group runs on
-  // from the line before.
-  const std::size_t whole = count == 0 ? DecodeWholeGroups(line, to) : 0;
-  for (std::size_t i = whole; i < line.size(); ++i) {
-    // Four characters of the alphabet at the start of a group: three bytes
-    // at once, the bulk of any body.
-    if (count == 0 && i + 4 <= line.size()) {
-      const int a = Base64Value(line[i]), b = Base64Value(line[i + 1]);
-      const int c = Base64Value(line[i + 2]), d = Base64Value(line[i + 3]);
-      if ((a | b | c | d) >= 0) {
-        const unsigned group = (static_cast<unsigned>(a) << 18) | (static_cast<unsigned>(b) << 12) |
-                               (static_cast<unsigned>(c) << 6) | static_cast<unsigned>(d);
-        *to++ = static_cast<char>((group >> 16) & 0xff);
-        *to++ = static_cast<char>((group >> 8) & 0xff);
-        *to++ = static_cast<char>(group & 0xff);
-        i += 3;
-        continue;
-      }
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    // The bulk of any body: whole groups, wherever a group starts.
+    if (count == 0) {
+      i += DecodeWholeGroups(line.substr(i), to);
+      if (i == line.size()) break;
     }
     const int value = Base64Value(line[i]);
     if (value >= 0) {
       bits = (bits << 6) | static_cast<unsigned>(value);
       if (++count == 4) {
-        *to++ = static_cast<char>((bits >> 16) & 0xff);
-        *to++ = static_cast<char>((bits >> 8) & 0xff);
-        *to++ = static_cast<char>(bits & 0xff);
+        to = PutGroup(bits, 4, to);
         bits = 0;
         count = 0;
       }
     } else if (value == kPadding) {
       // The group ends here, short.
-      if (count >= 2) *to++ = static_cast<char>((bits << (6 * (4 - count)) >> 16) & 0xff);
-      if (count == 3) *to++ = static_cast<char>((bits << 6 >> 8) & 0xff);
+      to = PutGroup(bits, count, to);
       bits = 0;
       count = 0;
     } else if (value == kNotBase64) {
@@ -148,23 +133,22 @@ bool Base64Lines::Line(std::string_view line, std::string& out) {
   return true;
 }
 
+void Base64Lines::End(std::string& out) {
+  char group[3];
+  out.append(group, static_cast<std::size_t>(PutGroup(m_bits, m_count, group) - group));
+  m_bits = 0;
+  m_count = 0;
+}
+
 bool DecodeBase64Word(std::string_view text, std::string& out) {
   while (!text.empty() && text.back() == '=') text.remove_suffix(1);
   if (text.size() % 4 == 1) return false;
   for (char c : text) {
     if (Base64Value(c) < 0) return false;
   }
-  unsigned bits = 0;
-  int count = 0;
-  for (char c : text) {
-    bits = (bits << 6) | static_cast<unsigned>(Base64Value(c));
-    if (++count == 4) {
-      AppendGroup(bits, 4, out);
-      bits = 0;
-      count = 0;
-    }
-  }
-  if (count > 0) AppendGroup(bits, count, out);
+  Base64Lines base64;
+  base64.Line(text, out);
+  base64.End(out);
   return true;
 }
 
@@ -179,7 +163,7 @@ bool DecodeQuotedPrintableLine(std::string_view line, std::string& out) {
       break;
     }
     out.append(line.substr(i, equals - i));
-    const int byte = HexPair(line.substr(equals + 1));
+    const int byte = HexByte(line.substr(equals + 1));
     if (byte < 0) {
       out += '=';
       i = equals + 1;
@@ -198,7 +182,7 @@ bool DecodeQWord(std::string_view text, std::string& out) {
     if (text[i] == '_') {
       bytes += ' ';
     } else if (text[i] == '=') {
-      const int byte = HexPair(text.substr(i + 1));
+      const int byte = HexByte(text.substr(i + 1));
       if (byte < 0) return false;
       bytes += static_cast<char>(byte);
       i += 2;

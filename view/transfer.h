@@ -16,10 +16,20 @@ class Base64Lines {
   // line holds a character that base64 has not: the line is not base64.
   bool Line(std::string_view line, std::string& out);
 
+  // Appends the bytes of a group that the last line left short, unpadded.
+  void End(std::string& out);
+
  private:
   unsigned m_bits = 0;  // the characters of the group so far, 6 bits each
   int m_count = 0;      // how many
 };
+
+// Whether |c| is one of base64's 64 characters (padding is not).
+bool IsBase64Alphabet(char c);
+
+// The byte that the two hex digits (either case) at the start of |text|
+// write, or -1.
+int HexByte(std::string_view text);
 
 // Appends the bytes of the B encoding of an encoded word; false, appending
 // nothing, when |text| is not base64 (a character outside the alphabet, or a

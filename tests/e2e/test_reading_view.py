@@ -13,7 +13,8 @@ from harness import BINARY, GREETING, BYE, WINE, TessavarTestCase, sjis
 from test_terminal_charset import UTF8, Terminal, TerminalTestCase
 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "articles")
-ARTICLES = ["iso2022jp", "utf8-qp", "utf8-base64", "eucjp", "sjis", "latin1", "multipart", "hostile", "faq"]
+ARTICLES = ["iso2022jp", "utf8-qp", "utf8-base64", "eucjp", "sjis", "latin1", "multipart", "hostile", "faq",
+            "forward"]
 
 # Subjects of every kind, as received, and as the view shows them.
 SUBJECTS = [
@@ -125,8 +126,18 @@ class ReadingView(TerminalTestCase):
             "query ^[[6n answer ^[]52;c;cHduZWQ=^G csi <U+009B>2J\ninvalid \ufffd\ufffd bytes\n",
             "Subject: よくある質問集\n", "Q1. 質問その1について。\nA1. 答えは①です。\n",
             "A3000. 答えは①です。\nEND OF FAQ\n",
+            # Direction characters shown by their numbers, a byte order mark
+            # dropped, a file name joined by its pieces' numbers, the
+            # enclosed message shown, and the body of its multipart with no
+            # parts.
+            "From: <U+202E>evil <x@example.org>\nSubject: 転送 <U+2066>abc<U+2069>\n"
+            "Content-Type: multipart/mixed; boundary=outer\n\n転送します。<U+202E>\n"
+            "[application/octet-stream café.txt 3 bytes]\n[message/rfc822]\nSubject: 元の件名\n"
+            "Content-Type: multipart/alternative; boundary=never\n\n元の本文。\n.dotted\ng>",
         ]:
             self.assertIn(expected, text)
+        for character in "\u200e\u200f\u2028\u2029\u202a\u202b\u202c\u202d\u202e\u2066\u2067\u2068\u2069\ufeff":
+            self.assertNotIn(character, text)
         self.assertNotIn(b"\x1b", shown)
         self.assertNotIn(b"\x07", shown)
         self.assertNotIn("..emacs", text)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,15 @@ TEST(RenderArticle, UndoesQuotedPrintableAndBase64InTheirCharsets) {
             u8"日本語\n①\n");
 }
 
+// A comment in the transfer encoding's field leaves the encoding as it is.
+TEST(RenderArticle, UndoesATransferEncodingWhoseFieldHoldsAComment) {
+  EXPECT_EQ(Rendered(Stored({"Content-Type: text/plain; charset=utf-8 (Unicode)",
+                             "Content-Transfer-Encoding: base64 (bin)", "", "5paH5a2X"})),
+            u8"Content-Type: text/plain; charset=utf-8 (Unicode)\n"
+            u8"Content-Transfer-Encoding: base64 (bin)\n\n"
+            u8"文字\n");
+}
+
 TEST(RenderArticle, GuessesTheCharsetOfABodyThatNamesNone) {
   const struct {
     std::string body;
@@ -115,10 +125,199 @@ TEST(RenderArticle, ShowsTextPartsAndOneLineForEveryOtherPart) {
             u8"[text/html 13 bytes]\n");
 }
 
+// A file name continued over pieces that came out of order, and one in a
+// charset that only RFC 2231 names.
+TEST(RenderArticle, ShowsFileNamesJoinedByTheirNumbersInTheirCharset) {
+  EXPECT_EQ(
+      Rendered(Stored(
+          {"Content-Type: multipart/mixed; boundary=b", "", "--b", "Content-Type: application/pdf",
+           "Content-Disposition: attachment; filename*1=def.pdf; filename*0=abc", "", "x", "--b",
+           "Content-Type: text/html",
+           "Content-Disposition: inline; filename*=ISO-8859-1'fr'caf%E9.html", "", "y", "--b--"})),
+      u8"Content-Type: multipart/mixed; boundary=b\n\n"
+      u8"[application/pdf abcdef.pdf 3 bytes]\n"
+      u8"[text/html café.html 3 bytes]\n");
+}
+
+// A multipart whose boundary never comes, or that names none: its body is
+// shown as text.
+TEST(RenderArticle, ShowsTheBodyOfAMultipartInWhichNoPartIsFound) {
+  for (const char* type : {"multipart/mixed; boundary=\"never\"", "multipart/mixed"}) {
+    const std::string field = std::string("Content-Type: ") + type;
+    EXPECT_EQ(Rendered(Stored({field, "", "--other", "", u8"本文", "--other--"})),
+              field + u8"\n\n--other\n\n本文\n--other--\n")
+        << type;
+  }
+}
+
+// A byte order mark at the start of a text part in UTF-8, named or
+// guessed, is not shown: as the lines lie, through the decoder, and undone
+// of a transfer encoding. Elsewhere, or in another charset, it is text.
+TEST(RenderArticle, DropsAByteOrderMarkAtTheStartOfAUtf8Part) {
+  const std::string bom = "\xef\xbb\xbf";
+  const struct {
+    std::vector<std::string> header;
+    std::vector<std::string> body;
+    std::string shown;
+  } cases[] = {
+      {{}, {bom + u8"本文", "2"}, u8"本文\n2\n"},
+      {{}, {bom + ".", "."}, ".\n"},
+      {{}, {bom}, "\n"},
+      {{}, {"a", bom + "b"}, "a\n" + bom + "b\n"},
+      {{"Content-Type: text/plain; charset=UTF-8"}, {bom + u8"本文\xff"}, u8"本文\uFFFD\n"},
+      {{"Content-Type: text/plain; charset=x-unknown"}, {bom + "x"}, "x\n"},
+      {{"Content-Type: text/plain; charset=utf-8", "Content-Transfer-Encoding: quoted-printable"},
+       {"=EF=BB=BF=E6=96=87"},
+       u8"文\n"},
+      {{"Content-Transfer-Encoding: base64"}, {"77u/5paH"}, u8"文\n"},
+      {{"Content-Transfer-Encoding: base64"}, {"77u/"}, ""},
+      {{"Content-Transfer-Encoding: base64"}, {"77u/77u/"}, bom + "\n"},
+      {{"Content-Type: text/plain; charset=ISO-8859-1"}, {bom + "x"}, u8"\u00ef\u00bb\u00bfx\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = c.header;
+    std::string header;
+    for (const std::string& field : c.header) header += field + "\n";
+    lines.push_back("");
+    lines.insert(lines.end(), c.body.begin(), c.body.end());
+    EXPECT_EQ(Rendered(Stored(lines)), header + "\n" + c.shown) << c.body[0];
+  }
+  // Each part of a multipart.
+  EXPECT_EQ(Rendered(Stored({"Content-Type: multipart/mixed; boundary=b", "", "--b", "",
+                             bom + "one", "--b", "", bom + "two", "--b--"})),
+            "Content-Type: multipart/mixed; boundary=b\n\none\ntwo\n");
+}
+
+// A message enclosed in a part, or as the whole body, is shown as the
+// article is: its header's words decoded, its own parts, its dot-stuffing
+// undone.
+TEST(RenderArticle, ShowsAnEnclosedMessageInline) {
+  EXPECT_EQ(Rendered(Stored({
+                "Subject: Fwd",
+                "Content-Type: multipart/mixed; boundary=b",
+                "",
+                "--b",
+                "",
+                "see below",
+                "--b",
+                "Content-Type: message/rfc822; name=fwd.eml",
+                "",
+                "From: =?UTF-8?B?5bGx55Sw?= <a@b>",
+                "Subject: inner \x1b[2J",
+                "Content-Type: multipart/alternative; boundary=b2",
+                "",
+                "--b2",
+                "Content-Type: text/plain; charset=ISO-2022-JP",
+                "",
+                "\x1b$BK\\J8\x1b(B",
+                "..dot",
+                "--b2",
+                "Content-Type: text/html",
+                "",
+                "<p>x</p>",
+                "--b2--",
+                "--b",
+                "",
+                "after",
+                "--b--",
+            })),
+            u8"Subject: Fwd\n"
+            u8"Content-Type: multipart/mixed; boundary=b\n\n"
+            u8"see below\n"
+            u8"[message/rfc822 fwd.eml]\n"
+            u8"From: 山田 <a@b>\n"
+            u8"Subject: inner ^[[2J\n"
+            u8"Content-Type: multipart/alternative; boundary=b2\n\n"
+            u8"本文\n.dot\n"
+            u8"[text/html 10 bytes]\n"
+            u8"after\n");
+  EXPECT_EQ(Rendered(Stored({"Content-Type: message/rfc822", "", "Subject: inner", "", "body"})),
+            "Content-Type: message/rfc822\n\n[message/rfc822]\nSubject: inner\n\nbody\n");
+  // Only a header: what came of it.
+  EXPECT_EQ(Rendered(Stored({"Content-Type: message/rfc822", "", "Subject: inner"})),
+            "Content-Type: message/rfc822\n\n[message/rfc822]\nSubject: inner\n");
+  // Encoded, against the rules: one line.
+  EXPECT_EQ(Rendered(Stored({"Content-Type: message/rfc822", "Content-Transfer-Encoding: base64",
+                             "", "U3ViamVjdDogeA0KDQp5DQo="})),
+            "Content-Type: message/rfc822\nContent-Transfer-Encoding: base64\n\n"
+            "[message/rfc822 17 bytes]\n");
+}
+
+// Messages enclosed in messages: up to the bound of 16 inline, deeper
+// ones one line, one level under, at and over the bound, and far deeper
+// than any reader nests them, so that the stack is never at stake.
+TEST(RenderArticle, MessagesNestedDeeperThanTheBoundAreOneLine) {
+  constexpr int kBound = 16;
+  const std::string field = "Content-Type: message/rfc822";
+  for (const int depth : {kBound - 1, kBound, kBound + 1, 100000}) {
+    // Each field the header of the message that encloses the next; the
+    // deepest holds only "deepest".
+    std::vector<std::string> lines = {"Subject: s"};
+    for (int i = 0; i < depth; ++i) {
+      lines.push_back(field);
+      lines.push_back("");
+    }
+    lines.push_back("deepest");
+    std::string expected = "Subject: s\n";
+    for (int i = 0; i < std::min(depth, kBound); ++i) expected += field + "\n\n[message/rfc822]\n";
+    if (depth <= kBound) {
+      expected += "deepest\n";
+    } else {
+      const std::size_t rest = static_cast<std::size_t>(depth - kBound - 1) * (field.size() + 4) +
+                               std::string("deepest\r\n").size();
+      expected += field + "\n\n[message/rfc822 " + std::to_string(rest) + " bytes]\n";
+    }
+    EXPECT_EQ(Rendered(Stored(lines)), expected) << depth;
+  }
+}
+
 TEST(RenderArticle, ControlsFromTheServerAreShownAndInvalidBytesReplaced) {
   EXPECT_EQ(
       Rendered(Stored({"Subject: \x1b]52;c;cHduZWQ=\x07", "", "\x1b[2J\x1b[6n\tok\r", "\xff\xfe"})),
       "Subject: ^[]52;c;cHduZWQ=^G\n\n^[[2J^[[6n\tok^M\n\xef\xbf\xbd\xef\xbf\xbd\n");
+}
+
+// The characters that turn the text's direction, and the separators, in a
+// raw and an encoded From, and in bodies shown as they lie, undone of
+// quoted-printable or base64, and decoded for a byte that is not valid:
+// shown by their numbers; their neighbours stay.
+TEST(RenderArticle, DirectionAndSeparatorCharactersAreShownInHeadersAndBodies) {
+  const struct {
+    const char* raw;
+    const char* qp;
+    const char* base64;
+    const char* shown;
+  } cases[] = {
+      {"\u200d", "=E2=80=8D", "4oCN", "\u200d"},   {"\u200e", "=E2=80=8E", "4oCO", "<U+200E>"},
+      {"\u200f", "=E2=80=8F", "4oCP", "<U+200F>"}, {"\u2010", "=E2=80=90", "4oCQ", "\u2010"},
+      {"\u2027", "=E2=80=A7", "4oCn", "\u2027"},   {"\u2028", "=E2=80=A8", "4oCo", "<U+2028>"},
+      {"\u2029", "=E2=80=A9", "4oCp", "<U+2029>"}, {"\u202a", "=E2=80=AA", "4oCq", "<U+202A>"},
+      {"\u202b", "=E2=80=AB", "4oCr", "<U+202B>"}, {"\u202c", "=E2=80=AC", "4oCs", "<U+202C>"},
+      {"\u202d", "=E2=80=AD", "4oCt", "<U+202D>"}, {"\u202e", "=E2=80=AE", "4oCu", "<U+202E>"},
+      {"\u202f", "=E2=80=AF", "4oCv", "\u202f"},   {"\u2065", "=E2=81=A5", "4oGl", "\u2065"},
+      {"\u2066", "=E2=81=A6", "4oGm", "<U+2066>"}, {"\u2067", "=E2=81=A7", "4oGn", "<U+2067>"},
+      {"\u2068", "=E2=81=A8", "4oGo", "<U+2068>"}, {"\u2069", "=E2=81=A9", "4oGp", "<U+2069>"},
+      {"\u206a", "=E2=81=AA", "4oGq", "\u206a"},
+  };
+  const std::string utf8 = "Content-Type: text/plain; charset=UTF-8";
+  for (const auto& c : cases) {
+    const std::string raw = c.raw, shown = c.shown;
+    EXPECT_EQ(
+        Rendered(Stored({"From: " + raw + "x <a@b>",
+                         std::string("Subject: =?UTF-8?Q?") + c.qp + "?=", "", "body " + raw})),
+        "From: " + shown + "x <a@b>\nSubject: " + shown + "\n\nbody " + shown + "\n")
+        << c.qp;
+    EXPECT_EQ(Rendered(Stored({utf8, "Content-Transfer-Encoding: quoted-printable", "",
+                               std::string("q ") + c.qp})),
+              utf8 + "\nContent-Transfer-Encoding: quoted-printable\n\nq " + shown + "\n")
+        << c.qp;
+    EXPECT_EQ(Rendered(Stored({utf8, "Content-Transfer-Encoding: base64", "", c.base64})),
+              utf8 + "\nContent-Transfer-Encoding: base64\n\n" + shown + "\n")
+        << c.qp;
+    // A byte that is not UTF-8 sends the lines through the decoder.
+    EXPECT_EQ(Rendered(Stored({utf8, "", raw + "\xff"})), utf8 + "\n\n" + shown + "\xef\xbf\xbd\n")
+        << c.qp;
+  }
 }
 
 // A field's name and a part's type are the server's bytes as much as the

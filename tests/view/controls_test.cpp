@@ -45,13 +45,56 @@ TEST(Controls, EveryControlButTabIsShownInCaretNotation) {
   for (const auto& c : cases) EXPECT_EQ(Visible(c.text), c.shown) << c.text;
 }
 
+// |codePoint| (U+0800 to U+FFFF) in UTF-8.
+std::string Utf8(unsigned codePoint) {
+  return {static_cast<char>(0xe0 | (codePoint >> 12)),
+          static_cast<char>(0x80 | ((codePoint >> 6) & 0x3f)),
+          static_cast<char>(0x80 | (codePoint & 0x3f))};
+}
+
+// The characters that turn the direction of text, and the line and
+// paragraph separators, are shown by their numbers; their neighbours are
+// text and stay.
+TEST(Controls, DirectionAndSeparatorCharactersAreShownAndTheirNeighboursStay) {
+  const struct {
+    unsigned codePoint;
+    const char* shown;  // null: the character stays
+  } cases[] = {
+      {0x200d, nullptr},    {0x200e, "<U+200E>"}, {0x200f, "<U+200F>"}, {0x2010, nullptr},
+      {0x2026, nullptr},    {0x2027, nullptr},    {0x2028, "<U+2028>"}, {0x2029, "<U+2029>"},
+      {0x202a, "<U+202A>"}, {0x202b, "<U+202B>"}, {0x202c, "<U+202C>"}, {0x202d, "<U+202D>"},
+      {0x202e, "<U+202E>"}, {0x202f, nullptr},    {0x2065, nullptr},    {0x2066, "<U+2066>"},
+      {0x2067, "<U+2067>"}, {0x2068, "<U+2068>"}, {0x2069, "<U+2069>"}, {0x206a, nullptr},
+      {0x20ac, nullptr},    {0x0e2e, nullptr},    {0x2e2e, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string character = Utf8(c.codePoint);
+    const std::string shown = c.shown == nullptr ? character : c.shown;
+    EXPECT_EQ(Visible("a" + character + "b"), "a" + shown + "b") << std::hex << c.codePoint;
+    EXPECT_EQ(Visible(character + character), shown + shown) << std::hex << c.codePoint;
+  }
+  // A lead byte 0xE2 cut short, or followed by what is no continuation,
+  // stays as it is, and the bytes after it are looked at on their own.
+  EXPECT_EQ(Visible("\xe2\x80"), "\xe2\x80");
+  EXPECT_EQ(Visible("\xe2"), "\xe2");
+  EXPECT_EQ(Visible("\xe2\x1b"), "\xe2^[");
+  EXPECT_EQ(Visible("\xe2\x80\x1b"), "\xe2\x80^[");
+  EXPECT_EQ(Visible("\xe2\xe2\x80\xae"), "\xe2<U+202E>");
+  EXPECT_EQ(Visible("\xe2\x80\xc2\x9b"), "\xe2\x80<U+009B>");
+}
+
 // Text is scanned eight bytes at a time: a control at each place of a word,
 // and in the bytes after the last whole word, is found.
 TEST(Controls, AControlAnywhereInTheEightBytesScannedAtOnceIsShown) {
   const struct {
     const char* control;
     const char* shown;
-  } controls[] = {{"\x1b", "^["}, {"\x7f", "^?"}, {"\xc2\x9b", "<U+009B>"}, {"\n", "^J"}};
+  } controls[] = {{"\x1b", "^["},
+                  {"\x7f", "^?"},
+                  {"\xc2\x9b", "<U+009B>"},
+                  {"\n", "^J"},
+                  {"\xe2\x80\xae", "<U+202E>"},
+                  {"\xe2\x81\xa6", "<U+2066>"}};
   for (std::size_t at = 0; at < 20; ++at) {
     for (const auto& c : controls) {
       const std::string text = std::string(at, 'a') + c.control + std::string(19 - at, 'b');
@@ -126,6 +169,8 @@ TEST(VisibleLines, LineEndsDotsAndControlsAsTheLinesOneByOne) {
       {"a\r\r\n", "a^M\n"},
       {"\x1b]0;t\x07\r\n", "^[]0;t^G\n"},
       {"\xc2\x9b\r\n\xc2\r\n", "<U+009B>\n\xc2\n"},
+      {"\xe2\x80\xae\r\n\xe2\x80\r\n", "<U+202E>\n\xe2\x80\n"},
+      {"\xe2\x80\xa6\r\n", "\xe2\x80\xa6\n"},
       {"\r\n\r\n", "\n\n"},
       {".\r\r\n", "^M\n"},
   };
@@ -140,7 +185,9 @@ TEST(VisibleLines, LineEndsDotsAndControlsAsTheLinesOneByOne) {
 // texts made of the bytes that matter, in every order, give what the lines
 // one by one give.
 TEST(VisibleLines, EveryArrangementOfLineEndsDotsAndControlsAsTheLinesOneByOne) {
-  const char* const marks[] = {"\r\n", "\n", "\r", ".", "\x1b", "\x7f", "\xc2\x9b", "\xc2", "\t"};
+  const char* const marks[] = {"\r\n", "\n",       "\r",          ".",  "\x1b",
+                               "\x7f", "\xc2\x9b", "\xc2",        "\t", "\xe2\x80\xae",
+                               "\xe2", "\xe2\x80", "\xe2\x80\xa6"};
   for (std::size_t at = 0; at < 20; ++at) {
     for (const char* mark : marks) {
       const std::string text = std::string(at, 'a') + mark + std::string(19 - at, 'b') + "\r\n";
@@ -148,7 +195,8 @@ TEST(VisibleLines, EveryArrangementOfLineEndsDotsAndControlsAsTheLinesOneByOne) 
     }
   }
   std::uint32_t seed = 12345;
-  const char alphabet[] = {'a', '.', '\r', '\n', '\x1b', '\xc2', '\x9b', 'b'};
+  const char alphabet[] = {'a',    '.', '\r',   '\n',   '\x1b', '\xc2',
+                           '\x9b', 'b', '\xe2', '\x80', '\xae'};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     seed = seed * 1103515245u + 12345u;

@@ -41,6 +41,38 @@ TEST(MimeHeader, ReadsTypeCharsetBoundaryEncodingAndFileName) {
   EXPECT_FALSE(Header({"Content-Type: multipart/mixed"}).IsMultipart());
 }
 
+// Comments, anywhere a value may hold one, are no part of it; quoted
+// strings keep their parentheses.
+TEST(MimeHeader, CommentsInValuesAreIgnored) {
+  const struct {
+    const char* field;
+    TransferEncoding encoding;
+  } encodings[] = {
+      {"Content-Transfer-Encoding: base64 (bin)", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: base64(bin)", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: (packed) BASE64", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: \tBase64 \t(a (nested) one) ", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: base64 (a \\) quoted paren)", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: base64 (never closed", TransferEncoding::kBase64},
+      {"Content-Transfer-Encoding: Quoted-Printable (qp)", TransferEncoding::kQuotedPrintable},
+      // A comment separates the words around it.
+      {"Content-Transfer-Encoding: base(x)64", TransferEncoding::kIdentity},
+      {"Content-Transfer-Encoding: base64 x", TransferEncoding::kIdentity},
+  };
+  for (const auto& c : encodings) EXPECT_EQ(Header({c.field}).encoding, c.encoding) << c.field;
+
+  const MimeHeader text = Header(
+      {"Content-Type: text/plain (plain text); charset=\"us-ascii\" (Plain text); format=flowed"});
+  EXPECT_EQ(text.subtype, "plain");
+  EXPECT_EQ(text.charset, "us-ascii");
+  const MimeHeader multipart =
+      Header({"Content-Type: multipart/mixed (mixed); boundary=\"(a) \\\"b(\"  (c)"});
+  EXPECT_TRUE(multipart.IsMultipart());
+  EXPECT_EQ(multipart.boundary, "(a) \"b(");
+  EXPECT_EQ(Header({"Content-Disposition: attachment (x); filename=a.txt (y)"}).fileName, "a.txt");
+  EXPECT_EQ(view::ParameterOf("a/b; charset=utf-8(c); x=1", "charset"), "utf-8");
+}
+
 TEST(ParameterOf, JoinsRfc2231ContinuationsAndDecodesPercents) {
   EXPECT_EQ(view::ParameterOf("a/b; filename*=UTF-8''%E6%96%87.txt", "filename"), u8"文.txt");
   EXPECT_EQ(view::ParameterOf("a/b; name*0=\"long \"; name*1*=%41%42; name*2=c", "name"),
@@ -48,6 +80,62 @@ TEST(ParameterOf, JoinsRfc2231ContinuationsAndDecodesPercents) {
   EXPECT_EQ(view::ParameterOf("a/b; charset=utf-8 ; other=1", "charset"), "utf-8");
   EXPECT_EQ(view::ParameterOf("a/b; charset", "charset"), "");
   EXPECT_EQ(view::ParameterOf("a/b; x=\"unterminated", "x"), "unterminated");
+}
+
+// Continuations are joined by their numbers, whatever order they came in;
+// of two with one number the first counts, and a gap leaves out only what
+// is missing.
+TEST(ParameterOf, JoinsContinuationsByTheirNumbers) {
+  const struct {
+    const char* value;
+    const char* joined;
+  } cases[] = {
+      {"a/b; filename*1=def.pdf; filename*0=abc", "abcdef.pdf"},
+      {"a/b; name*2=c; name*0*=UTF-8''%E6%96%87; name*1=b", u8"文bc"},
+      {"a/b; name*1*=it's; name*0*=us-ascii'en'a", "ait's"},
+      {"a/b; name*1*=%41; name*0*=x", "xA"},
+      {"a/b; name*2=c; name*0=a", "ac"},
+      {"a/b; name*3=d", "d"},
+      {"a/b; name*0=a; name*0=b; name*1=c", "ac"},
+      {"a/b; name*10=k; name*9=j; name*8=i; name*7=h; name*6=g; name*5=f; name*4=e; name*3=d; "
+       "name*2=c; name*1=b; name*0=a",
+       "abcdefghijk"},
+      {"a/b; name*01=b; name*0=a", "ab"},
+      {"a/b; name*123456789=z; name*0=a", "az"},
+      {"a/b; name*1234567890=z; name*0=a", "a"},
+      {"a/b; name*x=z; name*0=a; name**=q; name*-1=r", "a"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(view::ParameterOf(c.value, "name") + view::ParameterOf(c.value, "filename"), c.joined)
+        << c.value;
+}
+
+// The charset of an encoded value is the one that its only piece, or its
+// piece 0, names, wherever that piece comes.
+TEST(ParameterOf, GivesTheCharsetThatTheFirstPieceNames) {
+  const struct {
+    const char* value;
+    const char* bytes;
+    const char* charset;
+  } cases[] = {
+      {"a/b; name*=ISO-8859-1'fr'caf%E9", "caf\xe9", "ISO-8859-1"},
+      {"a/b; name*1*=%E9; name*0*=ISO-8859-1''caf", "caf\xe9", "ISO-8859-1"},
+      {"a/b; name*1*=x'y'z; name*0=plain", "plainx'y'z", ""},
+      {"a/b; name=plain", "plain", ""},
+      {"a/b; other*=utf-8''x", "", ""},
+  };
+  for (const auto& c : cases) {
+    std::string charset = "left over";
+    EXPECT_EQ(view::ParameterOf(c.value, "name", &charset), c.bytes) << c.value;
+    EXPECT_EQ(charset, c.charset) << c.value;
+  }
+  MimeHeader header = Header({"Content-Type: a/b; name*0*=UTF-8''x; name*1=y",
+                              "Content-Disposition: attachment; filename*=ISO-8859-1''%E9"});
+  EXPECT_EQ(header.fileName, "\xe9");
+  EXPECT_EQ(header.fileNameCharset, "ISO-8859-1");
+  header = Header({"Content-Type: a/b; name*=UTF-8''%E6%96%87"});
+  EXPECT_EQ(header.fileName, u8"文");
+  EXPECT_EQ(header.fileNameCharset, "UTF-8");
 }
 
 // The parts as "type/subtype:body" with the body's lines as they are stored.
@@ -105,6 +193,65 @@ TEST(FindParts, AnOuterDelimiterEndsTheInnerPartsAndALongerBoundaryIsNoDelimiter
   EXPECT_EQ(Parts(body, top),
             (std::vector<std::string>{"text/plain:inner, never closed\r\n--bbb\r\n",
                                       "text/plain:second\r\n"}));
+}
+
+// A multipart whose parts cannot be found is its body, as text: its
+// boundary never comes (at the top, nested, or only as the closing one), or
+// it names none.
+TEST(FindParts, AMultipartInWhichNoPartIsFoundIsItsBodyAsText) {
+  const MimeHeader top = Header({"Content-Type: multipart/mixed; boundary=b"});
+  const std::string never = "preamble\r\n--c\r\n\r\nno part\r\n.\r\n";
+  EXPECT_EQ(Parts(never, top), (std::vector<std::string>{"text/plain:" + never}));
+  std::vector<view::MimePart> parts = view::FindParts(never, 0, top);
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_TRUE(parts[0].whole);
+
+  EXPECT_EQ(Parts("text\r\n--b--\r\nepilogue\r\n", top),
+            (std::vector<std::string>{"text/plain:text\r\n"}));
+  EXPECT_EQ(Parts("text\r\n", Header({"Content-Type: multipart/mixed"})),
+            (std::vector<std::string>{"text/plain:text\r\n"}));
+
+  const std::string nested =
+      "--b\r\n"
+      "Content-Type: multipart/alternative; boundary=inner\r\n"
+      "\r\n"
+      "inner text\r\n"
+      "--b\r\n"
+      "Content-Type: multipart/related\r\n"
+      "\r\n"
+      "related text\r\n"
+      "--b\r\n"
+      "Content-Type: multipart/related; boundary=x\r\n"
+      "\r\n"
+      "--x--\r\n"
+      "--b--\r\n";
+  EXPECT_EQ(Parts(nested, top),
+            (std::vector<std::string>{"text/plain:inner text\r\n", "text/plain:related text\r\n",
+                                      "text/plain:"}));
+  parts = view::FindParts(nested, 0, top);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_FALSE(parts[0].whole);
+  // The multipart's charset and encoding go to its text.
+  parts = view::FindParts("YWJj\r\n", 0,
+                          Header({"Content-Type: multipart/mixed; boundary=b; charset=EUC-JP",
+                                  "Content-Transfer-Encoding: base64"}));
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_EQ(parts[0].header.charset, "EUC-JP");
+  EXPECT_EQ(parts[0].header.encoding, TransferEncoding::kBase64);
+}
+
+// Nesting as deep as in the test below, and a boundary that never comes
+// in the deepest: one text part.
+TEST(FindParts, ADeepMultipartInWhichNoPartIsFoundIsOneTextPart) {
+  constexpr int kDepth = 200000;
+  std::string body;
+  for (int i = 0; i < kDepth; ++i) {
+    body += "--" + std::to_string(i) +
+            "\r\nContent-Type: multipart/mixed; boundary=" + std::to_string(i + 1) + "\r\n\r\n";
+  }
+  body += "deepest\r\n";
+  EXPECT_EQ(Parts(body, Header({"Content-Type: multipart/mixed; boundary=0"})),
+            (std::vector<std::string>{"text/plain:deepest\r\n"}));
 }
 
 TEST(FindParts, ABodyThatIsNoMultipartIsOnePart) {

@@ -50,6 +50,43 @@ TEST(Base64Lines, AnyCharacterOutsideTheAlphabetStopsTheWholeGroupsWhereItIs) {
   EXPECT_EQ(Base64Body({"YWJjZA==ZWZn"}), "abcdefg");
 }
 
+TEST(Base64Lines, TheEndGivesTheBytesOfAGroupLeftShort) {
+  const struct {
+    const char* line;
+    const char* bytes;
+  } cases[] = {{"YWJj", "abc"}, {"YWJjZA", "abcd"}, {"YWJjZGU", "abcde"}, {"YWJjZ", "abc"}};
+  for (const auto& c : cases) {
+    view::Base64Lines base64;
+    std::string out;
+    EXPECT_TRUE(base64.Line(c.line, out));
+    base64.End(out);
+    EXPECT_EQ(out, c.bytes) << c.line;
+    // Nothing is left for another end.
+    base64.End(out);
+    EXPECT_EQ(out, c.bytes) << c.line;
+  }
+}
+
+// The one alphabet and the one reading of hex digits, at the bounds of
+// their ranges.
+TEST(Base64Alphabet, HoldsTheSixtyFourCharactersAndNoOther) {
+  for (int c = 0; c < 256; ++c) {
+    const bool expected = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') || c == '+' || c == '/';
+    EXPECT_EQ(view::IsBase64Alphabet(static_cast<char>(c)), expected) << c;
+  }
+}
+
+TEST(HexByte, ReadsTwoDigitsOfEitherCase) {
+  const struct {
+    const char* text;
+    int byte;
+  } cases[] = {{"00", 0},   {"09", 9},   {"0A", 10}, {"0F", 15}, {"0a", 10}, {"0f", 15},
+               {"Ff", 255}, {"9F", 159}, {"0G", -1}, {"0g", -1}, {"0@", -1}, {"0`", -1},
+               {"0/", -1},  {"0:", -1},  {"G0", -1}, {"0", -1},  {"", -1},   {"7e!", 126}};
+  for (const auto& c : cases) EXPECT_EQ(view::HexByte(c.text), c.byte) << c.text;
+}
+
 TEST(Base64Lines, ALineThatIsNotBase64AddsNothing) {
   std::vector<bool> taken;
   EXPECT_EQ(Base64Body({"YWJj", "not base64!", "ZGVm"}, &taken), "abcdef");
