@@ -12,19 +12,20 @@ struct NamedCodePage {
   UINT codePage;
 };
 
-// MIME's names of the code pages Windows has.
+// The code pages Windows has, by the MIME names of their character sets as
+// the reading view normalizes them (its aliases made one name).
 constexpr NamedCodePage kCodePages[] = {
-    {"CP932", 932},        {"EUCJP", 20932},    {"XEUCJP", 20932},     {"ISO88591", 28591},
-    {"LATIN1", 28591},     {"ISO88592", 28592}, {"ISO88595", 28595},   {"ISO88597", 28597},
-    {"ISO885915", 28605},  {"LATIN9", 28605},   {"WINDOWS1250", 1250}, {"WINDOWS1251", 1251},
-    {"WINDOWS1252", 1252}, {"CP1252", 1252},    {"WINDOWS1253", 1253}, {"KOI8R", 20866},
-    {"KOI8U", 21866},      {"GB2312", 936},     {"GBK", 936},          {"GB18030", 54936},
-    {"BIG5", 950},         {"EUCKR", 51949},    {"KSC56011987", 949},  {"UTF7", 65000},
+    {"CP932", 932},        {"EUCJP", 20932},      {"ISO88591", 28591},   {"ISO88592", 28592},
+    {"ISO88595", 28595},   {"ISO88597", 28597},   {"ISO885915", 28605},  {"WINDOWS1250", 1250},
+    {"WINDOWS1251", 1251}, {"WINDOWS1252", 1252}, {"WINDOWS1253", 1253}, {"KOI8R", 20866},
+    {"KOI8U", 21866},      {"GB2312", 936},       {"GBK", 936},          {"GB18030", 54936},
+    {"BIG5", 950},         {"EUCKR", 51949},      {"KSC56011987", 949},  {"UTF7", 65000},
 };
 
+// The code page of |normalized|, 0 when Windows has none or lacks it.
 UINT CodePageOf(const std::string& normalized) {
   for (const NamedCodePage& entry : kCodePages) {
-    if (normalized == entry.normalized) return entry.codePage;
+    if (normalized == entry.normalized) return IsValidCodePage(entry.codePage) ? entry.codePage : 0;
   }
   return 0;
 }
@@ -81,12 +82,40 @@ class CodePageDecoder final : public TextDecoder {
   HeldCharacterStart m_cut;
 };
 
+// Whole texts, each byte that is no character failing the conversion.
+class CodePageConverter final : public TextConverter {
+ public:
+  explicit CodePageConverter(UINT codePage) : m_codePage(codePage) {}
+
+  bool Convert(std::string_view bytes, std::string& utf8) override {
+    if (bytes.empty()) return true;
+    const int size = static_cast<int>(bytes.size());
+    const int units =
+        MultiByteToWideChar(m_codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (units <= 0) return false;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(m_codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, &wide[0], units);
+    AppendWide(wide, utf8);
+    return true;
+  }
+
+ private:
+  UINT m_codePage;
+};
+
 }  // namespace
 
 std::unique_ptr<TextDecoder> OpenSystemDecoder(const std::string& normalized, const std::string&) {
   const UINT codePage = CodePageOf(normalized);
-  if (codePage == 0 || !IsValidCodePage(codePage)) return nullptr;
+  if (codePage == 0) return nullptr;
   return std::make_unique<CodePageDecoder>(codePage);
+}
+
+std::unique_ptr<TextConverter> OpenSystemConverter(const std::string& normalized,
+                                                   const std::string&) {
+  const UINT codePage = CodePageOf(normalized);
+  if (codePage == 0) return nullptr;
+  return std::make_unique<CodePageConverter>(codePage);
 }
 
 }  // namespace platform
