@@ -41,6 +41,20 @@ void AppendWide(std::wstring_view wide, std::string& utf8) {
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &utf8[used], size, nullptr, nullptr);
 }
 
+// Appends |bytes| of |codePage| as UTF-8; false, appending nothing, when a
+// byte of them is no character (UTF-7 takes no such check).
+bool AppendDecoded(UINT codePage, std::string_view bytes, std::string& utf8) {
+  if (bytes.empty()) return true;
+  const DWORD flags = codePage == 65000 ? 0 : MB_ERR_INVALID_CHARS;
+  const int size = static_cast<int>(bytes.size());
+  const int units = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+  if (units <= 0) return false;
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(codePage, flags, bytes.data(), size, &wide[0], units);
+  AppendWide(wide, utf8);
+  return true;
+}
+
 class CodePageDecoder final : public TextDecoder {
  public:
   explicit CodePageDecoder(UINT codePage) : m_codePage(codePage) {}
@@ -52,7 +66,7 @@ class CodePageDecoder final : public TextDecoder {
     // second.
     std::size_t whole = 0;
     for (std::size_t i = 0; i < bytes.size();) {
-      const std::size_t length = IsDBCSLeadByteEx(m_codePage, static_cast<BYTE>(bytes[i])) ? 2 : 1;
+      const std::size_t length = CharacterLength(bytes[i]);
       if (i + length > bytes.size()) break;
       i += length;
       whole = i;
@@ -64,18 +78,26 @@ class CodePageDecoder final : public TextDecoder {
   void Finish(std::string& utf8) override { m_cut.Finish(utf8); }
 
  private:
-  // Bytes with no character become the code page's default character.
+  std::size_t CharacterLength(char first) const {
+    return IsDBCSLeadByteEx(m_codePage, static_cast<BYTE>(first)) ? 2 : 1;
+  }
+
+  // Bytes that are no character are U+FFFD, never the code page's default
+  // character: the text is decoded whole where it can be, else a character
+  // at a time. A first byte whose second can follow no first byte (below
+  // 0x40 in every code page of Windows) is a broken character of its own.
   void Decode(std::string_view bytes, std::string& utf8) {
-    if (bytes.empty()) return;
-    const int size = static_cast<int>(bytes.size());
-    const int units = MultiByteToWideChar(m_codePage, 0, bytes.data(), size, nullptr, 0);
-    if (units <= 0) {
-      for (std::size_t i = 0; i < bytes.size(); ++i) utf8.append(kReplacementCharacter);
-      return;
+    if (AppendDecoded(m_codePage, bytes, utf8)) return;
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t length = CharacterLength(bytes[i]);
+      if (AppendDecoded(m_codePage, bytes.substr(i, length), utf8)) {
+        i += length;
+        continue;
+      }
+      utf8.append(kReplacementCharacter);
+      if (length == 2 && static_cast<unsigned char>(bytes[i + 1]) < 0x40) length = 1;
+      i += length;
     }
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(m_codePage, 0, bytes.data(), size, &wide[0], units);
-    AppendWide(wide, utf8);
   }
 
   UINT m_codePage;
@@ -88,15 +110,7 @@ class CodePageConverter final : public TextConverter {
   explicit CodePageConverter(UINT codePage) : m_codePage(codePage) {}
 
   bool Convert(std::string_view bytes, std::string& utf8) override {
-    if (bytes.empty()) return true;
-    const int size = static_cast<int>(bytes.size());
-    const int units =
-        MultiByteToWideChar(m_codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-    if (units <= 0) return false;
-    std::wstring wide(static_cast<std::size_t>(units), L'\0');
-    MultiByteToWideChar(m_codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, &wide[0], units);
-    AppendWide(wide, utf8);
-    return true;
+    return AppendDecoded(m_codePage, bytes, utf8);
   }
 
  private:

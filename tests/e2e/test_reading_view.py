@@ -46,6 +46,8 @@ ISO2022_FAMILY = [
     (b"\x1b$(BF|K\\\x1b(B b", "日本 b", "日本 b"),
     (b"\x0e6@\x0f so", "ｶﾀ so", "ｶﾀ so"),
     (b"\x1b$B-!\x1b(B nec", "① nec", "① nec"),
+    # A pair that code page 932 leaves unassigned.
+    (b"\x1b$B\"/\x1b(B x", "\ufffd x", "\ufffd x"),
 ]
 
 

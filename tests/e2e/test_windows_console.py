@@ -282,5 +282,5 @@ class WindowsReadingView(TessavarTestCase):
                 _, rows = self.run_in_console(b"logon 127.0.0.1\narticle 1\nexit\n", locale, options,
                                               view=True)
                 expected = [windows for _, _, windows in ISO2022_FAMILY] + ["end"]
-                start = rows.index("Subject: family")
+                start = next(i for i, row in enumerate(rows) if row.endswith("Subject: family"))
                 self.assertEqual(rows[start + 4:start + 4 + len(expected)], expected, rows)
