@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/text_decoder.h"
+#include "view/utf8.h"
 
 inline void CheckShown(std::string_view text, bool lineFeeds) {
-  bool bad = !platform::IsValidUtf8(text);
+  bool bad = !view::IsValidUtf8(text);
   for (std::size_t i = 0; i < text.size() && !bad; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     const bool allowed = c == '\t' || (c == '\n' && lineFeeds);

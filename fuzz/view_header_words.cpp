@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CheckShown(view::RenderSubject(field), false);
   std::string text;
   view::DecodeHeaderText(field, text);
-  if (!platform::IsValidUtf8(text)) std::abort();
+  if (!view::IsValidUtf8(text)) std::abort();
   return 0;
 }

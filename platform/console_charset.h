@@ -1,8 +1,9 @@
 // Standard output as a person reads it. Where standard output is a terminal
-// or a console, the text goes out in the console's own character set, and
-// ISO-2022-JP runs in it (iso2022_runs.h) show as Japanese; pipes and files
-// get the bytes unchanged. The conversion lives in posix/terminal_charset.cpp
-// and windows/console_charset.cpp.
+// or a console, the text goes out in the console's own character set; pipes
+// and files get the bytes unchanged. The conversion lives in
+// posix/terminal_charset.cpp and windows/console_charset.cpp. (ISO-2022-JP
+// runs in the reader's text are the shell's to decode, through the reading
+// view, before they reach the console as Unicode.)
 #pragma once
 
 #include <cstddef>

@@ -1,18 +1,12 @@
-// Text in a named character set made Unicode (UTF-8), for the reading view.
-// UTF-8, US-ASCII and ISO-2022-JP are decoded here on every system; the rest
-// by the system's own converter: iconv on POSIX, MultiByteToWideChar on
-// Windows. ISO-2022-JP's JIS X 0208 pairs are decoded through code page 932,
-// so that the extension rows that Windows software sends in it (code page
-// 50220: circled numbers such as U+2460, U+3231 and the like in row 13, the
-// IBM rows 89 to 92) show as the characters they are; glibc's ISO-2022-JP
-// decoders reject those rows.
+// The system's own converters of character sets to Unicode (UTF-8): iconv on
+// POSIX (posix/text_decoder.cpp), MultiByteToWideChar on Windows
+// (windows/text_decoder.cpp). Which converter a MIME name stands for, and
+// the sets decoded without one, are the reading view's (view/charset.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "iso2022_runs.h"
 
 namespace platform {
 
@@ -20,8 +14,6 @@ namespace platform {
 // character in the text's character set.
 constexpr std::string_view kReplacementCharacter = "\xef\xbf\xbd";
 
-// The conversion of one character set, fed in pieces of any size: a
-// character cut off at the end of a piece is kept back for the next.
 // The start of a character that the end of one piece of text cut off, held
 // for the next piece.
 class HeldCharacterStart {
@@ -46,39 +38,42 @@ class HeldCharacterStart {
   std::string m_bytes;
 };
 
+// The conversion of one character set, fed in pieces of any size: a
+// character cut off at the end of a piece is kept back for the next.
 class TextDecoder {
  public:
   virtual ~TextDecoder() = default;
-  // Appends the characters of |bytes| to |utf8|.
+  // Appends the characters of |bytes| to |utf8|, each byte sequence that is
+  // no character as U+FFFD.
   virtual void Feed(std::string_view bytes, std::string& utf8) = 0;
   // The end of the text: a character kept back is a broken one (U+FFFD),
   // and the next text starts in the initial state.
   virtual void Finish(std::string& utf8) = 0;
 };
 
-// The decoder of the character set |name| (any case, as MIME names it), or
-// nullptr when the system does not know it.
-std::unique_ptr<TextDecoder> OpenTextDecoder(std::string_view name);
-
-// The name in capitals without '-', '_' and spaces, as names are compared.
-std::string NormalizedCharsetName(std::string_view name);
-
-// Whether |bytes| are valid UTF-8 from start to end (shortest forms, no
-// surrogates, nothing above U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
-
-// Appends |bytes| decoded as UTF-8, each invalid sequence as U+FFFD; returns
-// how many bytes at the end were left out as the start of a character cut
-// off (0 when |final|).
-std::size_t AppendUtf8(std::string_view bytes, bool final, std::string& utf8);
-
-// Appends the UTF-8 of the code point |c|.
-void AppendCodePoint(char32_t c, std::string& utf8);
-
-// A system decoder (posix/text_decoder.cpp, windows/text_decoder.cpp) for a
-// character set that is none of the ones decoded here, by its normalized
-// and its own name; nullptr when the system does not know it.
+// The system's decoder of a character set, by the name the reading view
+// gives it in capitals without '-', '_' and spaces (|normalized|: "CP932"
+// for every name of Shift_JIS, "EUCJP" for EUC-JP) and by the name as the
+// text gave it; nullptr when the system does not know it. What a system
+// module gives is not checked: the view checks it is UTF-8.
 std::unique_ptr<TextDecoder> OpenSystemDecoder(const std::string& normalized,
                                                const std::string& name);
+
+// One short text at a time, whole, each from the initial state: for the
+// characters of a set that only a stateful system converter knows (the
+// ISO 2022 sets beyond JIS X 0208).
+class TextConverter {
+ public:
+  virtual ~TextConverter() = default;
+  // Appends |bytes| as UTF-8 to |utf8| and returns true; false, appending
+  // nothing, when any byte of them is no character or the start of one cut
+  // off.
+  virtual bool Convert(std::string_view bytes, std::string& utf8) = 0;
+};
+
+// The system's converter of a character set (names as for
+// OpenSystemDecoder), or nullptr when the system does not know it.
+std::unique_ptr<TextConverter> OpenSystemConverter(const std::string& normalized,
+                                                   const std::string& name);
 
 }  // namespace platform

@@ -2,19 +2,55 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "../platform/console.h"
+#include "../platform/console_charset.h"
+#include "../view/charset.h"
 #include "../view/text.h"
 #include "globals.h"
 #include "reading_view.h"
+
+namespace {
+
+// At a console, ISO-2022-JP runs in the reader's text (a subject or an
+// article as received) show as the Japanese they are: a text with an escape
+// in it is decoded as the view decodes ISO-2022-JP, which reads what lies
+// outside the runs as code page 932, and goes out as Unicode a block at a
+// time. False, writing nothing, for any other text, and on a pipe or a file,
+// which get the bytes as received.
+bool WriteDecodingRuns(std::string_view text, bool lineEnd) {
+  if (text.find('\x1b') == std::string_view::npos || !platform::StandardOutputIsConsole())
+    return false;
+  static const std::unique_ptr<platform::TextDecoder> decoder =
+      view::OpenTextDecoder("ISO-2022-JP");
+  if (decoder == nullptr) return false;
+  std::string utf8;
+  for (; text.size() > platform::kConvertedBlockBytes;
+       text.remove_prefix(platform::kConvertedBlockBytes)) {
+    decoder->Feed(text.substr(0, platform::kConvertedBlockBytes), utf8);
+    platform::WriteUnicode(utf8);
+    utf8.clear();
+  }
+  decoder->Feed(text, utf8);
+  decoder->Finish(utf8);
+  if (lineEnd) {
+    platform::WriteUnicodeLine(utf8);
+  } else {
+    platform::WriteUnicode(utf8);
+  }
+  return true;
+}
+
+}  // namespace
 
 void PrintConsoleLine(std::string_view line) {
   if (ReadingViewOn()) {
     platform::WriteUnicodeLine(view::RenderReaderText(line));
     return;
   }
-  platform::WriteStandardOutputLine(line);
+  if (!WriteDecodingRuns(line, true)) platform::WriteStandardOutputLine(line);
 }
 
 void LogLine(std::string_view line) {
@@ -81,5 +117,5 @@ void PrintPrompt(std::string_view prompt) {
     platform::WriteUnicode(view::RenderReaderText(prompt));
     return;
   }
-  platform::WriteStandardOutput(prompt);
+  if (!WriteDecodingRuns(prompt, false)) platform::WriteStandardOutput(prompt);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "../platform/ascii.h"
 #include "../platform/text_decoder.h"
 #include "article_lines.h"
 #include "charset.h"
@@ -12,6 +13,7 @@
 #include "mime.h"
 #include "transfer.h"
 #include "unfold.h"
+#include "utf8.h"
 
 namespace view {
 
@@ -23,12 +25,8 @@ bool IsIdentifierField(std::string_view name) {
   static const char* const kIdentifiers[] = {
       "message-id",  "references", "in-reply-to", "path",    "newsgroups",
       "followup-to", "xref",       "supersedes",  "control", "distribution"};
-  std::string lower(name);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
   for (const char* identifier : kIdentifiers) {
-    if (lower == identifier) return true;
+    if (platform::EqualsIgnoringAsciiCase(name, identifier)) return true;
   }
   return false;
 }
@@ -141,8 +139,8 @@ class ArticleRenderer {
   enum class Unicode { kNo, kUtf8, kAscii };
 
   static bool IsAsIs(Unicode unicode, std::string_view text) {
-    if (unicode == Unicode::kAscii) return IsAscii(text);
-    return unicode == Unicode::kUtf8 && platform::IsValidUtf8(text);
+    if (unicode == Unicode::kAscii) return platform::IsAscii(text);
+    return unicode == Unicode::kUtf8 && IsValidUtf8(text);
   }
 
   // The decoder of the part's charset, or of the one guessed from |sample|
@@ -156,20 +154,20 @@ class ArticleRenderer {
     std::unique_ptr<platform::TextDecoder> decoder;
     std::string name = header.charset;
     asIs = false;
-    if (!name.empty()) decoder = platform::OpenTextDecoder(name);
+    if (!name.empty()) decoder = OpenTextDecoder(name);
     if (decoder == nullptr) {
       name = std::string(GuessCharset(sample));
-      decoder = platform::OpenTextDecoder(name);
+      decoder = OpenTextDecoder(name);
       asIs = decoder != nullptr && (name == "UTF-8" || name == "US-ASCII");
     }
     if (decoder == nullptr) {
       name = "UTF-8";
-      decoder = platform::OpenTextDecoder(name);
+      decoder = OpenTextDecoder(name);
     }
-    const std::string normal = platform::NormalizedCharsetName(name);
-    unicode = normal == "UTF8"                           ? Unicode::kUtf8
-              : normal == "USASCII" || normal == "ASCII" ? Unicode::kAscii
-                                                         : Unicode::kNo;
+    const std::string normal = NormalizedCharsetName(name);
+    unicode = normal == "UTF8"      ? Unicode::kUtf8
+              : normal == "USASCII" ? Unicode::kAscii
+                                    : Unicode::kNo;
     return decoder;
   }
 

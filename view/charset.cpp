@@ -1,25 +1,94 @@
 #include "charset.h"
 
-#include <cstdint>
-#include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
 
-#include "../platform/text_decoder.h"
+#include "../platform/ascii.h"
+#include "iso2022_jp.h"
+#include "iso2022_runs.h"
+#include "utf8.h"
 
 namespace view {
 
 namespace {
 
-bool HasJisDesignation(std::string_view bytes) {
-  for (std::size_t esc = bytes.find('\x1b'); esc != std::string_view::npos;
-       esc = bytes.find('\x1b', esc + 1)) {
-    const std::string_view designation = bytes.substr(esc + 1, 2);
-    if (designation == "$B" || designation == "$@" || designation == "(I") return true;
+using platform::kReplacementCharacter;
+using platform::TextDecoder;
+
+// The character sets whose names MIME and the newsreaders give in more than
+// one way, by the one name each is known by here (normalized).
+struct Aliases {
+  const char* name;
+  std::initializer_list<const char*> aliases;
+};
+
+const Aliases kAliases[] = {
+    {"UTF8", {"UNICODE11UTF8", "CSUTF8"}},
+    {"USASCII", {"ASCII", "ANSIX3.41968", "US", "CSASCII", "ISO646US"}},
+    {"ISO2022JP",
+     {"CSISO2022JP", "ISO2022JP1", "ISO2022JP2", "CSISO2022JP2", "ISO2022JP3", "ISO2022JP2004",
+      "ISO2022JPMS", "CP50220", "CP50221", "CP50222"}},
+    {"CP932",
+     {"SHIFTJIS", "SJIS", "XSJIS", "MS932", "WINDOWS31J", "MSKANJI", "CSSHIFTJIS", "CSWINDOWS31J",
+      "IBM943", "XMSCP932"}},
+    {"EUCJP", {"XEUCJP", "CSEUCPKDFMTJAPANESE"}},
+    {"ISO88591", {"LATIN1"}},
+    {"ISO885915", {"LATIN9"}},
+    {"WINDOWS1252", {"CP1252"}},
+};
+
+class Utf8Decoder final : public TextDecoder {
+ public:
+  void Feed(std::string_view bytes, std::string& utf8) override {
+    std::string joined;
+    bytes = m_cut.Before(bytes, joined);
+    const std::size_t kept = AppendUtf8(bytes, false, utf8);
+    m_cut.Hold(bytes.substr(bytes.size() - kept));
   }
-  return false;
-}
+  void Finish(std::string& utf8) override { m_cut.Finish(utf8); }
+
+ private:
+  platform::HeldCharacterStart m_cut;
+};
+
+class AsciiDecoder final : public TextDecoder {
+ public:
+  void Feed(std::string_view bytes, std::string& utf8) override {
+    for (std::size_t i = 0; i < bytes.size();) {
+      const std::size_t end = platform::AsciiEnd(bytes, i);
+      utf8.append(bytes.substr(i, end - i));
+      if (end == bytes.size()) break;
+      utf8.append(kReplacementCharacter);
+      i = end + 1;
+    }
+  }
+  void Finish(std::string&) override {}
+};
+
+// A system decoder whose text is read as UTF-8 once more: not every module
+// of iconv keeps to Unicode (glibc's UTF-8 module, reached by names it takes
+// for UTF-8 such as "UTF+8", passes the old five- and six-byte forms).
+class CheckedDecoder final : public TextDecoder {
+ public:
+  explicit CheckedDecoder(std::unique_ptr<TextDecoder> system) : m_system(std::move(system)) {}
+
+  void Feed(std::string_view bytes, std::string& utf8) override {
+    m_given.clear();
+    m_system->Feed(bytes, m_given);
+    AppendUtf8(m_given, true, utf8);
+  }
+  void Finish(std::string& utf8) override {
+    m_given.clear();
+    m_system->Finish(m_given);
+    AppendUtf8(m_given, true, utf8);
+  }
+
+ private:
+  std::unique_ptr<TextDecoder> m_system;
+  std::string m_given;
+};
 
 bool InRange(unsigned char c, unsigned char low, unsigned char high) {
   return c >= low && c <= high;
@@ -81,9 +150,9 @@ std::size_t BrokenAsShiftJis(std::string_view bytes, std::size_t& katakana) {
 // endless character sets cannot grow it: beyond the bound a decoder is
 // opened for the one call.
 constexpr std::size_t kKeptDecoders = 32;
-std::vector<std::pair<std::string, std::unique_ptr<platform::TextDecoder>>> g_decoders;
+std::vector<std::pair<std::string, std::unique_ptr<TextDecoder>>> g_decoders;
 
-bool Decode(platform::TextDecoder& decoder, std::string_view bytes, std::string& utf8) {
+bool Decode(TextDecoder& decoder, std::string_view bytes, std::string& utf8) {
   decoder.Feed(bytes, utf8);
   decoder.Finish(utf8);
   return true;
@@ -91,33 +160,32 @@ bool Decode(platform::TextDecoder& decoder, std::string_view bytes, std::string&
 
 }  // namespace
 
-bool IsAscii(std::string_view bytes) {
-  // Sixty-four bytes, then eight, at a time: a body can be many megabytes.
-  constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-  std::size_t i = 0;
-  for (; i + 64 <= bytes.size(); i += 64) {
-    std::uint64_t any = 0;
-    for (std::size_t k = 0; k < 64; k += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, bytes.data() + i + k, 8);
-      any |= word;
+std::string NormalizedCharsetName(std::string_view name) {
+  std::string normal;
+  for (char c : name) {
+    if (c != '-' && c != '_' && c != ' ') normal += platform::AsciiToUpper(c);
+  }
+  for (const Aliases& set : kAliases) {
+    for (const char* alias : set.aliases) {
+      if (normal == alias) return set.name;
     }
-    if ((any & kHighBits) != 0) return false;
   }
-  for (; i + 8 <= bytes.size(); i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes.data() + i, 8);
-    if ((word & kHighBits) != 0) return false;
-  }
-  for (; i < bytes.size(); ++i) {
-    if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
-  }
-  return true;
+  return normal;
+}
+
+std::unique_ptr<TextDecoder> OpenTextDecoder(std::string_view name) {
+  const std::string normal = NormalizedCharsetName(name);
+  if (normal == "UTF8") return std::make_unique<Utf8Decoder>();
+  if (normal == "USASCII") return std::make_unique<AsciiDecoder>();
+  if (normal == "ISO2022JP") return OpenIso2022JpDecoder();
+  std::unique_ptr<TextDecoder> system = platform::OpenSystemDecoder(normal, std::string(name));
+  if (system == nullptr) return nullptr;
+  return std::make_unique<CheckedDecoder>(std::move(system));
 }
 
 std::string_view GuessCharset(std::string_view bytes) {
-  if (IsAscii(bytes)) return HasJisDesignation(bytes) ? "ISO-2022-JP" : "US-ASCII";
-  if (platform::IsValidUtf8(bytes)) return "UTF-8";
+  if (platform::IsAscii(bytes)) return HasIso2022Designation(bytes) ? "ISO-2022-JP" : "US-ASCII";
+  if (IsValidUtf8(bytes)) return "UTF-8";
   std::size_t katakana;
   const std::size_t sjis = BrokenAsShiftJis(bytes, katakana);
   const std::size_t euc = BrokenAsEucJp(bytes);
@@ -126,18 +194,18 @@ std::string_view GuessCharset(std::string_view bytes) {
 }
 
 bool DecodeCharset(std::string_view charset, std::string_view bytes, std::string& utf8) {
-  const std::string normal = platform::NormalizedCharsetName(charset);
+  const std::string normal = NormalizedCharsetName(charset);
   for (auto& [name, decoder] : g_decoders) {
     if (name == normal) return decoder != nullptr && Decode(*decoder, bytes, utf8);
   }
-  std::unique_ptr<platform::TextDecoder> decoder = platform::OpenTextDecoder(charset);
+  std::unique_ptr<TextDecoder> decoder = OpenTextDecoder(charset);
   const bool known = decoder != nullptr && Decode(*decoder, bytes, utf8);
   if (g_decoders.size() < kKeptDecoders) g_decoders.emplace_back(normal, std::move(decoder));
   return known;
 }
 
 void DecodeGuessed(std::string_view bytes, std::string& utf8) {
-  if (!DecodeCharset(GuessCharset(bytes), bytes, utf8)) platform::AppendUtf8(bytes, true, utf8);
+  if (!DecodeCharset(GuessCharset(bytes), bytes, utf8)) AppendUtf8(bytes, true, utf8);
 }
 
 }  // namespace view

@@ -1,8 +1,8 @@
 #include "encoded_words.h"
 
-#include "../platform/text_decoder.h"
 #include "charset.h"
 #include "transfer.h"
+#include "utf8.h"
 
 namespace view {
 
@@ -64,15 +64,14 @@ bool ParseEncodedWord(std::string_view text, EncodedWord& word) {
 
 void AppendRaw(std::string_view raw, std::string_view charset, std::string& utf8) {
   if (raw.empty()) return;
-  if (!DecodeCharset(charset, raw, utf8)) platform::AppendUtf8(raw, true, utf8);
+  if (!DecodeCharset(charset, raw, utf8)) AppendUtf8(raw, true, utf8);
 }
 
 // The words decoded so far that wait for a next one of their character set.
 class PendingWords {
  public:
   bool Continues(std::string_view charset) const {
-    return !m_charset.empty() &&
-           platform::NormalizedCharsetName(charset) == platform::NormalizedCharsetName(m_charset);
+    return !m_charset.empty() && NormalizedCharsetName(charset) == NormalizedCharsetName(m_charset);
   }
   bool Empty() const { return m_charset.empty(); }
 

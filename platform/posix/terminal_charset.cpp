@@ -4,8 +4,9 @@
 // standard input is such a terminal too, typed lines are converted to code
 // page 932; the names of files in them are opened by the bytes typed. No locale (C or POSIX), a
 // Shift_JIS locale, or the variable TESSAVAR_SJIS_TERMINAL (a terminal that takes Shift_JIS
-// although the locale says otherwise, such as luit's) keep the bytes as they are. On any terminal,
-// ISO-2022-JP runs are shown as Japanese.
+// although the locale says otherwise, such as luit's) keep the bytes as they are.
+// What the locale's character set is, iconv is asked (names of one set are
+// many: "UTF-8", "utf8", "SJIS", "Shift_JIS", "ANSI_X3.4-1968", ...).
 #include <iconv.h>
 #include <langinfo.h>
 #include <unistd.h>
@@ -17,9 +18,9 @@
 #include <cstring>
 #include <string>
 
+#include "../ascii.h"
 #include "../console.h"
 #include "../console_charset.h"
-#include "../iso2022_runs.h"
 #include "../platform.h"
 #include "iconv_converter.h"
 
@@ -28,29 +29,39 @@ namespace platform {
 namespace {
 
 constexpr char kShiftJis[] = "CP932";
-// The ISO-2022-JP decoder of iconv that knows the half-width katakana set.
-constexpr char kIso2022Jp[] = "ISO-2022-JP-2";
 constexpr char kUnicode[] = "UTF-32LE";
 
-// A character set's name in capitals without '-' and '_', as names are
-// compared.
-std::string Normalized(std::string_view name) {
-  std::string normal;
-  for (char c : name) {
-    if (c == '-' || c == '_') continue;
-    normal += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  return normal;
+// Whether iconv reads |bytes| of |codeset| as the UTF-8 |utf8|.
+bool Reads(const std::string& codeset, std::string_view bytes, std::string_view utf8) {
+  IconvConverter converter;
+  std::string read;
+  return converter.Open("UTF-8", codeset) && converter.Convert(bytes, read) == 0 && read == utf8;
 }
 
-bool IsShiftJis(const std::string& normal) {
-  return normal == "SHIFTJIS" || normal == "SJIS" || normal == "CP932" || normal == "WINDOWS31J" ||
-         normal == "MS932";
+// Whether iconv writes the UTF-8 |utf8| in |codeset|.
+bool Writes(const std::string& codeset, std::string_view utf8) {
+  IconvConverter converter;
+  std::string written;
+  return converter.Open(codeset, "UTF-8") && converter.Convert(utf8, written) == 0;
 }
 
-// What C and POSIX locales name: no character set chosen.
-bool IsAscii(const std::string& normal) {
-  return normal.empty() || normal == "ANSIX3.41968" || normal == "ASCII" || normal == "USASCII";
+enum class LocaleSet {
+  kNone,      // no character set chosen: the C and POSIX locales' ASCII
+  kShiftJis,  // Shift_JIS by any of its names
+  kUtf8,      // UTF-8 by any of its names
+  kOther,     // another, or one that iconv does not know
+};
+
+LocaleSet KindOf(const std::string& codeset) {
+  if (codeset.empty()) return LocaleSet::kNone;
+  // A half-width katakana and a kanji, which only Shift_JIS writes so.
+  if (Reads(codeset, "\xb6\x93\xfa", "\xef\xbd\xb6\xe6\x97\xa5")) return LocaleSet::kShiftJis;
+  if (Reads(codeset, "\xc3\xa9\xe6\x97\xa5", "\xc3\xa9\xe6\x97\xa5")) return LocaleSet::kUtf8;
+  // ASCII, as ANSI_X3.4-1968, has ASCII and nothing more: neither a no-break
+  // space nor an ideographic one, one of which every other set has.
+  if (Writes(codeset, "a") && !Writes(codeset, "\xc2\xa0") && !Writes(codeset, "\xe3\x80\x80"))
+    return LocaleSet::kNone;
+  return LocaleSet::kOther;
 }
 
 // The first of LC_ALL, LC_CTYPE and LANG that is set, as setlocale reads them.
@@ -90,38 +101,47 @@ bool StartsWithPair(std::string_view bytes) {
          IsTrailByte(static_cast<unsigned char>(bytes[1]));
 }
 
-bool HasOnlyAscii(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
-  }
-  return true;
+// The locale's character set, found once.
+struct LocaleCharset {
+  std::string codeset;
+  LocaleSet set;
+};
+
+const LocaleCharset& TheLocaleCharset() {
+  static const LocaleCharset charset = [] {
+    std::string codeset = LocaleCodeset();
+    const LocaleSet set = KindOf(codeset);
+    return LocaleCharset{std::move(codeset), set};
+  }();
+  return charset;
+}
+
+bool ShiftJisTerminalAsked() {
+  const char* sjisTerminal = std::getenv("TESSAVAR_SJIS_TERMINAL");
+  return sjisTerminal != nullptr && *sjisTerminal != '\0';
 }
 
 // The terminal on standard output and standard input, as found at start.
-class Terminal final : public TextRunSink {
+class Terminal final {
  public:
   Terminal() {
-    m_reads = ::isatty(STDOUT_FILENO) == 1;
-    if (!m_reads) return;
-    const char* sjisTerminal = std::getenv("TESSAVAR_SJIS_TERMINAL");
-    const bool optedOut = sjisTerminal != nullptr && *sjisTerminal != '\0';
-    const std::string codeset = LocaleCodeset();
-    const std::string normal = Normalized(codeset);
-    if (!optedOut && !IsShiftJis(normal) && !IsAscii(normal)) OpenConversions(codeset);
-    if (!m_converts) m_fromJis.Open(kShiftJis, kIso2022Jp);
+    if (::isatty(STDOUT_FILENO) != 1) return;
+    const LocaleCharset& locale = TheLocaleCharset();
+    if (!ShiftJisTerminalAsked() && locale.set != LocaleSet::kShiftJis &&
+        locale.set != LocaleSet::kNone)
+      OpenConversions(locale.codeset);
     m_typedConverts = m_converts && ::isatty(STDIN_FILENO) == 1;
   }
 
   bool Write(std::string_view text, std::string_view end, WriteBytes write) {
-    if (!m_reads || PassesUnchanged(text)) return false;
+    if (!m_converts || (m_asciiPasses && IsAscii(text))) return false;
     while (text.size() > kConvertedBlockBytes) {
-      m_runs.Feed(text.substr(0, kConvertedBlockBytes), *this);
+      FromShiftJis(text.substr(0, kConvertedBlockBytes));
       text.remove_prefix(kConvertedBlockBytes);
       Flush(write);
     }
-    m_runs.Feed(text, *this);
-    m_runs.Feed(end, *this);
-    m_runs.Finish(*this);
+    FromShiftJis(text);
+    FromShiftJis(end);
     EndCutCharacter();
     Flush(write);
     return true;
@@ -174,8 +194,8 @@ class Terminal final : public TextRunSink {
 
  private:
   void OpenConversions(const std::string& codeset) {
-    if (!m_fromShiftJis.Open(codeset, kShiftJis) || !m_fromJis.Open(codeset, kIso2022Jp) ||
-        !m_typedToUnicode.Open(kUnicode, codeset) || !m_unicodeToShiftJis.Open(kShiftJis, kUnicode))
+    if (!m_fromShiftJis.Open(codeset, kShiftJis) || !m_typedToUnicode.Open(kUnicode, codeset) ||
+        !m_unicodeToShiftJis.Open(kShiftJis, kUnicode))
       return;
     m_converts = true;
     // U+FFFD where the character set has it.
@@ -192,25 +212,7 @@ class Terminal final : public TextRunSink {
     m_asciiPasses = m_fromShiftJis.Convert(ascii, same) == 0 && same == printable;
   }
 
-  bool PassesUnchanged(std::string_view text) const {
-    if (!m_runs.IsPlainShiftJis(text)) return false;
-    return !m_converts || (m_asciiPasses && HasOnlyAscii(text));
-  }
-
-  void Piece(TextRun run, std::string_view bytes) override {
-    if (run != TextRun::kShiftJis || bytes.empty()) EndCutCharacter();
-    if (run == TextRun::kShiftJis) {
-      FromShiftJis(bytes);
-    } else if (!bytes.empty()) {
-      FromJis(run, bytes);
-    }
-  }
-
   void FromShiftJis(std::string_view bytes) {
-    if (!m_converts) {
-      m_out.append(bytes);
-      return;
-    }
     std::string joined;
     if (!m_cut.empty() && !bytes.empty()) {
       // The character whose first byte ended the previous block.
@@ -232,19 +234,6 @@ class Terminal final : public TextRunSink {
     }
   }
 
-  // One run of JIS bytes, decoded from its designation on.
-  void FromJis(TextRun run, std::string_view bytes) {
-    std::string designated = run == TextRun::kJisX0208 ? "\x1b$B" : "\x1b(I";
-    designated.append(bytes);
-    std::string_view in = designated;
-    for (int error; (error = m_fromJis.Convert(in, m_out)) != 0;) {
-      m_out += m_replacement;
-      if (error != EILSEQ) break;
-      in.remove_prefix(run == TextRun::kJisX0208 && in.size() >= 2 ? 2 : 1);
-    }
-    m_fromJis.Reset();
-  }
-
   // A first byte left over at a line end is a broken character.
   void EndCutCharacter() {
     if (m_cut.empty()) return;
@@ -258,16 +247,13 @@ class Terminal final : public TextRunSink {
     m_out.clear();
   }
 
-  bool m_reads = false;          // standard output is a terminal
-  bool m_converts = false;       // and its character set is not Shift_JIS
+  bool m_converts = false;       // standard output is a terminal whose set is not Shift_JIS
   bool m_typedConverts = false;  // standard input is that terminal too
   bool m_asciiPasses = false;
   std::string m_replacement = "?";
   IconvConverter m_fromShiftJis;
-  IconvConverter m_fromJis;  // to the terminal's set, or to Shift_JIS
   IconvConverter m_typedToUnicode;
   IconvConverter m_unicodeToShiftJis;
-  Iso2022Runs m_runs;
   std::string m_cut;  // the first byte of a character cut off by a block's end
   std::string m_out;
 };
@@ -282,15 +268,14 @@ Terminal& TheTerminal() {
 class UnicodeTerminal {
  public:
   UnicodeTerminal() {
-    const char* sjisTerminal = std::getenv("TESSAVAR_SJIS_TERMINAL");
-    const bool sjis = sjisTerminal != nullptr && *sjisTerminal != '\0';
-    const std::string codeset = LocaleCodeset();
-    const std::string normal = Normalized(codeset);
-    if (!sjis && normal == "UTF8") return;
+    const bool sjis = ShiftJisTerminalAsked();
+    const LocaleCharset& locale = TheLocaleCharset();
+    if (!sjis && locale.set == LocaleSet::kUtf8) return;
     // Without a locale, the reader's terminal is the Shift_JIS one it has
     // always written to.
-    const bool shiftJis = sjis || IsShiftJis(normal) || IsAscii(normal);
-    m_converts = m_toTerminal.Open(shiftJis ? kShiftJis : codeset, "UTF-8");
+    const bool shiftJis =
+        sjis || locale.set == LocaleSet::kShiftJis || locale.set == LocaleSet::kNone;
+    m_converts = m_toTerminal.Open(shiftJis ? kShiftJis : locale.codeset, "UTF-8");
     // Where ASCII is ASCII in the terminal's set, ASCII text needs nothing.
     std::string printable;
     for (char c = ' '; c <= '~'; ++c) printable += c;
@@ -326,7 +311,7 @@ class UnicodeTerminal {
 
  private:
   void Convert(std::string_view block) {
-    if (!m_converts || (m_asciiPasses && HasOnlyAscii(block))) {
+    if (!m_converts || (m_asciiPasses && IsAscii(block))) {
       m_out.append(block);
       return;
     }

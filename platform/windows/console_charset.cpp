@@ -1,9 +1,8 @@
 // The console's code page on Windows. A console whose output code page is
 // not 932 is written in UTF-16 through WriteConsoleW, the text decoded from
 // code page 932 by Windows; one whose input code page is not 932 is read
-// through ReadConsoleW, and the typed lines made code page 932. ISO-2022-JP
-// runs show as Japanese on every console, 932 included. Redirected handles
-// and a console at 932 without such runs get the bytes as they are.
+// through ReadConsoleW, and the typed lines made code page 932. Redirected
+// handles and a console at 932 get the bytes as they are.
 #include "../console_charset.h"
 
 #include <windows.h>
@@ -13,7 +12,6 @@
 
 #include "../console.h"
 #include "../console_pieces.h"
-#include "../iso2022_runs.h"
 #include "../platform.h"
 
 namespace platform {
@@ -57,7 +55,7 @@ bool Narrowed(UINT codePage, std::wstring_view wide, std::string& bytes) {
 }
 
 // The console of standard output and standard input, as found at start.
-class Console final : public TextRunSink {
+class Console final {
  public:
   Console() : m_output(GetStdHandle(STD_OUTPUT_HANDLE)), m_input(GetStdHandle(STD_INPUT_HANDLE)) {
     m_reads = IsConsole(m_output);
@@ -65,19 +63,18 @@ class Console final : public TextRunSink {
     m_wideInput = IsConsole(m_input) && GetConsoleCP() != kShiftJis;
   }
 
-  bool Write(std::string_view text, std::string_view end, WriteBytes write) {
-    if (!m_reads || (!m_wide && m_runs.IsPlainShiftJis(text))) return false;
+  bool Write(std::string_view text, std::string_view end) {
+    if (!m_wide) return false;
     while (text.size() > kConvertedBlockBytes) {
-      m_runs.Feed(text.substr(0, kConvertedBlockBytes), *this);
+      AppendShiftJis(text.substr(0, kConvertedBlockBytes));
       text.remove_prefix(kConvertedBlockBytes);
-      Flush(write, false);
+      Flush(false);
     }
-    m_runs.Feed(text, *this);
-    m_runs.Finish(*this);
+    AppendShiftJis(text);
     EndCutCharacter();
     // The end is the console's CR LF already.
     m_bytes.append(end);
-    Flush(write, true);
+    Flush(true);
     return true;
   }
 
@@ -138,15 +135,6 @@ class Console final : public TextRunSink {
     return true;
   }
 
-  void Piece(TextRun run, std::string_view bytes) override {
-    if (run != TextRun::kShiftJis || bytes.empty()) EndCutCharacter();
-    if (run == TextRun::kShiftJis) {
-      AppendShiftJis(bytes);
-    } else if (!bytes.empty()) {
-      AppendShiftJis(JisToShiftJis(run, bytes));
-    }
-  }
-
   // Appends code page 932 text, each LF as CR LF, as the text-mode console
   // wrote it, and notes whether it ends in the first byte of a character.
   void AppendShiftJis(std::string_view bytes) {
@@ -157,8 +145,7 @@ class Console final : public TextRunSink {
     }
   }
 
-  // A first byte with no second at a line end, or before a designation, is
-  // a broken character.
+  // A first byte with no second at a line end is a broken character.
   void EndCutCharacter() {
     if (!m_afterLead) return;
     m_bytes.back() = '?';
@@ -167,17 +154,13 @@ class Console final : public TextRunSink {
 
   // Writes what the blocks gave; a character cut off by the block's end
   // waits for its second byte.
-  void Flush(WriteBytes write, bool lineEnded) {
+  void Flush(bool lineEnded) {
     std::string cut;
     if (!lineEnded && m_afterLead) {
       cut = m_bytes.substr(m_bytes.size() - 1);
       m_bytes.pop_back();
     }
-    if (m_wide) {
-      WriteWide(Widened(kShiftJis, 0, m_bytes));
-    } else if (!m_bytes.empty()) {
-      write(m_bytes);
-    }
+    WriteWide(Widened(kShiftJis, 0, m_bytes));
     m_bytes = cut;
   }
 
@@ -201,7 +184,6 @@ class Console final : public TextRunSink {
   bool m_reads = false;  // standard output is a console
   bool m_wide = false;   // whose output code page is not 932
   bool m_wideInput = false;
-  Iso2022Runs m_runs;
   std::string m_bytes;  // code page 932 text not yet written
   bool m_afterLead = false;
   std::string m_typed;
@@ -259,8 +241,8 @@ void WriteUnicodeForReader(std::string_view utf8, std::string_view end, WriteByt
 
 bool StandardOutputReaches() { return TheConsole().Reads(); }
 
-bool WriteForReader(std::string_view text, std::string_view end, WriteBytes write) {
-  return TheConsole().Write(text, end, write);
+bool WriteForReader(std::string_view text, std::string_view end, WriteBytes) {
+  return TheConsole().Write(text, end);
 }
 
 int ReadInputByte(std::FILE* file) {

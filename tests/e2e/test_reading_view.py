@@ -33,6 +33,30 @@ SUBJECTS = [
 ]
 
 
+# The ISO-2022-JP family, a line of each set: the bytes, what a POSIX build
+# shows (glibc's ISO-2022-JP-2 and -3 decode the sets beyond JIS X 0208), and
+# what the Windows build shows (its code pages 50220 to 50222 know JIS X 0208
+# and katakana only: the others are U+FFFD). test_windows_console uses it too.
+ISO2022_FAMILY = [
+    (b"Caf\x1b.A\x1bNi", "Café", "Caf\ufffd"),
+    (b"\x1b$(DB/\x1b(B 0212", "昹 0212", "\ufffd 0212"),
+    (b"\x1b$A0!\x1b(B gb", "啊 gb", "\ufffd gb"),
+    (b"\x1b$(QF|\x1b(B q", "日 q", "\ufffd q"),
+    (b"\x1b$(O-!\x1b(B o", "① o", "\ufffd o"),
+    (b"\x1b$(P!!\x1b(B p", "\U00020089 p", "\ufffd p"),
+    (b"\x1b$(BF|K\\\x1b(B b", "日本 b", "日本 b"),
+    (b"\x0e6@\x0f so", "ｶﾀ so", "ｶﾀ so"),
+    (b"\x1b$B-!\x1b(B nec", "① nec", "① nec"),
+    # A pair that code page 932 leaves unassigned.
+    (b"\x1b$B\"/\x1b(B x", "\ufffd x", "\ufffd x"),
+]
+
+
+def iso2022_family_article() -> bytes:
+    return (b"Subject: family\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=ISO-2022-JP-2\r\n"
+            b"\r\n" + b"".join(line + b"\r\n" for line, _, _ in ISO2022_FAMILY) + b"end\r\n.\r\n")
+
+
 def fixture(name) -> bytes:
     with open(os.path.join(FIXTURES, name + ".txt"), "rb") as f:
         return f.read()
@@ -142,6 +166,13 @@ class ReadingView(TerminalTestCase):
         self.assertNotIn(b"\x07", shown)
         self.assertNotIn("..emacs", text)
         self.assertNotIn("\n.\ng>", text)
+
+    def test_each_set_of_the_iso_2022_jp_family_shows_as_iconv_decodes_it(self):
+        self.serve(news([iso2022_family_article()]))
+        text = self.in_terminal(b"logon 127.0.0.1\ngroup g\narticle 1\n").decode("utf-8")
+        expected = "".join(posix + "\n" for _, posix, _ in ISO2022_FAMILY) + "end\n"
+        self.assertIn("Subject: family\n", text)
+        self.assertIn("\n\n" + expected + "g>", text)
 
     def test_articles_show_at_a_shift_jis_terminal(self):
         # A Shift_JIS locale, and no locale at all, which the reader takes

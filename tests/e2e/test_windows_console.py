@@ -12,6 +12,7 @@ import subprocess
 import unittest
 
 from harness import BINARY, WINE, TessavarTestCase, sjis, title_listing
+from test_reading_view import ISO2022_FAMILY, iso2022_family_article
 
 # These tests are of the bytes as received at a console; the reading view,
 # on at a console by default, has tests of its own.
@@ -272,3 +273,14 @@ class WindowsReadingView(TessavarTestCase):
                             "g>Subject: title ^[]0;owned^G clear ^[[2J", "invalid \ufffd\ufffd bytes"]:
                     self.assertIn(row, rows)
                 self.assertNotIn("..emacs", rows)
+
+    def test_each_set_of_the_iso_2022_jp_family_shows_as_windows_decodes_it(self):
+        consoles = [(None, []), ("ja_JP.UTF-8", ["--code-page", "65001"])]
+        self.serve(*[view_server([iso2022_family_article()]) for _ in consoles])
+        for locale, options in consoles:
+            with self.subTest(locale=locale):
+                _, rows = self.run_in_console(b"logon 127.0.0.1\narticle 1\nexit\n", locale, options,
+                                              view=True)
+                expected = [windows for _, _, windows in ISO2022_FAMILY] + ["end"]
+                start = next(i for i, row in enumerate(rows) if row.endswith("Subject: family"))
+                self.assertEqual(rows[start + 4:start + 4 + len(expected)], expected, rows)

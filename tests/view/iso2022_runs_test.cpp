@@ -1,6 +1,6 @@
-// The ISO-2022-JP runs in a Shift_JIS stream, however the stream is cut into
-// writes, and the Shift_JIS that the Windows build makes of them.
-#include "platform/iso2022_runs.h"
+// The ISO-2022-JP runs in a stream of bytes, however the stream is cut into
+// pieces, and the Shift_JIS that JIS X 0208 and katakana are made.
+#include "view/iso2022_runs.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -10,16 +10,45 @@
 
 namespace {
 
-using platform::Iso2022Runs;
-using platform::TextRun;
+using view::Iso2022Runs;
+using view::TextRun;
 
-// The pieces as text: "S:" Shift_JIS, "J:" JIS X 0208, "K:" katakana, each
-// on a line of its own; designations as an empty piece. Shift_JIS pieces
-// next to each other are joined, as where the stream is cut is not theirs.
-class Pieces final : public platform::TextRunSink {
+const char* NameOf(TextRun run) {
+  switch (run) {
+    case TextRun::kShiftJis:
+      return "S:";
+    case TextRun::kJisX0208:
+      return "J:";
+    case TextRun::kKatakana:
+      return "K:";
+    case TextRun::kJisX0212:
+      return "D:";
+    case TextRun::kGb2312:
+      return "G:";
+    case TextRun::kKsc5601:
+      return "C:";
+    case TextRun::kJisX0213Plane1:
+      return "Q:";
+    case TextRun::kJisX0213Plane2:
+      return "P:";
+    case TextRun::kLatin1Upper:
+      return "L:";
+    case TextRun::kGreekUpper:
+      return "E:";
+    case TextRun::kUndesignated:
+      return "U:";
+  }
+  return "?:";
+}
+
+// The pieces as text: "S:" Shift_JIS, "J:" JIS X 0208, "K:" katakana, and so
+// on (NameOf), each on a line of its own; designations as an empty piece.
+// Pieces of one run next to each other are joined, as where the stream is
+// cut is not theirs.
+class Pieces final : public view::TextRunSink {
  public:
   void Piece(TextRun run, std::string_view bytes) override {
-    const char* name = run == TextRun::kShiftJis ? "S:" : run == TextRun::kJisX0208 ? "J:" : "K:";
+    const char* name = NameOf(run);
     if (!bytes.empty() && !m_pieces.empty() && m_pieces.back().rfind(name, 0) == 0 &&
         m_pieces.back().size() > 2) {
       m_pieces.back() += std::string(bytes);
@@ -39,13 +68,20 @@ std::vector<std::string> Split(const std::vector<std::string_view>& writes) {
 }
 
 const std::string kStream =
-    "a\x1b$B%K%e\x1b(Bb\x1b(I6@\x1b(Jc\x1b$@F|\r\nd\x1b[1m\x1b$BK\\ 8l\nx\x1b$";
+    "a\x1b$B%K%e\x1b(Bb\x1b(I6@\x1b(Jc\x1b$@F|\r\nd\x1b[1m\x1b$BK\\ 8l\nx\x1b$(DB/"
+    "\x1b$(BF|\x1b$A0!\x1b$(C0!\x1b$(Q-!\x1b$(O-!\x1b$(P!!\x1b(B\x0e\x36\x0f"
+    "e\x1b.A\x1bNi\x1b.F\x1bNa\n\x1bNi\x1b$";
 
 TEST(Iso2022RunsTest, DesignationsSwitchAndEveryLineEndReturnsToShiftJis) {
-  EXPECT_EQ(Split({kStream}),
-            (std::vector<std::string>{"S:a", "J:", "J:%K%e", "S:", "S:b", "K:", "K:6@", "S:", "S:c",
-                                      "J:", "J:F|", "S:\r\nd\x1b[1m", "J:", "J:K\\", "S: ", "J:8l",
-                                      "S:\nx\x1b$"}));
+  EXPECT_EQ(Split({kStream}), (std::vector<std::string>{
+                                  "S:a",    "J:",    "J:%K%e", "S:",   "S:b",   "K:",
+                                  "K:6@",   "S:",    "S:c",    "J:",   "J:F|",  "S:\r\nd\x1b[1m",
+                                  "J:",     "J:K\\", "S: ",    "J:8l", "S:\nx", "D:",
+                                  "D:B/",   "J:",    "J:F|",   "G:",   "G:0!",  "C:",
+                                  "C:0!",   "Q:",    "Q:-!",   "Q:",   "Q:-!",  "P:",
+                                  "P:!!",   "S:",    "K:",     "K:6",  "S:",    "S:e",
+                                  "S:",     "L:i",   "S:",     "E:a",  "S:\n",  "U:i",
+                                  "S:\x1b$"}));
 }
 
 TEST(Iso2022RunsTest, ACutAnywhereGivesTheSamePieces) {
@@ -69,7 +105,10 @@ TEST(Iso2022RunsTest, RunsEndAndPassAsTheyShould) {
       {"a space is itself, in a run that goes on", "\x1b$B%K% %K", {"J:", "J:%K%", "S: ", "J:%K"}},
       {"a cut ESC is its byte", "x\x1b", {"S:x\x1b"}},
       {"a cut ESC $ is its bytes", "x\x1b$", {"S:x\x1b$"}},
-      {"an escape that designates nothing is its bytes", "\x1b$Ax", {"S:\x1b$Ax"}},
+      {"an escape that designates nothing is its bytes", "\x1b$Zx\x1b$(Zx", {"S:\x1b$Zx\x1b$(Zx"}},
+      {"ESC N before a control byte is its bytes", "\x1b.A\x1bN\n", {"S:", "S:\x1bN\n"}},
+      {"SI without SO stays where it is", "\x1b$B\x0f%K", {"J:", "J:", "J:%K"}},
+      {"pairs of every two-byte set wait for their second byte", "\x1b$(D!", {"D:", "D:!"}},
   };
   for (const auto& c : cases) EXPECT_EQ(Split({c.stream}), c.pieces) << c.what;
 }
@@ -77,7 +116,8 @@ TEST(Iso2022RunsTest, RunsEndAndPassAsTheyShould) {
 TEST(Iso2022RunsTest, WhatIsPassedOnAtAnEndIsNotPassedOnAgain) {
   // A half pair held back, a cut escape, and a run left open: the next
   // text starts afresh, in Shift_JIS.
-  for (std::string_view first : {"\x1b$B%K%", "\x1b", "\x1b$", "\x1b$B%K"}) {
+  for (std::string_view first :
+       {"\x1b$B%K%", "\x1b", "\x1b$", "\x1b$B%K", "\x1b$(", "\x1bN", "\x1b.A", "\x0e"}) {
     Iso2022Runs runs;
     Pieces pieces;
     runs.Feed(first, pieces);
@@ -116,12 +156,12 @@ TEST(Iso2022RunsTest, JisBecomesTheShiftJisThatIconvGives) {
       const std::string expected = Iconv("SHIFT_JIS", "ISO-2022-JP", "\x1b$B" + pair + "\x1b(B");
       if (expected == "failed") continue;
       ++compared;
-      ASSERT_EQ(platform::JisToShiftJis(TextRun::kJisX0208, pair), expected) << row << " " << cell;
+      ASSERT_EQ(view::JisToShiftJis(TextRun::kJisX0208, pair), expected) << row << " " << cell;
     }
   }
   EXPECT_GT(compared, 6800);
-  EXPECT_EQ(platform::JisToShiftJis(TextRun::kJisX0208, "%K%"), "\x83\x6a?");
-  EXPECT_EQ(platform::JisToShiftJis(TextRun::kKatakana, "!6_`"), "\xa1\xb6\xdf?");
+  EXPECT_EQ(view::JisToShiftJis(TextRun::kJisX0208, "%K%"), "\x83\x6a?");
+  EXPECT_EQ(view::JisToShiftJis(TextRun::kKatakana, "!6_`"), "\xa1\xb6\xdf?");
 }
 
 }  // namespace
