@@ -1,8 +1,8 @@
 #include "netrc.h"
 
-#include <cctype>
 #include <cstddef>
 
+#include "../platform/ascii.h"
 #include "secret.h"
 
 namespace {
@@ -65,17 +65,6 @@ class Tokens {
   std::size_t m_at = 0;
 };
 
-bool SameHost(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
 // Whether |value| can go into a request line as it is.
 bool FitsInALine(const std::string& value) {
   return value.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
@@ -103,7 +92,7 @@ NetrcEntry FindNetrcEntry(const std::string& text, const std::string& host) {
       if (machine.found) break;
       if (!tokens.Next(value)) break;
       inEntry = true;
-      current = SameHost(value, host) ? &machine : nullptr;
+      current = platform::EqualsIgnoringAsciiCase(value, host) ? &machine : nullptr;
       if (current != nullptr) current->found = true;
     } else if (token == "default") {
       if (machine.found) break;

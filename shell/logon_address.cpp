@@ -1,7 +1,9 @@
 #include "logon_address.h"
 
-#include <cctype>
 #include <cstddef>
+#include <string_view>
+
+#include "../platform/ascii.h"
 
 namespace {
 
@@ -16,13 +18,9 @@ const Scheme kSchemes[] = {
     {"nntps://", true}, {"snews://", true}, {"news://", false}, {"nntp://", false}};
 
 // Whether |text| begins with |prefix|, letters of either case.
-bool StartsWith(const std::string& text, const char* prefix) {
-  std::size_t i = 0;
-  for (; prefix[i] != '\0'; ++i) {
-    if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-      return false;
-  }
-  return true;
+bool StartsWith(const std::string& text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         platform::EqualsIgnoringAsciiCase(std::string_view(text).substr(0, prefix.size()), prefix);
 }
 
 // A port of 1 to 65535 written in decimal digits only.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "../platform/ascii.h"
 #include "article_lines.h"
 #include "transfer.h"
 #include "unfold.h"
@@ -13,9 +14,7 @@ namespace {
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  for (char& c : lower) c = platform::AsciiToLower(c);
   return lower;
 }
 
@@ -27,7 +26,9 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-bool SameName(std::string_view a, std::string_view b) { return Lower(a) == Lower(b); }
+bool SameName(std::string_view a, std::string_view b) {
+  return platform::EqualsIgnoringAsciiCase(a, b);
+}
 
 // |value| with each comment (RFC 5322, 3.2.2: "(...)", nested, with
 // backslash quoting) made one space, as a comment separates what is around
