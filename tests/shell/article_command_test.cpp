@@ -1,7 +1,9 @@
 // article through the interpreter, where bytes are shown as received: the
 // console gets the stored article with its CR LF line ends, the log the
 // same text with every CR left out and each line end stored once as CR LF;
-// a refusal is the status line.
+// a refusal is the status line. In the reading view the article is its
+// rendering, which the log holds as UTF-8 (what the console shows depends
+// on its character set: tests/e2e/test_reading_view.py).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,6 +12,7 @@
 
 #include "shell/globals.h"
 #include "shell/interpreter.h"
+#include "shell/reading_view.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/console_text.h"
 #include "tests/support/scripted_server.h"
@@ -84,6 +87,32 @@ TEST_F(ArticleCommand, WithoutAConnectionThePreviousStatusIsShown) {
   ExecuteCommand("article 1");
   EXPECT_EQ(m_console.Text(), "Connect Error!\n");
   EXPECT_EQ(Log(), "Connect Error!\r\n");
+}
+
+class ArticleInTheView : public ArticleCommand {
+ protected:
+  void SetUp() override {
+    ArticleCommand::SetUp();
+    DecideReadingView(ViewChoice::kOn);
+  }
+  void TearDown() override {
+    DecideReadingView(ViewChoice::kOff);
+    ArticleCommand::TearDown();
+  }
+};
+
+TEST_F(ArticleInTheView, AnArticleIsItsRenderingAndAnEmptyOneIsOneEmptyLine) {
+  Serve({"220 1 <a>\r\nFrom: a\r\n\r\n..dot\r\nCR\rin\r\n.\r\n", "220 2 <b>\r\n.\r\n"});
+  ExecuteCommand("article 1");
+  ExecuteCommand("article 2");
+  EXPECT_EQ(Log(), "From: a\r\n\r\n.dot\r\nCR^Min\r\n\r\n");
+}
+
+TEST_F(ArticleInTheView, ARefusalIsOneLineAndACutArticleIsRenderedAsFarAsItCame) {
+  Serve({"423 no such article\r\n", "220 3 <m>\r\n..x\r\nline tw"});
+  ExecuteCommand("article 1");
+  ExecuteCommand("article 3");
+  EXPECT_EQ(Log(), "423 no such article\r\n.x\r\n");
 }
 
 }  // namespace
