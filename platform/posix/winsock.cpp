@@ -72,6 +72,8 @@ void SystemClose(SOCKET s) {
 }
 
 bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready) {
+  // poll passes over a negative descriptor and would wait for ever.
+  if (s < 0) return false;
   pollfd fd{s, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
   int n;
   do {

@@ -1,0 +1,118 @@
+// article through the interpreter, where bytes are shown as received: the
+// console gets the stored article with its CR LF line ends, the log the
+// same text with every CR left out and each line end stored once as CR LF;
+// a refusal is the status line. In the reading view the article is its
+// rendering, which the log holds as UTF-8 (what the console shows depends
+// on its character set: tests/e2e/test_reading_view.py).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/globals.h"
+#include "shell/interpreter.h"
+#include "shell/reading_view.h"
+#include "tests/support/console_capture.h"
+#include "tests/support/console_text.h"
+#include "tests/support/scripted_server.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+class ArticleCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_nntp.Reset();
+    ASSERT_TRUE(g_log.Open(m_files.Path("t.log")));
+  }
+  void TearDown() override {
+    g_log.Close();
+    g_nntp.Reset();
+  }
+
+  // Connects g_nntp to a server that plays |replies| after the greeting and
+  // then closes.
+  void Serve(std::vector<Reply> replies) {
+    replies.insert(replies.begin(), "200 ready\r\n");
+    m_server = std::make_unique<ScriptedServer>(ClosingAfter(std::move(replies)));
+    EXPECT_TRUE(g_nntp.Logon("127.0.0.1", m_server->Port()));
+  }
+  std::string Log() {
+    g_log.Close();
+    return m_files.Read("t.log");
+  }
+  std::string Requests() {
+    g_nntp.Quit();
+    return m_server->Received();
+  }
+
+  ConsoleCapture m_console;
+  TempFolder m_files;
+  std::unique_ptr<ScriptedServer> m_server;
+};
+
+TEST_F(ArticleCommand, TheConsoleGetsTheLineEndsAsStoredAndTheLogEachOnce) {
+  Serve({"220 1 <a> article\r\nFrom: a\r\n\r\n..dots\r\nbare lf\nCR\rinside\r\n.\r\n",
+         "220 2 <b>\r\n.\r\n"});
+  ExecuteCommand("article 1");
+  ExecuteCommand("article 2");
+  EXPECT_EQ(m_console.Text(),
+            "From: a\r\n\r\n..dots\r\nbare lf\r\nCR\rinside\r\n.\r\n\n"
+            ".\r\n\n");
+  EXPECT_EQ(Log(),
+            "From: a\r\n\r\n..dots\r\nbare lf\r\nCRinside\r\n.\r\n\r\n"
+            ".\r\n\r\n");
+  EXPECT_EQ(Requests(), "ARTICLE 1\r\nARTICLE 2\r\n");
+}
+
+TEST_F(ArticleCommand, ARefusalIsItsStatusLineAndANumberWithoutDigitsIsZero) {
+  Serve({"423 no such article\r\n"});
+  ExecuteCommand("article abc");
+  EXPECT_EQ(m_console.Text(), "423 no such article\n");
+  EXPECT_EQ(Log(), "423 no such article\r\n");
+  EXPECT_EQ(Requests(), "ARTICLE 0\r\n");
+}
+
+TEST_F(ArticleCommand, ACutArticleShowsTheWholeLinesThatArrived) {
+  Serve({"220 3 <m>\r\nline one\r\nline tw"});
+  ExecuteCommand("article 3");
+  EXPECT_EQ(m_console.Text(), "line one\r\n\n");
+  EXPECT_EQ(Log(), "line one\r\n\r\n");
+}
+
+TEST_F(ArticleCommand, WithoutAConnectionThePreviousStatusIsShown) {
+  RefusingPort refusing;
+  EXPECT_FALSE(g_nntp.Logon("127.0.0.1", refusing.Number()));
+  ExecuteCommand("article 1");
+  EXPECT_EQ(m_console.Text(), "Connect Error!\n");
+  EXPECT_EQ(Log(), "Connect Error!\r\n");
+}
+
+class ArticleInTheView : public ArticleCommand {
+ protected:
+  void SetUp() override {
+    ArticleCommand::SetUp();
+    DecideReadingView(ViewChoice::kOn);
+  }
+  void TearDown() override {
+    DecideReadingView(ViewChoice::kOff);
+    ArticleCommand::TearDown();
+  }
+};
+
+TEST_F(ArticleInTheView, AnArticleIsItsRenderingAndAnEmptyOneIsOneEmptyLine) {
+  Serve({"220 1 <a>\r\nFrom: a\r\n\r\n..dot\r\nCR\rin\r\n.\r\n", "220 2 <b>\r\n.\r\n"});
+  ExecuteCommand("article 1");
+  ExecuteCommand("article 2");
+  EXPECT_EQ(Log(), "From: a\r\n\r\n.dot\r\nCR^Min\r\n\r\n");
+}
+
+TEST_F(ArticleInTheView, ARefusalIsOneLineAndACutArticleIsRenderedAsFarAsItCame) {
+  Serve({"423 no such article\r\n", "220 3 <m>\r\n..x\r\nline tw"});
+  ExecuteCommand("article 1");
+  ExecuteCommand("article 3");
+  EXPECT_EQ(Log(), "423 no such article\r\n.x\r\n");
+}
+
+}  // namespace
