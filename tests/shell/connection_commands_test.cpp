@@ -97,6 +97,17 @@ TEST_F(ConnectionCommands, FailedLogonsPrintTheirStatusAndASecondLogonKeepsTheFi
   EXPECT_EQ(second.Stop(), 0);
 }
 
+TEST_F(ConnectionCommands, AnAddressWithUserInfoIsRefusedWithoutConnecting) {
+  ScriptedServer server({"200 news.example ready\r\n", "205 bye\r\n"});
+  const std::string port = std::to_string(server.Port());
+  for (const std::string& address : {"nntp://alice:PW@127.0.0.1:" + port, "alice@127.0.0.1:" + port,
+                                     std::string("nntps://a@b@127.0.0.1")}) {
+    ExecuteCommand("logon " + address);
+    EXPECT_EQ(m_console.New(), std::string(messages::kUserInfoRefused) + "\n") << address;
+  }
+  EXPECT_EQ(server.Stop(), 0);
+}
+
 TEST_F(ConnectionCommands, ATlsRefusalIsFollowedByItsReasonAndTheLibrarysDetail) {
   const struct {
     Certificate certificate;
