@@ -52,6 +52,37 @@ TEST(RenderArticle, DecodesHeaderWordsAndAnIso2022JpBody) {
             u8"..\n");
 }
 
+// The fields whose values are identifiers are shown as they came, whatever
+// the case of their names: an encoded word in them is no text. The same
+// word in a Subject is.
+TEST(RenderArticle, IdentifierFieldsAreShownAsReceived) {
+  const std::string value = ": <=?UTF-8?B?44GC?=@example>";
+  for (const char* name : {"Message-ID", "message-id", "MESSAGE-ID", "References", "references",
+                           "REFERENCES", "In-Reply-To", "Path", "Newsgroups", "Followup-To", "Xref",
+                           "Supersedes", "Control", "Distribution"}) {
+    EXPECT_EQ(Rendered(Stored({name + value, "", "x"})), name + value + "\n\nx\n") << name;
+  }
+  EXPECT_EQ(Rendered(Stored({"Subject" + value, "", "x"})), u8"Subject: <あ@example>\n\nx\n");
+}
+
+// A line that starts with a space or a TAB goes on the field before it: the
+// field is one line, the line end gone and the space or TAB kept.
+TEST(RenderArticle, AFieldFoldedWithASpaceOrATabIsOneLine) {
+  const struct {
+    std::vector<std::string> header;
+    std::string shown;
+  } cases[] = {
+      {{"Subject: a", "\tb"}, "Subject: a\tb\n"},
+      {{"Subject: a", " b"}, "Subject: a b\n"},
+      {{"Subject: a", "\tb", " c", "From: d"}, "Subject: a\tb c\nFrom: d\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lines = c.header;
+    lines.insert(lines.end(), {"", "x"});
+    EXPECT_EQ(Rendered(Stored(lines)), c.shown + "\nx\n") << c.header[1];
+  }
+}
+
 TEST(RenderArticle, UndoesQuotedPrintableAndBase64InTheirCharsets) {
   EXPECT_EQ(Rendered(Stored({"Content-Type: text/plain; charset=utf-8",
                              "Content-Transfer-Encoding: quoted-printable", "",
@@ -83,6 +114,8 @@ TEST(RenderArticle, GuessesTheCharsetOfABodyThatNamesNone) {
     std::string text;
   } cases[] = {
       {"\x1b$BF|K\\8l\x1b(B", u8"日本語"},
+      // JIS X 0208 by its designation of 1978.
+      {"\x1b$@$\"\x1b(B", u8"あ"},
       {u8"日本語", u8"日本語"},
       {"\xc6\xfc\xcb\xdc\xb8\xec\xa4\xce\xca\xb8\xbb\xfa", u8"日本語の文字"},
       {"\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8e\x9a", u8"日本語の文字"},
@@ -123,6 +156,9 @@ TEST(RenderArticle, ShowsTextPartsAndOneLineForEveryOtherPart) {
             u8"本文\n"
             u8"[image/png 写真.png 8 bytes]\n"
             u8"[text/html 13 bytes]\n");
+  // A whole body is shown as text, whatever its subtype.
+  EXPECT_EQ(Rendered(Stored({"Content-Type: text/html", "", "<p>html</p>"})),
+            "Content-Type: text/html\n\n<p>html</p>\n");
 }
 
 // A file name continued over pieces that came out of order, and one in a

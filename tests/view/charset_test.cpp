@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "view/utf8.h"
 
@@ -93,6 +94,8 @@ TEST(Charset, DecodesTheCharacterSetsOfJapaneseAndWesternNews) {
       {"Shift_JIS", "\x93\xfa\x96\x7b\x87\x40", u8"日本①"},
       {"x-sjis", "\x93\xfa", u8"日"},
       {"EUC-JP", "\xc6\xfc\xcb\xdc\xb8\xec", u8"日本語"},
+      // Code page 932's row 13 (NEC) in EUC-JP.
+      {"EUC-JP", "\xad\xa1", u8"①"},
       {"UTF-8", u8"日本語", u8"日本語"},
       {"ISO-8859-1", "caf\xe9", u8"café"},
       {"ISO-8859-15", "\xa4", u8"€"},
@@ -149,11 +152,14 @@ TEST(Charset, EachNameOfASetIsOneName) {
 TEST(GuessCharset, TellsTheJapaneseEncodingsApart) {
   const struct {
     std::string bytes;
-    const char* charset;
+    std::string_view charset;
   } cases[] = {
       {"plain ascii", "US-ASCII"},
       {"\x1b[31m red", "US-ASCII"},
       {"\x1b$BF|K\\\x1b(B", "ISO-2022-JP"},
+      // A designation alone, with no ESC ( B after it to be found instead.
+      {"\x1b$@$\"", "ISO-2022-JP"},
+      {"\x1b$BF|", "ISO-2022-JP"},
       {"\x1b(I=D\x1b(B", "ISO-2022-JP"},
       {"\x1b$(DB/\x1b(B", "ISO-2022-JP"},
       {"Caf\x1b.A\x1bNi", "ISO-2022-JP"},

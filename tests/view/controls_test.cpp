@@ -38,6 +38,10 @@ TEST(Controls, EveryControlButTabIsShownInCaretNotation) {
        "2J",
        "<U+009B>2J"},
       {"\xc2\x85", "<U+0085>"},
+      // The C1 range's ends, and the character after it.
+      {"\xc2\x80", "<U+0080>"},
+      {"\xc2\x9f", "<U+009F>"},
+      {"\xc2\xa0", "\xc2\xa0"},
       {u8"\u00a9 \u00e9", u8"\u00a9 \u00e9"},
       {"\xc2", "\xc2"},
       {u8"\u65e5\u672c", u8"\u65e5\u672c"},
@@ -83,22 +87,33 @@ TEST(Controls, DirectionAndSeparatorCharactersAreShownAndTheirNeighboursStay) {
   EXPECT_EQ(Visible("\xe2\x80\xc2\x9b"), "\xe2\x80<U+009B>");
 }
 
-// Text is scanned eight bytes at a time: a control at each place of a word,
-// and in the bytes after the last whole word, is found.
+// Text is scanned sixteen bytes at a time (with SSE2), then eight, then
+// one: in a text of 26 bytes, a control at each place of the block of
+// sixteen, of the word of eight after it and of the two bytes after that is
+// found, those at the ends of the ranges (NUL, 0x1F, DEL, U+0080, U+009F)
+// among them; the bytes just outside the ranges stay.
 TEST(Controls, AControlAnywhereInTheEightBytesScannedAtOnceIsShown) {
+  constexpr std::size_t kSize = 26;
   const struct {
-    const char* control;
-    const char* shown;
+    std::string control;
+    std::string shown;
   } controls[] = {{"\x1b", "^["},
+                  {std::string(1, '\0'), "^@"},
+                  {"\x1f", "^_"},
                   {"\x7f", "^?"},
                   {"\xc2\x9b", "<U+009B>"},
+                  {"\xc2\x80", "<U+0080>"},
+                  {"\xc2\x9f", "<U+009F>"},
                   {"\n", "^J"},
                   {"\xe2\x80\xae", "<U+202E>"},
-                  {"\xe2\x81\xa6", "<U+2066>"}};
-  for (std::size_t at = 0; at < 20; ++at) {
+                  {"\xe2\x81\xa6", "<U+2066>"},
+                  {" ", " "},
+                  {"~", "~"},
+                  {"\xc2\xa0", "\xc2\xa0"}};
+  for (std::size_t at = 0; at < kSize; ++at) {
     for (const auto& c : controls) {
-      const std::string text = std::string(at, 'a') + c.control + std::string(19 - at, 'b');
-      EXPECT_EQ(Visible(text), std::string(at, 'a') + c.shown + std::string(19 - at, 'b')) << at;
+      const std::string before(at, 'a'), after(kSize - 1 - at, 'b');
+      EXPECT_EQ(Visible(before + c.control + after), before + c.shown + after) << at;
     }
   }
 }

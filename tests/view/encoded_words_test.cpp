@@ -22,6 +22,7 @@ TEST(EncodedWords, DecodesAsJapaneseNewsWritesThem) {
       {" =?iso-2022-jp?b?GyRCSjg7eiUzITwlSRsoQg==?=", u8" 文字コード"},
       {" =?UTF-8?B?5paH5a2X44Kz44O844OJ?=", u8" 文字コード"},
       {" =?UTF-8?Q?caf=C3=A9_au_lait?=", u8" café au lait"},
+      {" =?UTF-8?q?=E3=81=82?=", u8" あ"},
       {" =?Shift_JIS?B?lbaOmg==?=", u8" 文字"},
       {" =?EUC-JP?B?yri7+g==?=", u8" 文字"},
       {" =?ISO-8859-1?Q?caf=E9?=", u8" café"},
@@ -51,6 +52,10 @@ TEST(EncodedWords, WhatCannotBeDecodedStaysAsReceived) {
       " =?UTF-8?Q?a=4?=",
       " =?UTF-8?X?abc?=",
       " =?UTF-8?B?YW Jj?=",
+      // A space inside the text of a Q word, which would decode, ends it.
+      " =?UTF-8?Q?a b?=",
+      // A closing "?" that no "=" follows ends no word.
+      " x =?UTF-8?Q?abc?x y",
       " =?UTF-8?B?YWJj",
       " =??B?YWJj?=",
       " =?*?B?YWJj?=",
@@ -64,6 +69,9 @@ TEST(EncodedWords, WhatCannotBeDecodedStaysAsReceived) {
             u8" =?Shift_J\uFF77\uFF65?B?YWJj?= \u6587");
   // An unknown character set keeps the space between its words too.
   EXPECT_EQ(Text(" =?x-unknown?Q?a?= =?x-unknown?Q?b?="), " =?x-unknown?Q?a?= =?x-unknown?Q?b?=");
+  // Words of an unknown set apart: each shown once, in its place.
+  EXPECT_EQ(Text(" =?x-unknown?Q?a?= plain =?x-unknown?Q?b?="),
+            " =?x-unknown?Q?a?= plain =?x-unknown?Q?b?=");
 }
 
 TEST(EncodedWords, RawTextIsShownInItsOwnCharacterSet) {

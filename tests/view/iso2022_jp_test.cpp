@@ -59,6 +59,8 @@ const struct {
     {"a line end clears G2", "\x1b.A\x1bNi\n\x1bNi", u8"\u00e9\n" + kFffd, kFffd + "\n" + kFffd},
     {"a line end ends a shift out", "\x0e\x36\n\x36", u8"ｶ\n6", u8"ｶ\n6"},
     {"a designation ends a shift out", "\x0e\x36\x1b(B6", u8"ｶ6", u8"ｶ6"},
+    {"a designation ends a character cut short before it", "x\x82\x1b$B$\"\x1b(By",
+     "x" + kFffd + u8"あy", "x" + kFffd + u8"あy"},
 };
 
 TEST(Iso2022JpDecoder, EachSetDecodesAsTheSystemCan) {

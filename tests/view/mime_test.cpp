@@ -35,10 +35,41 @@ TEST(MimeHeader, ReadsTypeCharsetBoundaryEncodingAndFileName) {
   EXPECT_EQ(file.fileName, "photo \"1\".png");
   EXPECT_EQ(file.encoding, TransferEncoding::kQuotedPrintable);
 
+  // Parameter names in any case.
+  EXPECT_EQ(Header({"Content-Type: text/plain; CHARSET=ISO-8859-1"}).charset, "ISO-8859-1");
+  EXPECT_EQ(Header({"Content-Type: multipart/mixed; Boundary=b"}).boundary, "b");
+
   MimeHeader none = Header({"Subject: Content-Type: image/png"});
   EXPECT_TRUE(none.IsText());
   EXPECT_EQ(none.subtype, "plain");
   EXPECT_FALSE(Header({"Content-Type: multipart/mixed"}).IsMultipart());
+}
+
+// Content-Disposition's filename names a part, whichever field comes first;
+// Content-Type's name only where no filename does. The charset that RFC 2231
+// names goes with the name taken.
+TEST(MimeHeader, TheFileNameOfTheDispositionWinsOverTheNameOfTheType) {
+  const char* const type = "Content-Type: application/octet-stream; name=b.bin";
+  const struct {
+    std::vector<const char*> fields;
+    const char* fileName;
+    const char* charset;
+  } cases[] = {
+      {{"Content-Disposition: attachment; filename=a.bin", type}, "a.bin", ""},
+      {{type, "Content-Disposition: attachment; filename=a.bin"}, "a.bin", ""},
+      {{"Content-Disposition: attachment", type}, "b.bin", ""},
+      {{type, "Content-Disposition: attachment"}, "b.bin", ""},
+      {{"Content-Disposition: attachment; filename*=ISO-8859-1''%E9",
+        "Content-Type: a/b; name*=UTF-8''x"},
+       "\xe9",
+       "ISO-8859-1"},
+  };
+  for (const auto& c : cases) {
+    MimeHeader header;
+    for (const char* field : c.fields) header.TakeField(field);
+    EXPECT_EQ(header.fileName, c.fileName) << c.fields[0];
+    EXPECT_EQ(header.fileNameCharset, c.charset) << c.fields[0];
+  }
 }
 
 // Comments, anywhere a value may hold one, are no part of it; quoted
@@ -198,6 +229,40 @@ TEST(FindParts, AnOuterDelimiterEndsTheInnerPartsAndALongerBoundaryIsNoDelimiter
 // A multipart whose parts cannot be found is its body, as text: its
 // boundary never comes (at the top, nested, or only as the closing one), or
 // it names none.
+// A delimiter is "--", the boundary (in its case), then "--" for the
+// closing one and spaces: a line that holds the boundary in any other way
+// is text of the part.
+TEST(FindParts, ALineThatIsNoDelimiterIsText) {
+  const MimeHeader top = Header({"Content-Type: multipart/mixed; boundary=XX"});
+  for (const char* line :
+       {"XX", "XX--", "-XX", "abXX", " --XX", "---XX", "--XXX", "--XXab", "--XX-", "--xx"}) {
+    EXPECT_EQ(Parts("--XX\r\n\r\na\r\n" + std::string(line) + "\r\nb\r\n--XX--\r\n", top),
+              (std::vector<std::string>{"text/plain:a\r\n" + std::string(line) + "\r\nb\r\n"}))
+        << line;
+  }
+}
+
+// After the closing delimiter the boundary is no longer one: a delimiter
+// line in the epilogue opens no part, and what follows it is no part, at
+// the top and in a multipart nested in another.
+TEST(FindParts, ADelimiterInTheEpilogueOpensNoPart) {
+  const std::string inner =
+      "--XX\r\n"
+      "\r\n"
+      "one\r\n"
+      "--XX--\r\n"
+      "epilogue\r\n"
+      "--XX\r\n"
+      "\r\n"
+      "hidden\r\n";
+  EXPECT_EQ(Parts(inner, Header({"Content-Type: multipart/mixed; boundary=XX"})),
+            (std::vector<std::string>{"text/plain:one\r\n"}));
+  const std::string nested = "--O\r\nContent-Type: multipart/mixed; boundary=XX\r\n\r\n" + inner +
+                             "--O\r\n\r\ntwo\r\n--O--\r\n";
+  EXPECT_EQ(Parts(nested, Header({"Content-Type: multipart/mixed; boundary=O"})),
+            (std::vector<std::string>{"text/plain:one\r\n", "text/plain:two\r\n"}));
+}
+
 TEST(FindParts, AMultipartInWhichNoPartIsFoundIsItsBodyAsText) {
   const MimeHeader top = Header({"Content-Type: multipart/mixed; boundary=b"});
   const std::string never = "preamble\r\n--c\r\n\r\nno part\r\n.\r\n";

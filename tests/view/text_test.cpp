@@ -10,6 +10,7 @@ TEST(RenderSubject, UnfoldsDecodesAndShowsControls) {
             u8" 文字コード");
   EXPECT_EQ(view::RenderSubject(" Re: long\r\n\tsubject"), " Re: long\tsubject");
   EXPECT_EQ(view::RenderSubject(" =?UTF-8?Q?=1B]0;x=07?= \x1b[2J"), " ^[]0;x^G ^[[2J");
+  EXPECT_EQ(view::RenderSubject(" \xc2\x9f"), " <U+009F>");
   EXPECT_EQ(view::RenderSubject(""), "");
 }
 

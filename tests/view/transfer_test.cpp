@@ -28,14 +28,18 @@ TEST(Base64Lines, DecodesGroupsAcrossLineEndsAndPadding) {
 }
 
 // Whole groups of four are decoded at once up to the first that holds
-// another character: a skipped space, a padding or a character that is not
-// base64 at every place of the first three groups, in lines one under, at
-// and one over a whole group, and after a group cut at the line before.
+// another character: a skipped space, TAB or CR, a padding or a character
+// that is not base64 at every place of the first three groups, in lines one
+// under, at and one over a whole group, and after a group cut at the line
+// before.
 TEST(Base64Lines, AnyCharacterOutsideTheAlphabetStopsTheWholeGroupsWhereItIs) {
+  EXPECT_EQ(Base64Body({"QUJD\tREVG"}), "ABCDEF");
   const std::string encoded = "YWJjZGVmZ2hp";  // "abcdefghi"
   for (std::size_t at = 0; at <= encoded.size(); ++at) {
-    const std::string spaced = encoded.substr(0, at) + ' ' + encoded.substr(at);
-    EXPECT_EQ(Base64Body({spaced}), "abcdefghi") << at;
+    for (const char skipped : {' ', '\t', '\r'}) {
+      const std::string spaced = encoded.substr(0, at) + skipped + encoded.substr(at);
+      EXPECT_EQ(Base64Body({spaced}), "abcdefghi") << at << ' ' << int{skipped};
+    }
     EXPECT_EQ(Base64Body({encoded.substr(0, at), encoded.substr(at)}), "abcdefghi") << at;
     std::vector<bool> taken;
     EXPECT_EQ(Base64Body({"YWJj", encoded.substr(0, at) + '*' + encoded.substr(at)}, &taken), "abc")

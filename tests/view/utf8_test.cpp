@@ -30,6 +30,9 @@ TEST(Utf8, ValidAndInvalidSequences) {
   } cases[] = {
       {u8"a\u00e9\u65e5\U0001F600", true, u8"a\u00e9\u65e5\U0001F600"},
       {"\xc0\xaf", false, kFffd + kFffd},                          // overlong
+      {"\xe0\x80\xaf", false, kFffd + kFffd + kFffd},              // overlong, of three
+      {"\xe0\x9f\xbf", false, kFffd + kFffd + kFffd},              // the last overlong
+      {"\xe0\xa0\x80", true, "\xe0\xa0\x80"},                      // U+0800, not overlong
       {"\xed\xa0\x80", false, kFffd + kFffd + kFffd},              // a surrogate
       {"\xf4\x90\x80\x80", false, kFffd + kFffd + kFffd + kFffd},  // above U+10FFFF
       {"\xe6\x97x", false, kFffd + "x"},                           // cut short inside the text
