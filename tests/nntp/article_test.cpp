@@ -22,6 +22,14 @@ TEST(Article, StoresEveryLineWithCrLfAsReceived) {
   EXPECT_EQ(session.Requests(), "ARTICLE 3\r\nARTICLE 4\r\nARTICLE 0\r\nQUIT\r\n");
 }
 
+TEST(Article, ABareLfArticleGoesOnPastItsStuffedLines) {
+  Connected session({"220 3 <m> article\nSubject: s\n\n..\nshown\n...\nalso shown\n.\n"});
+  EXPECT_TRUE(session.nntp.Article(3));
+  EXPECT_EQ(session.nntp.GetStatus(),
+            "Subject: s\r\n\r\n..\r\nshown\r\n...\r\nalso shown\r\n.\r\n");
+  EXPECT_EQ(session.Requests(), "ARTICLE 3\r\nQUIT\r\n");
+}
+
 TEST(Article, CutOffKeepsTheWholeLinesThatArrived) {
   Connected session({"220 3 <m>\r\nline one\r\nline tw"}, Then::kClose);
   EXPECT_FALSE(session.nntp.Article(3));

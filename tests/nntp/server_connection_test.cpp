@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/same_bytes.h"
 #include "tests/support/test_transport.h"
 
 namespace {
@@ -33,14 +36,18 @@ struct Connection {
     connection.Open(std::move(owned));
   }
   // The lines up to the end of the stream, and whether each was complete.
-  std::vector<std::string> Lines(char stop = '\n') {
+  // A reader that never reports the end gives "<no end>" after |most|
+  // lines, so that the test fails at once instead of reading for ever.
+  std::vector<std::string> Lines(char stop = '\n', std::size_t most = 10000) {
     std::vector<std::string> lines;
     std::string_view line;
-    for (;;) {
+    while (lines.size() < most) {
       const bool complete = connection.ReadLine(stop, line);
       lines.push_back(std::string(line) + (complete ? "" : "<end>"));
       if (!complete) return lines;
     }
+    lines.push_back("<no end>");
+    return lines;
   }
 
   ServerConnection connection;
@@ -133,15 +140,29 @@ TEST(ServerConnection, AReceiveThatWouldBlockWaitsAndTriesAgain) {
   EXPECT_EQ(c.transport->waits, 3);
 }
 
+// Thrown by a block's line visitor that has been handed more lines than the
+// stream holds: the reader went on past the end.
+struct PastTheEnd {};
+
 TEST(ServerConnection, ReadBlockStopsAtTheDotLineOrTheEnd) {
   Connection c;
   c.transport->Deliver("a\r\n..\r\n.\r\nnext\r\nb\r\n");
   std::vector<std::string> lines;
-  auto keep = [&lines](std::string_view line) { lines.emplace_back(line); };
+  auto keep = [&lines](std::string_view line) {
+    lines.emplace_back(line);
+    if (lines.size() > 10) throw PastTheEnd{};
+  };
   EXPECT_TRUE(c.connection.ReadBlock(keep));
   EXPECT_EQ(lines, (std::vector<std::string>{"a", "..", "."}));
   lines.clear();
-  EXPECT_FALSE(c.connection.ReadBlock(keep));
+  // After the end of the stream the block ends: no empty lines after "b".
+  bool complete = true;
+  try {
+    complete = c.connection.ReadBlock(keep);
+  } catch (const PastTheEnd&) {
+    ADD_FAILURE() << "the block went on past the end of the stream with empty lines";
+  }
+  EXPECT_FALSE(complete);
   EXPECT_EQ(lines, (std::vector<std::string>{"next", "b"}));
 }
 
@@ -166,10 +187,16 @@ BlockText LineByLine(const std::vector<std::string>& receives) {
   Connection c;
   for (const std::string& bytes : receives) c.transport->Deliver(bytes);
   BlockText got{false, "start:", ""};
-  got.complete = c.connection.ReadBlock([&got](std::string_view line) {
-    got.text.append(line.data(), line.size());
-    got.text += "\r\n";
-  });
+  std::size_t lines = 0;
+  try {
+    got.complete = c.connection.ReadBlock([&got, &lines](std::string_view line) {
+      if (++lines > 1000) throw PastTheEnd{};
+      got.text.append(line.data(), line.size());
+      got.text += "\r\n";
+    });
+  } catch (const PastTheEnd&) {
+    got.text += "<past the end>";
+  }
   got.after = Rest(c);
   return got;
 }
@@ -201,6 +228,23 @@ TEST(ServerConnection, ABlockAppendedInRunsIsTheBlockLineByLine) {
   EXPECT_EQ(one.after, "next|b<end>|");
   // A "." line that came with a bare LF ends the block too.
   EXPECT_TRUE(InRuns({"a\n.\nz\r\n"}) == (BlockText{true, "start:a\r\n.\r\n", "z|<end>|"}));
+}
+
+TEST(ServerConnection, ABareLfBlockEndsOnlyAtItsOwnDotLine) {
+  // Lines that a server stuffed with a period, or that begin with one,
+  // each ended by a bare LF: the block goes on after them, to the line
+  // that is exactly ".", and keeps them as they came.
+  const struct {
+    std::string sent;
+    std::string kept;
+  } cases[] = {{"..", ".."}, {"...", "..."}, {". ", ". "}, {".x", ".x"}, {"..\r", ".."}};
+  for (const auto& c : cases) {
+    const std::string block = "Subject: s\n\n" + c.sent + "\nafter\n.\nnext\n";
+    const BlockText expected{true, "start:Subject: s\r\n\r\n" + c.kept + "\r\nafter\r\n.\r\n",
+                             "next|<end>|"};
+    EXPECT_TRUE(InRuns({block}) == expected) << c.sent;
+    EXPECT_TRUE(LineByLine({block}) == expected) << c.sent;
+  }
 }
 
 TEST(ServerConnection, ABlockAppendedInRunsKeepsOnlyWholeLinesWhenCut) {
@@ -295,6 +339,176 @@ TEST(ServerConnection, ASendWaitsForTheRequestsSentAheadAndKeepsTheirOrder) {
   c.connection.SendAhead("STAT 7\r\n");
   EXPECT_TRUE(c.connection.Send("QUIT\r\n"));
   EXPECT_EQ(c.transport->sent, "STAT 7\r\nQUIT\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Requests numbered from 1 on, |size| bytes of them (the last one cut).
+std::string NumberedRequests(std::size_t size) {
+  std::string requests;
+  for (int n = 1; requests.size() < size; ++n) {
+    requests += "STAT " + std::to_string(n) + "\r\nHEAD\r\n";
+  }
+  requests.resize(size);
+  return requests;
+}
+
+TEST(ServerConnection, RequestsSentAheadPastTheBufferSizeGoOutOnceAndInOrder) {
+  // The socket takes |piece| bytes a call and then no more for a while,
+  // time after time. What has gone out is dropped from the requests kept
+  // once it is more than the buffer's size and most of them: at the first
+  // stop, just below, at and above both of those bounds.
+  const struct {
+    std::size_t piece;  // taken before the first stop
+    std::size_t first;  // the requests of the first SendAhead
+  } cases[] = {
+      {kBuffer - 1, 2 * kBuffer},
+      {kBuffer, kBuffer + 10},
+      {kBuffer + 1, kBuffer + 10},
+      {kBuffer + 1, 2 * kBuffer + 2},
+      {kBuffer + 1, 2 * kBuffer + 1},
+      {kBuffer + 1, 2 * kBuffer + 3},
+      {1000, 3 * kBuffer},
+  };
+  for (const auto& c : cases) {
+    Connection conn;
+    conn.transport->sendPiece = c.piece;
+    for (int stop = 0; stop < 400; ++stop) {
+      conn.transport->sendOutcomes.push_back(IoStatus::kDone);
+      conn.transport->sendOutcomes.push_back(IoStatus::kWouldBlock);
+    }
+    const std::string requests = NumberedRequests(c.first + 5 * kBuffer);
+    conn.connection.SendAhead(requests.substr(0, c.first));
+    ASSERT_EQ(conn.transport->sent, requests.substr(0, c.piece)) << c.piece << " " << c.first;
+    for (std::size_t at = c.first; at < requests.size(); at += 10000) {
+      conn.connection.SendAhead(requests.substr(at, 10000));
+    }
+    EXPECT_TRUE(conn.connection.Send("QUIT\r\n"));
+    EXPECT_TRUE(SameBytes(conn.transport->sent, requests + "QUIT\r\n"))
+        << c.piece << " " << c.first;
+  }
+}
+
+// A server that reads a whole batch of requests before it answers any, over
+// a socket that takes |piece| bytes a call and then no more until it has
+// been waited for. It answers only once the batch is whole; a reader that
+// receives again and again without sending meanwhile would wait for ever,
+// so after kIdleReceives such receives the stream fails, and the test shows
+// it at once.
+class BatchServer final : public platform::Transport {
+ public:
+  static constexpr int kIdleReceives = 100;
+
+  BatchServer(std::size_t batch, std::string reply, std::size_t piece)
+      : m_batch(batch), m_reply(std::move(reply)), m_piece(piece) {}
+
+  platform::IoResult Send(const char* data, std::size_t size) override {
+    m_idle = 0;
+    if (m_full) {
+      m_full = false;
+      m_wants = platform::Readiness::kWritable;
+      return {IoStatus::kWouldBlock, 0};
+    }
+    const std::size_t n = std::min(size, m_piece);
+    sent.append(data, n);
+    m_full = true;
+    return {IoStatus::kDone, n};
+  }
+  platform::IoResult Receive(char* data, std::size_t size) override {
+    if (sent.size() < m_batch) {
+      if (++m_idle > kIdleReceives) {
+        receivedWithoutSending = true;
+        return {IoStatus::kFailed, 0};
+      }
+      m_wants = platform::Readiness::kReadable;
+      return {IoStatus::kWouldBlock, 0};
+    }
+    if (m_reply.empty()) return {IoStatus::kClosed, 0};
+    const std::size_t n = std::min(size, m_reply.size());
+    std::memcpy(data, m_reply.data(), n);
+    m_reply.erase(0, n);
+    return {IoStatus::kDone, n};
+  }
+  platform::Readiness Wants() const override { return m_wants; }
+  SOCKET Socket() const override { return m_ready.Socket(); }
+  void Close() override {}
+
+  std::string sent;
+  bool receivedWithoutSending = false;
+
+ private:
+  std::size_t m_batch;
+  std::string m_reply;
+  std::size_t m_piece;
+  bool m_full = false;
+  int m_idle = 0;
+  platform::Readiness m_wants = platform::Readiness::kReadable;
+  TestTransport m_ready;  // only for its socket, ready both ways
+};
+
+TEST(ServerConnection, AHalfSentBatchGoesOnWhileTheReplyIsAwaited) {
+  const std::string batch = "STAT 1\r\nHEAD\r\nSTAT 2\r\nHEAD\r\nSTAT 3\r\nHEAD\r\n";
+  for (std::size_t piece : {std::size_t{1}, std::size_t{5}, batch.size() - 1}) {
+    // Sent ahead, then the reply read: each wait for the reply sends on.
+    {
+      ServerConnection connection;
+      auto owned = std::make_unique<BatchServer>(batch.size(), "223 1\r\n", piece);
+      BatchServer* server = owned.get();
+      connection.Open(std::move(owned));
+      connection.SendAhead(batch);
+      EXPECT_EQ(server->sent, batch.substr(0, piece));
+      std::string_view line;
+      EXPECT_TRUE(connection.ReadLine('\n', line)) << piece;
+      EXPECT_EQ(line, "223 1") << piece;
+      EXPECT_FALSE(server->receivedWithoutSending)
+          << piece << ": the reader waited for the reply without sending the rest of the batch";
+      EXPECT_EQ(server->sent, batch) << piece;
+    }
+    // Sent whole: the send takes in what comes meanwhile and goes on.
+    {
+      ServerConnection connection;
+      auto owned = std::make_unique<BatchServer>(batch.size(), "223 1\r\n", piece);
+      BatchServer* server = owned.get();
+      connection.Open(std::move(owned));
+      EXPECT_TRUE(connection.Send(batch)) << piece;
+      EXPECT_FALSE(server->receivedWithoutSending) << piece;
+      EXPECT_EQ(server->sent, batch) << piece;
+    }
+  }
+}
+
+TEST(ServerConnection, InputWaitsCountsTheReadsThatWaitedForTheServer) {
+  // What the title window is told about each reply: whether the reader had
+  // to wait for it.
+  const struct {
+    std::vector<TestTransport::Step> steps;
+    int waits;
+  } cases[] = {
+      {{{IoStatus::kDone, "223 1\r\n"}}, 0},
+      {{{IoStatus::kWouldBlock, ""}, {IoStatus::kDone, "223 1\r\n"}}, 1},
+      {{{IoStatus::kDone, "223"}, {IoStatus::kWouldBlock, ""}, {IoStatus::kDone, " 1\r\n"}}, 1},
+      {{{IoStatus::kWouldBlock, ""}, {IoStatus::kWouldBlock, ""}, {IoStatus::kDone, "223 1\r\n"}},
+       2},
+  };
+  for (const auto& c : cases) {
+    Connection conn;
+    for (const TestTransport::Step& step : c.steps) conn.transport->incoming.push_back(step);
+    conn.transport->incoming.push_back({IoStatus::kDone, "next\r\n"});
+    std::string_view line;
+    ASSERT_TRUE(conn.connection.ReadLine('\n', line));
+    EXPECT_EQ(line, "223 1");
+    EXPECT_EQ(conn.connection.InputWaits(), static_cast<std::size_t>(c.waits)) << c.steps.size();
+  }
+  // A line already received costs no wait.
+  Connection conn;
+  conn.transport->Deliver("223 1\r\n223 2\r\n");
+  std::string_view line;
+  ASSERT_TRUE(conn.connection.ReadLine('\n', line));
+  ASSERT_TRUE(conn.connection.ReadLine('\n', line));
+  EXPECT_EQ(line, "223 2");
+  EXPECT_EQ(conn.connection.InputWaits(), 0u);
 }
 
 }  // namespace
