@@ -174,4 +174,63 @@ TEST(TitleWindow, AWideWindowIsToppedUpInBatches) {
   }
 }
 
+TEST(TitleWindow, TheSecondReplyOpensItToWhatTheRoundTripHoldsAtItsPace) {
+  // The first reply one round trip after the requests went out, the second
+  // |gap| after it. A reply the reader waited for tells the server's pace:
+  // the window opens to the round trip over the gap (50 ms / 0.5 ms: 100).
+  // One that was there before the reader asked, from a server 10 ms away or
+  // more, tells nothing of it, and the window takes the whole jump.
+  using std::chrono::nanoseconds;
+  const struct {
+    Duration roundTrip;
+    Duration gap;
+    bool waited;
+    std::size_t window;
+  } cases[] = {
+      {milliseconds(50), microseconds(500), true, 100},
+      {milliseconds(50), microseconds(500), false, TitleWindow::kMaxJump},
+      {milliseconds(50), microseconds(50), true, 1000},
+      {milliseconds(50), nanoseconds(48829), true, 1023},
+      {milliseconds(50), nanoseconds(48828), true, TitleWindow::kMaxJump},
+      {milliseconds(50), microseconds(40), true, TitleWindow::kMaxJump},
+      {milliseconds(5), microseconds(500), false, 10},
+      {milliseconds(5), microseconds(500), true, 10},
+      // A gap longer than an eighth of the round trip and 1 ms is a pause:
+      // the window stays as it was.
+      {milliseconds(5), microseconds(1625), true,
+       TitleWindow::kInitialArticles + TitleWindow::kGrowth},
+      {milliseconds(5), microseconds(1625) + nanoseconds(1), true, TitleWindow::kInitialArticles},
+      {milliseconds(10), microseconds(500), false, 20},
+      {milliseconds(10) + nanoseconds(1), microseconds(500), false, TitleWindow::kMaxJump},
+  };
+  for (const auto& c : cases) {
+    TitleWindow window;
+    const Clock::time_point sent{};
+    window.Completed(sent, 1, sent + c.roundTrip, true);
+    EXPECT_EQ(window.Articles(), TitleWindow::kInitialArticles) << "after the first reply";
+    window.Completed(sent, 2, sent + c.roundTrip + c.gap, c.waited);
+    EXPECT_EQ(window.Articles(), c.window)
+        << Ms(c.roundTrip) << " ms away, " << Ms(c.gap) << " ms later, waited " << c.waited;
+  }
+}
+
+TEST(TitleWindow, AWideWindowAsksForNothingUntilASixteenthIsFree) {
+  // Three prompt replies from 50 ms away: the whole jump, then kGrowth more.
+  TitleWindow window;
+  const Clock::time_point sent{};
+  window.Completed(sent, 1, sent + milliseconds(50), true);
+  window.Completed(sent, 2, sent + milliseconds(50) + microseconds(10), false);
+  window.Completed(sent, 3, sent + milliseconds(50) + microseconds(20), false);
+  ASSERT_EQ(window.Articles(), 1031u);
+  // 1031 / 16 is 64.
+  const struct {
+    std::size_t inFlight;
+    std::size_t due;
+  } cases[] = {{1032, 0}, {1031, 0}, {969, 0},  {968, 0},
+               {967, 64}, {966, 65}, {1, 1030}, {0, 1031}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(window.Due(c.inFlight), c.due) << c.inFlight << " in flight";
+  }
+}
+
 }  // namespace
