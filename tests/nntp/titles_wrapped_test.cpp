@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -57,6 +58,30 @@ std::size_t g_holdStart = 0;
 bool g_holding = false;
 bool g_waitedOnSendsAlone = false;
 
+// While set, each send of the listing that has more than one byte to send
+// takes the first half of it, and the next one nothing: the socket took a
+// batch only in part, and must be waited for.
+bool g_splitSends = false;
+bool g_splitNext = false;
+int g_splits = 0;
+
+// Whether the client has bytes left to send: a send took less than it was
+// given, or nothing; a send of the listing takes all that is left.
+bool g_sendDue = false;
+// Checks of every wait of the client during the listing (poll below).
+bool g_checkAnswered = false;  // every reply is kReplyBytes long
+bool g_waitedForInputAloneWithSendsDue = false;
+bool g_waitedForAReplyNotAskedFor = false;
+
+// Sets |noted| and reports |what| at once, the first time in a listing: what
+// the client does next may not end well.
+void NoteOnce(bool& noted, const char* what) {
+  if (noted) return;
+  noted = true;
+  ADD_FAILURE() << what;
+  std::fflush(stdout);
+}
+
 // Whether the client's sends are held now.
 bool SendsHeld() {
   if (g_holdAfter >= 0 && !g_holding && g_holdStart == 0 &&
@@ -77,12 +102,22 @@ ssize_t __real_recv(int fd, void* buf, size_t len, int flags);
 int __real_poll(pollfd* fds, nfds_t count, int timeout);
 
 ssize_t __wrap_send(int fd, const void* buf, size_t len, int flags) {
-  if (std::this_thread::get_id() == g_client && g_listing && SendsHeld()) {
+  const bool listing = std::this_thread::get_id() == g_client && g_listing;
+  if (listing && (SendsHeld() || g_splitNext)) {
+    g_splitNext = false;
+    g_sendDue = true;
     errno = EAGAIN;
     return -1;
   }
-  ssize_t n = __real_send(fd, buf, len, flags);
-  if (std::this_thread::get_id() == g_client && g_listing && n > 0) {
+  size_t take = len;
+  if (listing && g_splitSends && len > 1) {
+    take = len / 2;
+    g_splitNext = true;
+    ++g_splits;
+  }
+  ssize_t n = __real_send(fd, buf, take, flags);
+  if (listing) g_sendDue = n < 0 || static_cast<size_t>(n) < len;
+  if (listing && n > 0) {
     g_sent += static_cast<std::size_t>(n);
     const std::size_t read = (g_received > g_before ? g_received - g_before : 0) / kReplyBytes;
     const std::size_t inFlight = g_sent / kRequestBytes - read;
@@ -101,11 +136,28 @@ ssize_t __wrap_recv(int fd, void* buf, size_t len, int flags) {
 
 // A wait for the socket to take more, and for nothing else, while sends are
 // held would last for ever: it is noted, and the sends are let go.
+// A wait for input alone while requests wait to go out would last for ever
+// against a server that answers only once it has them: it is noted, and
+// made a wait for both. A wait for input alone when every request sent has
+// been answered whole waits for a reply that was never asked for: it is
+// noted, and fails, which ends the listing at once.
 int __wrap_poll(pollfd* fds, nfds_t count, int timeout) {
-  if (std::this_thread::get_id() == g_client && g_holding && count == 1 &&
-      (fds[0].events & POLLOUT) != 0 && (fds[0].events & POLLIN) == 0) {
+  const bool client = std::this_thread::get_id() == g_client && count == 1;
+  if (client && g_holding && (fds[0].events & POLLOUT) != 0 && (fds[0].events & POLLIN) == 0) {
     g_waitedOnSendsAlone = true;
     g_holding = false;
+  }
+  if (client && g_listing && (fds[0].events & POLLIN) != 0 && (fds[0].events & POLLOUT) == 0) {
+    if (g_sendDue) {
+      NoteOnce(g_waitedForInputAloneWithSendsDue,
+               "the reader waited for replies alone while requests were still to go out");
+      fds[0].events |= POLLOUT;
+    } else if (g_checkAnswered && g_received >= g_before + g_sent / kRequestBytes * kReplyBytes) {
+      NoteOnce(g_waitedForAReplyNotAskedFor,
+               "the reader waited for the reply to a request it never sent");
+      errno = EINVAL;
+      return -1;
+    }
   }
   return __real_poll(fds, count, timeout);
 }
@@ -151,6 +203,10 @@ constexpr std::size_t kLongHeaderBytes = 1u << 20;
 void List(const Case& c) {
   g_client = std::this_thread::get_id();
   g_sent = g_received = g_mostInFlight = g_mostInFlightByReply3 = 0;
+  g_sendDue = g_splitNext = false;
+  g_splits = 0;
+  g_waitedForInputAloneWithSendsDue = g_waitedForAReplyNotAskedFor = false;
+  g_checkAnswered = c.longHeader < 0;
   const int last = kFirst + c.articles - 1;
   const std::string groupReply = "211 " + std::to_string(c.articles) + " " +
                                  std::to_string(kFirst) + " " + std::to_string(last) + " g\r\n";
@@ -188,6 +244,7 @@ void List(const Case& c) {
   ExecuteCommand("titles");
   g_listing = false;
   ExecuteCommand("quit");
+  EXPECT_FALSE(g_waitedForAReplyNotAskedFor || g_waitedForInputAloneWithSendsDue) << c.name;
   EXPECT_EQ(g_sent, static_cast<std::size_t>(c.articles) * kRequestBytes) << c.name;
   std::string listing;
   for (int n = kFirst; n <= last; ++n) listing += std::to_string(n) + "  " + Subject(n) + "\n";
@@ -239,6 +296,26 @@ TEST(TitleWindowAtTheWire, ASendThatCannotGoOnNeverKeepsTheReaderFromReadingRepl
   g_holdAfter = -1;
   EXPECT_NE(g_holdStart, 0u) << "the sends were never held";
   EXPECT_FALSE(g_waitedOnSendsAlone);
+}
+
+TEST(TitleWindowAtTheWire, EveryArticleUpToTheLastIsAskedFor) {
+  // Ranges of one, two and three articles, where the first top-up asks
+  // for all of them or all but the last, and a longer one.
+  for (int articles : {1, 2, 3, 40}) {
+    const std::string name = std::to_string(articles) + " articles";
+    List(Case{name.c_str(), 0, milliseconds(0), articles});
+  }
+}
+
+TEST(TitleWindowAtTheWire, ABatchTakenInPartGoesOnAsSoonAsTheSocketTakesMore) {
+  // Each batch of requests goes only half into the socket, and then nothing
+  // more until the reader waits for the socket to take more. A reader that
+  // waits for replies alone then would wait for ever on a server that
+  // answers only once the batch is whole (noted by poll above).
+  g_splitSends = true;
+  List(Case{"batches taken in part", 0, milliseconds(0), 300});
+  g_splitSends = false;
+  EXPECT_GT(g_splits, 1) << "no batch was taken in part";
 }
 
 }  // namespace
