@@ -74,6 +74,39 @@ std::vector<std::size_t> NamedOneByOne(const CGroupStore& groups, const std::str
   return found;
 }
 
+// Thrown by a visitor told of more entries than the store holds: the search
+// came back to an entry it had found.
+struct FoundAgain {};
+
+// The entries ForEachGroupNamed finds, each noted once; "again" when it
+// finds more than the store holds.
+std::vector<std::size_t> Named(const CGroupStore& groups, const std::string& keyword) {
+  std::vector<std::size_t> found;
+  try {
+    ForEachGroupNamed(groups, keyword, [&found, &groups](std::size_t i) {
+      if (found.size() == groups.Size()) throw FoundAgain{};
+      found.push_back(i);
+    });
+  } catch (const FoundAgain&) {
+    ADD_FAILURE() << keyword << ": the search found entry " << found.back() << " again";
+  }
+  return found;
+}
+
+TEST(ForEachGroupNamed, GoesOnFromTheEntryAfterEachHit) {
+  // A keyword in every name, in the one name, in the first or the last:
+  // each entry found once, in order.
+  CGroupStore groups;
+  for (const char* line : {"a.x 1 2", "b.x 3 4", "c.x 5 6"}) groups.Append(line);
+  const struct {
+    std::string keyword;
+    std::vector<std::size_t> found;
+  } cases[] = {
+      {".x", {0, 1, 2}}, {"a", {0}}, {"c.x", {2}}, {"x", {0, 1, 2}}, {"b.x", {1}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Named(groups, c.keyword), c.found) << c.keyword;
+}
+
 TEST(ForEachGroupNamed, FindsWhatASearchOfEachNameFinds) {
   CGroupStore groups;
   for (const char* line : {"ab 1 2 y", "cd 3 4 y", "", "abab 12 12", "x.ab", "b 1 2", "ab",
@@ -85,9 +118,7 @@ TEST(ForEachGroupNamed, FindsWhatASearchOfEachNameFinds) {
   // twice and one at the very end of the bytes.
   for (const std::string keyword :
        {"ab", "ba", "bc", "cd", "12", "1 2", "b 1", "a", "b", "x.ab", "zab", "abc", "abcd", "q"}) {
-    std::vector<std::size_t> found;
-    ForEachGroupNamed(groups, keyword, [&found](std::size_t i) { found.push_back(i); });
-    EXPECT_EQ(found, NamedOneByOne(groups, keyword)) << keyword;
+    EXPECT_EQ(Named(groups, keyword), NamedOneByOne(groups, keyword)) << keyword;
   }
 }
 
