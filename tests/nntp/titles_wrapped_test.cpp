@@ -5,7 +5,10 @@
 // asked for whose replies have not all been read. Near, and through the
 // benchmarks' delay relay. send can also be made to take nothing while a
 // long reply comes, and poll tells whether the reader then waits for its
-// sends alone.
+// sends alone; send can take each batch in part, and recv hold the second
+// article's replies back for a moment. Every wait of the listing is checked:
+// for replies alone while requests wait to go out, or for a reply that was
+// never asked for, would each wait for ever.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/types.h>
@@ -20,6 +23,7 @@
 #include <thread>
 
 #include "bench/delay_relay.h"
+#include "nntp/title_window.h"
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "tests/support/console_capture.h"
@@ -49,6 +53,16 @@ std::size_t g_sent = 0;      // request bytes of the listing sent
 std::size_t g_received = 0;  // bytes received by the client since its logon
 std::size_t g_mostInFlight = 0;
 std::size_t g_mostInFlightByReply3 = 0;  // while at most 3 replies had been read
+std::size_t g_mostInFlightByReply2 = 0;
+std::size_t g_largestSendByReply2 = 0;  // in requests
+
+// While set, the second article's replies are held back from the first
+// receive that asks for them until a hundredth of the time since the
+// listing's first send has passed: the reader waits for them, and they come
+// at most a hundredth of the round trip after the first article's.
+bool g_spaceSecondReply = false;
+std::chrono::steady_clock::time_point g_firstSend{};
+std::chrono::steady_clock::time_point g_secondAskedFor{};
 
 // Sends take nothing from the first one made once the replies of
 // g_holdAfter articles have been received until kHoldBytes more have come.
@@ -123,12 +137,28 @@ ssize_t __wrap_send(int fd, const void* buf, size_t len, int flags) {
     const std::size_t inFlight = g_sent / kRequestBytes - read;
     g_mostInFlight = std::max(g_mostInFlight, inFlight);
     if (read <= 3) g_mostInFlightByReply3 = std::max(g_mostInFlightByReply3, inFlight);
+    if (read <= 2) {
+      g_mostInFlightByReply2 = std::max(g_mostInFlightByReply2, inFlight);
+      g_largestSendByReply2 =
+          std::max(g_largestSendByReply2, static_cast<std::size_t>(n) / kRequestBytes);
+    }
+    if (g_firstSend == std::chrono::steady_clock::time_point{}) {
+      g_firstSend = std::chrono::steady_clock::now();
+    }
   }
   return n;
 }
 
 ssize_t __wrap_recv(int fd, void* buf, size_t len, int flags) {
   if (std::this_thread::get_id() != g_client) return __real_recv(fd, buf, len, flags);
+  if (g_listing && g_spaceSecondReply && g_received == g_before + kReplyBytes) {
+    const auto now = std::chrono::steady_clock::now();
+    if (g_secondAskedFor == std::chrono::steady_clock::time_point{}) g_secondAskedFor = now;
+    if (now < g_secondAskedFor + (g_secondAskedFor - g_firstSend) / 100) {
+      errno = EAGAIN;
+      return -1;
+    }
+  }
   ssize_t n = __real_recv(fd, buf, len > 1 ? 1 : len, flags);
   if (n > 0) g_received += static_cast<std::size_t>(n);
   return n;
@@ -202,7 +232,9 @@ constexpr std::size_t kLongHeaderBytes = 1u << 20;
 // Lists |c.articles| articles and leaves the counts in the globals.
 void List(const Case& c) {
   g_client = std::this_thread::get_id();
-  g_sent = g_received = g_mostInFlight = g_mostInFlightByReply3 = 0;
+  g_sent = g_received = g_mostInFlight = g_mostInFlightByReply3 = g_mostInFlightByReply2 = 0;
+  g_largestSendByReply2 = 0;
+  g_firstSend = g_secondAskedFor = std::chrono::steady_clock::time_point{};
   g_sendDue = g_splitNext = false;
   g_splits = 0;
   g_waitedForInputAloneWithSendsDue = g_waitedForAReplyNotAskedFor = false;
@@ -316,6 +348,25 @@ TEST(TitleWindowAtTheWire, ABatchTakenInPartGoesOnAsSoonAsTheSocketTakesMore) {
   List(Case{"batches taken in part", 0, milliseconds(0), 300});
   g_splitSends = false;
   EXPECT_GT(g_splits, 1) << "no batch was taken in part";
+}
+
+TEST(TitleWindowAtTheWire, ASecondReplyWaitedForFromAFarServerOpensItToItsPaceOnly) {
+  // 50 ms away, the second article's replies a hundredth of the round trip
+  // after the first's, and the reader waits for them: the round trip holds
+  // about 100 articles at that pace, and the window opens to that many, not
+  // to the whole jump of 1,024 that a reply already there would allow.
+  // (How near the window comes to 100 is the machine's; only the bound is
+  // sure.)
+  g_spaceSecondReply = true;
+  List(Case{"the second reply a hundredth of the round trip later", 50, milliseconds(0), 1100});
+  g_spaceSecondReply = false;
+  EXPECT_NE(g_secondAskedFor, std::chrono::steady_clock::time_point{}) << "never held";
+  EXPECT_GE(g_mostInFlightByReply2, 2u);
+  EXPECT_LT(g_mostInFlightByReply2, TitleWindow::kMaxJump / 2)
+      << "in flight after the second reply";
+  // What the window let go then went out in one send: all but the third
+  // article, asked for after the first reply.
+  EXPECT_EQ(g_largestSendByReply2 + 1, g_mostInFlightByReply2);
 }
 
 }  // namespace
