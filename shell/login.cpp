@@ -66,6 +66,7 @@ bool AskPassword(CLineReader& input, std::string& password) {
   return true;
 }
 
+// y or yes, in either case.
 bool IsYes(std::string answer) {
   for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return answer == "y" || answer == "yes";
@@ -81,8 +82,9 @@ bool MaySendTypedPassword(CLineReader& input) {
   return Ask(input, messages::kSendInClearQuestion, answer) && IsYes(answer);
 }
 
-// Logs in as |user| with a password asked for at the terminal; false,
-// with nothing sent, when the user declines or the input ends.
+// Logs in as |user| with a password asked for at the terminal; true when
+// the server accepted. Nothing is sent when the input ends or the password
+// is empty.
 bool LogInWithTypedPassword(CLineReader& input, const std::string& user) {
   std::string password;
   const bool answered = AskPassword(input, password);

@@ -294,15 +294,17 @@ CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
 class AtTheWindowsConsole(LoginTestCase):
     def test_the_password_is_typed_unseen_at_the_console(self):
         server = self.serve(login_server())
-        typed = "logon 127.0.0.1\ngroup g\nalice\n%s\nexit\n" % PASSWORD.decode()
+        # Typed ahead, all of it: the console shows keys only as they are
+        # read, so the password, read with echo off, is never shown.
+        typed = "logon 127.0.0.1\ngroup g\ny\nalice\n%s\nexit\n" % PASSWORD.decode()
         self.write("input.txt", typed.encode())
         subprocess.run([WINE, CONSOLE_SCREEN, "--type", "screen.txt", "input.txt", BINARY], cwd=self.workdir,
                        timeout=120, check=True)
         with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
             rows = f.read().rstrip("\n").split("\n")[1:]
         self.assertEqual(rows, ["Tessavar 02", ">logon 127.0.0.1", "200 news ready", ">group g",
-                                "480 Authentication required", "ユーザー名: alice", "パスワード:",
-                                "注意: パスワードは暗号化されずに送られます", "281 Ok", "ログインしました",
+                                "480 Authentication required", "注意: パスワードは暗号化されずに送られます",
+                                "続けますか (y/n): y", "ユーザー名: alice", "パスワード:", "281 Ok", "ログインしました",
                                 "211 0 1 0 g", "g>exit"])
         self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\n"
                          b"QUIT\r\n" % PASSWORD)
