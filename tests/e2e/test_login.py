@@ -6,6 +6,7 @@ it; the password on the wire only, never on the console or in the log."""
 import os
 import secrets
 import subprocess
+import termios
 import unittest
 
 from harness import BINARY, BYE, GREETING, LOG_STARTED, WINE, TessavarTestCase, dos, sjis, title_listing
@@ -221,6 +222,9 @@ class AtTheTerminal(LoginTestCase):
         # All in one go: the terminal shows the password typed ahead as it
         # comes, so it is not taken for one typed unseen.
         terminal.type_echoed(b"group g\ny\nalice\ntyped-ahead\n")
+        terminal.wait_for(DROPPED + PASSWORD_PROMPT, at)
+        # Echo went off before the question showed.
+        self.assertFalse(terminal.modes()[3] & termios.ECHO)
         at = terminal.answer_unseen(DROPPED + PASSWORD_PROMPT, PASSWORD + b"\n", at)
         terminal.wait_for(b"\r\n281 Ok\r\n", at)
         terminal.type(b"exit\n")
