@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include "../nntp/secret.h"
 #include "../platform/platform.h"
 
 namespace {
@@ -78,6 +79,18 @@ LineEnd CLineReader::ReadLine(std::string& line) {
     if (c == '\0') afterNul = true;
     if (!afterNul) line.push_back(static_cast<char>(c));
   }
+}
+
+bool CLineReader::DropTypedAhead() {
+  bool dropped = m_aheadRead < m_ahead.size();
+  WipeSecret(m_ahead);
+  m_aheadRead = 0;
+  if (m_typedAhead != nullptr) {
+    std::string taken = m_typedAhead(m_file);
+    dropped = dropped || !taken.empty();
+    WipeSecret(taken);
+  }
+  return dropped;
 }
 
 void CLineReader::SkipRestOfLine() {

@@ -39,6 +39,12 @@ class CLineReader {
   // Discards the rest of an over-long line, up to and including its LF.
   void SkipRestOfLine();
 
+  // Throws away, overwritten, the keys typed ahead that were to be read
+  // before the next bytes of the file (those of |typedAhead| among them);
+  // true when there were any. For the password's question: what was typed
+  // before it was shown is not the answer.
+  bool DropTypedAhead();
+
   // Reads the rest of the input into memory now: the next lines come from
   // there, whatever becomes of the file afterwards.
   void HoldRest();

@@ -137,4 +137,39 @@ TEST(LineReader, ReadsTheBytesTypedAheadBeforeTheFile) {
   }
 }
 
+TEST(LineReader, DropsTheKeysTypedAheadButNotTheFile) {
+  const struct {
+    std::vector<std::string> typedAhead;  // before the 1st line, then when dropped
+    bool dropped;
+    Lines lines;  // the lines after the drop
+  } cases[] = {
+      // Unread keys the reader holds ("b", after the line "a"), and keys the
+      // source has yet to hand out.
+      {{"a\nb", ""}, true, {{"f", LF}, {"c", LF}, {"", END}}},
+      {{"", "pw\n"}, true, {{"c", LF}, {"", END}}},
+      {{"a\n", ""}, false, {{"f", LF}, {"c", LF}, {"", END}}},
+      {{"", ""}, false, {{"c", LF}, {"", END}}},
+  };
+  for (const auto& c : cases) {
+    g_typedAhead = c.typedAhead;
+    g_typedAheadAsked = 0;
+    std::FILE* file = std::tmpfile();
+    std::fwrite("f\nc\n", 1, 4, file);
+    std::rewind(file);
+    CLineReader reader(file, NextTypedAhead);
+    std::string line;
+    // The first line: "a" where keys were typed ahead, else the file's "f".
+    reader.ReadLine(line);
+    EXPECT_EQ(reader.DropTypedAhead(), c.dropped) << c.typedAhead[0] << c.typedAhead[1];
+    Lines lines;
+    LineEnd end;
+    do {
+      end = reader.ReadLine(line);
+      lines.emplace_back(line, end);
+    } while (end != LineEnd::kEndOfInput && end != LineEnd::kReadError);
+    std::fclose(file);
+    EXPECT_EQ(lines, c.lines) << c.typedAhead[0] << c.typedAhead[1];
+  }
+}
+
 }  // namespace
