@@ -9,7 +9,7 @@
 #include "../platform/netrc_file.h"
 #include "../platform/terminal_input.h"
 #include "globals.h"
-#include "line_reader.h"
+#include "input_lines.h"
 #include "messages.h"
 #include "output.h"
 #include "session.h"
@@ -41,7 +41,7 @@ bool LogIn(const std::string& user, std::string& password) {
 
 // One answer typed at the terminal after |prompt|; false when the input
 // ended first.
-bool Ask(CLineReader& input, const char* prompt, std::string& answer) {
+bool Ask(CInputLines& input, const char* prompt, std::string& answer) {
   PrintPrompt(prompt);
   const LineEnd end = input.ReadLine(answer);
   if (end == LineEnd::kTooLong) input.SkipRestOfLine();
@@ -55,7 +55,7 @@ bool Ask(CLineReader& input, const char* prompt, std::string& answer) {
 // may have been shown, and it was typed before the question was asked.
 // The line is read past the C library's buffer, and the process keeps it
 // out of core dumps.
-bool AskPassword(CLineReader& input, std::string& password) {
+bool AskPassword(CInputLines& input, std::string& password) {
   platform::KeepSecretsOutOfCoreDumps();
   platform::EchoOff echoOff(stdin);
   const bool dropped = input.DropTypedAhead();
@@ -75,7 +75,7 @@ bool IsYes(std::string answer) {
 // Whether a password typed at the terminal may go out: over TLS it may;
 // over plain TCP the user is warned and asked first, and only y or yes
 // lets it go.
-bool MaySendTypedPassword(CLineReader& input) {
+bool MaySendTypedPassword(CInputLines& input) {
   if (g_nntp.UsesTls()) return true;
   PrintLine(messages::kPasswordInClear);
   std::string answer;
@@ -85,7 +85,7 @@ bool MaySendTypedPassword(CLineReader& input) {
 // Logs in as |user| with a password asked for at the terminal; true when
 // the server accepted. Nothing is sent when the input ends or the password
 // is empty.
-bool LogInWithTypedPassword(CLineReader& input, const std::string& user) {
+bool LogInWithTypedPassword(CInputLines& input, const std::string& user) {
   std::string password;
   const bool answered = AskPassword(input, password);
   if (!answered || password.empty()) {
@@ -123,7 +123,7 @@ void LogInFromNetrc(const std::string& host) {
   // can be asked; elsewhere only the user name goes, and the server's reply
   // says what it makes of it.
   if (entry.password.empty() && CanAskForLogin()) {
-    CLineReader& input = *ConsoleInput();
+    CInputLines& input = *ConsoleInput();
     if (MaySendTypedPassword(input)) LogInWithTypedPassword(input, entry.login);
     return;
   }
@@ -137,7 +137,7 @@ bool CanAskForLogin() { return ConsoleInput() != nullptr && platform::IsTerminal
 
 LoginRetry LogInAfterRefusal() {
   if (!ReplyIs(g_nntp.GetStatus(), "480") || !CanAskForLogin()) return LoginRetry::kNotAsked;
-  CLineReader& input = *ConsoleInput();
+  CInputLines& input = *ConsoleInput();
   PrintLine(g_nntp.GetStatus());
   std::string user;
   if (!MaySendTypedPassword(input) || !Ask(input, messages::kUserPrompt, user) ||
