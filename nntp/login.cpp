@@ -2,14 +2,26 @@
 // asks for the password with 381.
 #include "nntp.h"
 #include "secret.h"
+#include "server_connection.h"
+
+namespace {
+
+const char kPassCommand[] = "AUTHINFO PASS ";
+
+}  // namespace
 
 bool CNNTP::Login(const std::string& user, const std::string& password) {
   if (!m_connected) return false;
   SendCommand("AUTHINFO USER " + user + "\r\n");
   ReadStatusLine(m_status);
-  if (m_status.compare(0, 3, "381") == 0) {
-    std::string request = "AUTHINFO PASS " + password + "\r\n";
-    SendCommand(request);
+  // A password is never empty (RFC 4643): without one, the 381 is the
+  // outcome.
+  if (m_status.compare(0, 3, "381") == 0 && !password.empty()) {
+    // Made at its full size at once: no growth leaves a copy behind.
+    std::string request;
+    request.reserve(sizeof kPassCommand - 1 + password.size() + 2);
+    request.append(kPassCommand).append(password).append("\r\n");
+    m_connection->SendSecret(request);
     WipeSecret(request);
     ReadStatusLine(m_status);
   }

@@ -67,8 +67,9 @@ class CNNTP {
   void Reset();
 
   // The login (login.cpp): AUTHINFO USER, then AUTHINFO PASS when the
-  // server asks for it with 381. The last reply line is the status text;
-  // true when it is 281, logged in.
+  // server asks for it with 381 and |password| is not empty (without one
+  // the 381 is the outcome). The last reply line is the status text; true
+  // when it is 281, logged in.
   bool Login(const std::string& user, const std::string& password);
   // Whether the connection is TLS, so that a password is not sent in the
   // clear unannounced.

@@ -4,6 +4,7 @@
 
 #include "../platform/socket_wait.h"
 #include "../platform/tcp_transport.h"
+#include "secret.h"
 #include "status_text.h"
 
 namespace {
@@ -126,6 +127,16 @@ bool ServerConnection::Send(std::string_view request) {
   if (!IsOpen()) return false;
   m_outgoing.append(request.data(), request.size());
   return Flush();
+}
+
+bool ServerConnection::SendSecret(std::string_view request) {
+  m_outgoing.reserve(m_outgoing.size() + request.size());
+  const bool sent = Send(request);
+  // Send returns with nothing left to go out: the whole room held only
+  // what has gone.
+  m_outgoing.resize(m_outgoing.capacity());
+  WipeSecret(m_outgoing);
+  return sent;
 }
 
 bool ServerConnection::Flush() {

@@ -62,6 +62,10 @@ class ServerConnection {
   // buffer has room, but it cannot read replies: requests whose replies are
   // still to be read go out with SendAhead.
   bool Send(std::string_view request);
+  // Sends |request|, which holds a password, as Send does, then overwrites
+  // the buffer it went out from, so that no copy of it stays there. Its
+  // room is made before it goes in, so no copy is left behind by growth.
+  bool SendSecret(std::string_view request);
   // Sends |request| after those still waiting, as far as the socket takes
   // them now, without waiting: the rest goes out while later reads wait for
   // replies. So a server that stops reading until its replies have been

@@ -1,5 +1,6 @@
 #include "login.h"
 
+#include <cctype>
 #include <cstdio>
 
 #include "../nntp/netrc.h"
@@ -8,7 +9,7 @@
 #include "../platform/netrc_file.h"
 #include "../platform/terminal_input.h"
 #include "globals.h"
-#include "line_reader.h"
+#include "input_lines.h"
 #include "messages.h"
 #include "output.h"
 #include "session.h"
@@ -28,9 +29,9 @@ const char* MeaningOf(const std::string& reply) {
   return nullptr;
 }
 
-// Logs in and prints each reply; true when the server accepted.
+// Logs in and prints each reply; true when the server accepted. An empty
+// |password| is none: no PASS goes out.
 bool LogIn(const std::string& user, std::string& password) {
-  if (!g_nntp.UsesTls()) PrintLine(messages::kPasswordInClear);
   const bool accepted = g_nntp.Login(user, password);
   WipeSecret(password);
   PrintLine(g_nntp.GetStatus());
@@ -40,24 +41,64 @@ bool LogIn(const std::string& user, std::string& password) {
 
 // One answer typed at the terminal after |prompt|; false when the input
 // ended first.
-bool Ask(CLineReader& input, const char* prompt, bool hidden, std::string& answer) {
+bool Ask(CInputLines& input, const char* prompt, std::string& answer) {
   PrintPrompt(prompt);
-  LineEnd end;
-  if (hidden) {
-    platform::EchoOff echoOff(stdin);
-    end = input.ReadLine(answer);
-  } else {
-    end = input.ReadLine(answer);
-  }
+  const LineEnd end = input.ReadLine(answer);
   if (end == LineEnd::kTooLong) input.SkipRestOfLine();
   if (end != LineEnd::kLineFeed && end != LineEnd::kTooLong) return false;
   platform::TypedLineToShiftJis(answer);
   return true;
 }
 
+// The password, typed unseen. Echo goes off before the question shows, and
+// what was typed before it is thrown away, with a line that says so: it
+// may have been shown, and it was typed before the question was asked.
+// The line is read past the C library's buffer, and the process keeps it
+// out of core dumps.
+bool AskPassword(CInputLines& input, std::string& password) {
+  platform::KeepSecretsOutOfCoreDumps();
+  platform::EchoOff echoOff(stdin);
+  const bool dropped = input.DropTypedAhead();
+  if (echoOff.DroppedTypedAhead() || dropped) PrintLine(messages::kTypedAheadDropped);
+  PrintPrompt(messages::kPasswordPrompt);
+  if (!echoOff.ReadLine(password, kMaxLineBytes)) return false;
+  platform::TypedLineToShiftJis(password);
+  return true;
+}
+
+// y or yes, in either case.
+bool IsYes(std::string answer) {
+  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return answer == "y" || answer == "yes";
+}
+
+// Whether a password typed at the terminal may go out: over TLS it may;
+// over plain TCP the user is warned and asked first, and only y or yes
+// lets it go.
+bool MaySendTypedPassword(CInputLines& input) {
+  if (g_nntp.UsesTls()) return true;
+  PrintLine(messages::kPasswordInClear);
+  std::string answer;
+  return Ask(input, messages::kSendInClearQuestion, answer) && IsYes(answer);
+}
+
+// Logs in as |user| with a password asked for at the terminal; true when
+// the server accepted. Nothing is sent when the input ends or the password
+// is empty.
+bool LogInWithTypedPassword(CInputLines& input, const std::string& user) {
+  std::string password;
+  const bool answered = AskPassword(input, password);
+  if (!answered || password.empty()) {
+    WipeSecret(password);
+    return false;
+  }
+  return LogIn(user, password);
+}
+
 }  // namespace
 
 void LogInFromNetrc(const std::string& host) {
+  platform::KeepSecretsOutOfCoreDumps();
   platform::NetrcFile file = platform::ReadNetrcFile();
   if (file.state == platform::NetrcFile::State::kNone) return;
   NetrcEntry entry = FindNetrcEntry(file.text, host);
@@ -71,24 +112,37 @@ void LogInFromNetrc(const std::string& host) {
   }
   if (entry.unsafe) {
     PrintLine(messages::kNetrcUnsafe + file.path);
-  } else if (entry.found && !entry.login.empty()) {
-    LogIn(entry.login, entry.password);
+    WipeSecret(entry.password);
+    return;
   }
-  WipeSecret(entry.password);
+  if (!entry.found || entry.login.empty()) {
+    WipeSecret(entry.password);
+    return;
+  }
+  // A login without a password: the password is asked for where a person
+  // can be asked; elsewhere only the user name goes, and the server's reply
+  // says what it makes of it.
+  if (entry.password.empty() && CanAskForLogin()) {
+    CInputLines& input = *ConsoleInput();
+    if (MaySendTypedPassword(input)) LogInWithTypedPassword(input, entry.login);
+    return;
+  }
+  // A stored password is sent unasked, the user having written it down
+  // for this host; over plain TCP the warning comes first.
+  if (!entry.password.empty() && !g_nntp.UsesTls()) PrintLine(messages::kPasswordInClear);
+  LogIn(entry.login, entry.password);
 }
 
 bool CanAskForLogin() { return ConsoleInput() != nullptr && platform::IsTerminal(stdin); }
 
 LoginRetry LogInAfterRefusal() {
   if (!ReplyIs(g_nntp.GetStatus(), "480") || !CanAskForLogin()) return LoginRetry::kNotAsked;
-  CLineReader* input = ConsoleInput();
+  CInputLines& input = *ConsoleInput();
   PrintLine(g_nntp.GetStatus());
   std::string user;
-  std::string password;
-  if (!Ask(*input, messages::kUserPrompt, false, user) ||
-      !Ask(*input, messages::kPasswordPrompt, true, password)) {
-    WipeSecret(password);
+  if (!MaySendTypedPassword(input) || !Ask(input, messages::kUserPrompt, user) ||
+      !LogInWithTypedPassword(input, user)) {
     return LoginRetry::kRejected;
   }
-  return LogIn(user, password) ? LoginRetry::kLoggedIn : LoginRetry::kRejected;
+  return LoginRetry::kLoggedIn;
 }

@@ -2,8 +2,11 @@
 // right after the logon, or, after a request refused with 480, from a user
 // name and password asked for at the terminal (never without one: a
 // script's or a pipe's input gets the refusal shown, as any status text).
-// Each reply of the login is printed as a status line, with a line of ours
-// where its meaning helps. The password is printed nowhere.
+// A password typed at the terminal goes over plain TCP only when the user,
+// warned, answers y or yes. Each reply of the login is printed as a status
+// line, with a line of ours where its meaning helps. The password is
+// printed nowhere, and from the first secret on the process makes no core
+// dump.
 #pragma once
 
 #include <string>
@@ -11,7 +14,9 @@
 // Right after a logon to |host| (as typed, without scheme or port): logs in
 // with the netrc entry for it, if there is one. A netrc file that others
 // may read is refused, with a line that says so when it has an entry for
-// the host; so is an entry whose login or password holds a line break.
+// the host; so is an entry whose login or password holds a line break. An
+// entry without a password gets one asked for at the terminal, where one
+// can be asked; elsewhere only its user name is sent.
 void LogInFromNetrc(const std::string& host);
 
 // Whether a person can be asked for a login: standard input is the

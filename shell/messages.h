@@ -27,6 +27,8 @@ extern const char kNetrcUnsafe[];
 extern const char kUserPrompt[];
 extern const char kPasswordPrompt[];
 extern const char kPasswordInClear[];
+extern const char kSendInClearQuestion[];
+extern const char kTypedAheadDropped[];
 extern const char kLoggedIn[];
 extern const char kLoginRejected[];
 extern const char kEncryptionRequired[];

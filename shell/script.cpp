@@ -7,8 +7,8 @@
 #include "commands.h"
 #include "file_names.h"
 #include "globals.h"
+#include "input_lines.h"
 #include "interpreter.h"
-#include "line_reader.h"
 #include "output.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 // that is |emptied|. Only a file on a disk has an end to read up to; a
 // terminal or a pipe that the log's name reaches (/dev/tty, /dev/stdin) is
 // left alone.
-void HoldIfSameFile(std::FILE* emptied, std::FILE* read, CLineReader& reader) {
+void HoldIfSameFile(std::FILE* emptied, std::FILE* read, CInputLines& reader) {
   if (read != nullptr && platform::SameOpenFile(emptied, read) && platform::IsRegularFile(read))
     reader.HoldRest();
 }
@@ -54,7 +54,7 @@ class ScriptFile {
     s_innermost = m_enclosing;
   }
   std::FILE* get() const { return m_file; }
-  CLineReader& Lines() { return m_reader; }
+  CInputLines& Lines() { return m_reader; }
 
   // How many scripts are running, counting each nesting level once.
   static int Depth() {
@@ -85,7 +85,7 @@ class ScriptFile {
   static ScriptFile* s_innermost;
 
   std::FILE* m_file;
-  CLineReader m_reader;
+  CInputLines m_reader;
   ScriptFile* m_enclosing;  // the script whose line runs this one, or nullptr
 };
 
@@ -93,11 +93,11 @@ ScriptFile* ScriptFile::s_innermost = nullptr;
 
 // The session's input while the session runs, when it is a regular file.
 std::FILE* g_sessionFile = nullptr;
-CLineReader* g_sessionReader = nullptr;
+CInputLines* g_sessionReader = nullptr;
 
 }  // namespace
 
-CSessionInput::CSessionInput(std::FILE* file, CLineReader& reader) {
+CSessionInput::CSessionInput(std::FILE* file, CInputLines& reader) {
   g_sessionFile = file;
   g_sessionReader = &reader;
 }

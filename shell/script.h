@@ -9,7 +9,7 @@
 // that runs a file already running is stopped at once (see RunScript).
 constexpr int kMaxScriptDepth = 64;
 
-class CLineReader;
+class CInputLines;
 
 // Before the file at |path| is emptied and rewritten (by `log`): each running
 // script that reads it, and the session's input when that is the file, takes
@@ -22,7 +22,7 @@ void HoldReadersOf(const std::string& path);
 // regular file.
 class CSessionInput {
  public:
-  CSessionInput(std::FILE* file, CLineReader& reader);
+  CSessionInput(std::FILE* file, CInputLines& reader);
   ~CSessionInput();
   CSessionInput(const CSessionInput&) = delete;
   CSessionInput& operator=(const CSessionInput&) = delete;

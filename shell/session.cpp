@@ -8,8 +8,8 @@
 #include "../platform/platform.h"
 #include "file_names.h"
 #include "globals.h"
+#include "input_lines.h"
 #include "interpreter.h"
-#include "line_reader.h"
 #include "messages.h"
 #include "output.h"
 #include "script.h"
@@ -41,12 +41,12 @@ void RunStartupScript(const char* path) {
 
 std::string Prompt() { return g_nntp.GetCurrentGroup().GetName() + ">"; }
 
-CLineReader* g_consoleInput = nullptr;
+CInputLines* g_consoleInput = nullptr;
 
 // Makes a session's reader of standard input known while it runs.
 class ConsoleInputScope {
  public:
-  ConsoleInputScope(std::FILE* input, CLineReader& reader) : m_saved(g_consoleInput) {
+  ConsoleInputScope(std::FILE* input, CInputLines& reader) : m_saved(g_consoleInput) {
     if (input == stdin) g_consoleInput = &reader;
   }
   ~ConsoleInputScope() { g_consoleInput = m_saved; }
@@ -54,12 +54,12 @@ class ConsoleInputScope {
   ConsoleInputScope& operator=(const ConsoleInputScope&) = delete;
 
  private:
-  CLineReader* m_saved;
+  CInputLines* m_saved;
 };
 
 }  // namespace
 
-CLineReader* ConsoleInput() { return g_consoleInput; }
+CInputLines* ConsoleInput() { return g_consoleInput; }
 
 bool FormatStartupCommand(char* line, std::size_t size, const std::string& path) {
   // wsprintfA takes no size: the bound is checked here, next to the write.
@@ -73,7 +73,7 @@ namespace {
 // The start-up script and the prompt loop.
 void RunPrompts(std::FILE* input, const char* startupScript) {
   // Keys typed during a listing reach the prompts that follow it.
-  CLineReader reader(input, platform::TakeTypedAhead);
+  CInputLines reader(input, platform::TakeTypedAhead);
   // A `log` that names the file of the input, the start-up script's
   // included, reads the rest of the input first.
   CSessionInput held(input, reader);

@@ -13,8 +13,8 @@ void RunSession(std::FILE* input, const char* startupScript);
 
 // The reader of standard input while a session reads it, for the questions
 // of the login; null otherwise.
-class CLineReader;
-CLineReader* ConsoleInput();
+class CInputLines;
+CInputLines* ConsoleInput();
 
 // Puts the shell back as it is at program start: the log closed, the client
 // reset (an open connection is quit, as at the end of the program), the exit

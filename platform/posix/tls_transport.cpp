@@ -279,10 +279,12 @@ CtxPtr MakeContext() {
 }
 
 // What the certificate must be made out to: the address when |host| is one
-// (no SNI then, which carries names only), the name otherwise.
+// (no SNI then, which carries names only), the name otherwise. Only its
+// subjectAltName counts: a name in the subject's CN names nothing (RFC 9525).
 bool SetExpectedPeer(SSL* ssl, const std::string& host) {
   if (X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1) return true;
-  SSL_set_hostflags(ssl, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+  SSL_set_hostflags(ssl,
+                    X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
   return SSL_set1_host(ssl, host.c_str()) == 1 && SSL_set_tlsext_host_name(ssl, host.c_str()) == 1;
 }
 

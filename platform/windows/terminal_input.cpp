@@ -3,9 +3,21 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
+
 #include "../console.h"
 
 namespace platform {
+
+namespace {
+
+constexpr UINT kShiftJis = 932;
+// The units kept of one line: each gives at most three bytes of UTF-8 or
+// two of code page 932, so a line of the longest size fits.
+constexpr std::size_t kLineUnits = 512;
+constexpr std::size_t kLineBytes = kLineUnits * 3;
+
+}  // namespace
 
 bool IsTerminal(std::FILE* file) {
   HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
@@ -29,5 +41,50 @@ EchoOff::~EchoOff() {
   // output starts a line of its own.
   WriteStandardOutputLine("");
 }
+
+bool EchoOff::ReadLine(std::string& line, std::size_t maxBytes) {
+  line.clear();
+  line.reserve(maxBytes);
+  if (m_handle == nullptr) return false;
+  wchar_t typed[kLineUnits];
+  std::size_t kept = 0;
+  bool cut = false;
+  bool ended = false;
+  bool complete = false;
+  while (!ended && !complete) {
+    wchar_t chunk[64];
+    DWORD read = 0;
+    if (!ReadConsoleW(static_cast<HANDLE>(m_handle), chunk, 64, &read, nullptr) || read == 0) {
+      ended = true;
+    }
+    for (DWORD i = 0; i < read && !ended && !complete; ++i) {
+      const wchar_t unit = chunk[i];
+      if (unit == L'\n') {
+        complete = true;
+      } else if (unit == 0x1A) {
+        ended = true;  // Ctrl-Z ends the input, as for every line read
+      } else if (unit == L'\0') {
+        cut = true;
+      } else if (unit != L'\r' && !cut && kept < kLineUnits) {
+        typed[kept++] = unit;
+      }
+    }
+    SecureZeroMemory(chunk, sizeof chunk);
+  }
+  // The text as the console's reader gives it (ReadInputByte).
+  const UINT codePage = GetConsoleCP() == kShiftJis ? kShiftJis : CP_UTF8;
+  char bytes[kLineBytes];
+  const int size = kept == 0 ? 0
+                             : WideCharToMultiByte(codePage, 0, typed, static_cast<int>(kept),
+                                                   bytes, sizeof bytes, nullptr, nullptr);
+  if (complete && size > 0) {
+    line.assign(bytes, std::min(static_cast<std::size_t>(size), maxBytes));
+  }
+  SecureZeroMemory(typed, sizeof typed);
+  SecureZeroMemory(bytes, sizeof bytes);
+  return complete;
+}
+
+void KeepSecretsOutOfCoreDumps() {}
 
 }  // namespace platform

@@ -107,7 +107,10 @@ bool ParseIpv4(const std::string& host, unsigned long& address) {
   return address != INADDR_NONE || host == "255.255.255.255";
 }
 
-bool CertificateHasAddress(PCCERT_CONTEXT cert, unsigned long address) {
+// Whether an entry of the certificate's subjectAltName passes |matches|;
+// false when it has none.
+template <typename Matches>
+bool CertificateHasAltName(PCCERT_CONTEXT cert, Matches matches) {
   PCERT_EXTENSION ext = CertFindExtension(szOID_SUBJECT_ALT_NAME2, cert->pCertInfo->cExtension,
                                           cert->pCertInfo->rgExtension);
   if (ext == nullptr) return false;
@@ -118,13 +121,25 @@ bool CertificateHasAddress(PCCERT_CONTEXT cert, unsigned long address) {
     return false;
   }
   bool found = false;
-  for (DWORD i = 0; i < names->cAltEntry && !found; ++i) {
-    const CERT_ALT_NAME_ENTRY& entry = names->rgAltEntry[i];
-    found = entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == 4 &&
-            std::memcmp(entry.IPAddress.pbData, &address, 4) == 0;
-  }
+  for (DWORD i = 0; i < names->cAltEntry && !found; ++i) found = matches(names->rgAltEntry[i]);
   LocalFree(names);
   return found;
+}
+
+bool CertificateHasAddress(PCCERT_CONTEXT cert, unsigned long address) {
+  return CertificateHasAltName(cert, [address](const CERT_ALT_NAME_ENTRY& entry) {
+    return entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == 4 &&
+           std::memcmp(entry.IPAddress.pbData, &address, 4) == 0;
+  });
+}
+
+// The SSL policy compares a host name with the subject's CN when the
+// certificate has no DNS name in its subjectAltName; such a name names
+// nothing (RFC 9525), so a certificate without one is refused first.
+bool CertificateHasDnsName(PCCERT_CONTEXT cert) {
+  return CertificateHasAltName(cert, [](const CERT_ALT_NAME_ENTRY& entry) {
+    return entry.dwAltNameChoice == CERT_ALT_NAME_DNS_NAME;
+  });
 }
 
 TlsFailure FailureOfPolicy(DWORD error) {
@@ -208,6 +223,9 @@ TlsFailure VerifyServer(CtxtHandle* context, const std::string& host, std::strin
     failure = FailureOfPolicy(policy.dwError);
   } else if (isAddress && !CertificateHasAddress(cert, address)) {
     detail = "certificate not for this address";
+    failure = TlsFailure::kWrongName;
+  } else if (!isAddress && !CertificateHasDnsName(cert)) {
+    detail = "certificate names no host in its subjectAltName";
     failure = TlsFailure::kWrongName;
   }
   CertFreeCertificateChain(chain);

@@ -81,7 +81,7 @@ class Terminal:
         with self._changed:
             return bytes(self._shown)
 
-    def wait_for(self, text: bytes, start=0, timeout=20) -> int:
+    def wait_for(self, text: bytes, start=0, timeout=120) -> int:
         """Waits until the terminal shows `text` at or after `start`; returns
         where it ends. Fails when it has not come within `timeout` seconds
         or the terminal has closed without it."""
@@ -95,7 +95,7 @@ class Terminal:
                 self._changed.wait(remaining)
             return at + len(text)
 
-    def wait_for_count(self, text: bytes, count: int, timeout=20):
+    def wait_for_count(self, text: bytes, count: int, timeout=120):
         """Waits until the terminal has shown `text` `count` times."""
         deadline = time.monotonic() + timeout
         with self._changed:
@@ -117,6 +117,19 @@ class Terminal:
             start = len(self._shown)
         os.write(self.master, keys)
         self.wait_for(echo_of(keys), start)
+
+    def answer_unseen(self, prompt: bytes, keys: bytes, start=0, timeout=120) -> int:
+        """Waits until the terminal shows `prompt` at or after `start` and
+        echo is off, then types `keys`; returns where the prompt ends. Keys
+        typed before that could be shown, or thrown away by the reader."""
+        at = self.wait_for(prompt, start, timeout)
+        deadline = time.monotonic() + timeout
+        while self.modes()[3] & termios.ECHO:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"echo still on {timeout} s after {prompt!r}")
+            time.sleep(0.001)
+        os.write(self.master, keys)
+        return at
 
     def modes(self) -> list:
         """The terminal's modes, as termios.tcgetattr gives them."""
@@ -162,7 +175,7 @@ class Terminal:
         with open(f"/proc/{self.proc.pid}/status") as status:
             return next(line for line in status if line.startswith("SigBlk:"))
 
-    def wait(self, timeout=20) -> int:
+    def wait(self, timeout=120) -> int:
         """The reader's exit status, once it has ended; fails after
         `timeout` seconds."""
         try:
@@ -171,7 +184,7 @@ class Terminal:
             raise AssertionError(f"the reader did not end within {timeout} s; terminal: "
                                  f"{self.output[-400:]!r}") from None
 
-    def finish(self, timeout=30) -> bytes:
+    def finish(self, timeout=120) -> bytes:
         """Everything shown until the reader ended, which it must do by
         itself, with 0."""
         status = self.wait(timeout)

@@ -6,6 +6,7 @@ it; the password on the wire only, never on the console or in the log."""
 import os
 import secrets
 import subprocess
+import termios
 import unittest
 
 from harness import BINARY, BYE, GREETING, LOG_STARTED, WINE, TessavarTestCase, dos, sjis, title_listing
@@ -21,6 +22,8 @@ NETRC_REFUSED = sjis("netrcファイルは他のユーザーも読めるため�
 NETRC_UNSAFE = sjis("netrcファイルのこのサーバーの項目は値に改行などの制御文字を含むため使いません: ")
 USER_PROMPT = "ユーザー名: ".encode()  # as the UTF-8 terminal shows them
 PASSWORD_PROMPT = "パスワード: ".encode()
+WARNING_AND_QUESTION = "注意: パスワードは暗号化されずに送られます\r\n続けますか (y/n): ".encode()
+DROPPED = "先に入力された文字は破棄しました\r\n".encode()
 NEED_LOGIN = b"480 Authentication required\r\n"
 
 
@@ -120,6 +123,12 @@ class WithoutTerminal(LoginTestCase):
         self.assertEqual(server.received(), b"GROUP g\r\nSTAT 1\r\nLIST\r\nQUIT\r\n")
 
 
+def core_file_limit(pid) -> str:
+    """The soft and hard limits of the process's core file size."""
+    with open(f"/proc/{pid}/limits") as limits:
+        return " ".join(next(line for line in limits if line.startswith("Max core file size")).split()[4:6])
+
+
 def login_server(articles=0, refuse_from=1):
     """A server that wants a login: GROUP g and the STAT of articles from
     `refuse_from` on are refused with 480 until AUTHINFO USER alice and PASS
@@ -153,32 +162,42 @@ def login_server(articles=0, refuse_from=1):
 
 @unittest.skipIf(WINE, "the Windows console is driven by test_windows_console")
 class AtTheTerminal(LoginTestCase):
-    def start(self):
+    def start(self, argv=None):
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
         env["LC_ALL"] = "C.UTF-8"
-        terminal = Terminal(self.workdir, env)
+        terminal = Terminal(self.workdir, env, argv=argv)
         self.addCleanup(terminal.close)
         terminal.wait_for(b">")
         return terminal
 
     def log_in(self, terminal, start, user=b"alice", password=PASSWORD):
-        """Answers the two questions; the password is typed unseen."""
-        at = terminal.wait_for(USER_PROMPT, start)
+        """Answers the questions: yes to the password going unencrypted,
+        the user name, then the password, typed unseen once its question
+        shows with echo off."""
+        at = terminal.wait_for(WARNING_AND_QUESTION, start)
+        terminal.type_echoed(b"y\n")
+        at = terminal.wait_for(USER_PROMPT, at)
         terminal.type_echoed(user + b"\n")
-        at = terminal.wait_for(PASSWORD_PROMPT, at)
-        terminal.type(password + b"\n")
-        return at
+        return terminal.answer_unseen(PASSWORD_PROMPT, password + b"\n", at)
 
     def test_a_480_asks_at_the_terminal_logs_in_and_sends_the_request_again_once(self):
         server = self.serve(login_server())
-        terminal = self.start()
+        # Core dumps allowed at the start, as far as the hard limit lets.
+        terminal = self.start(["sh", "-c", 'ulimit -c "$(ulimit -H -c)" && exec "$0"', BINARY])
+        self.assertNotEqual(core_file_limit(terminal.proc.pid), "0 0")
         terminal.type_echoed(b"log t.log\n")
         terminal.type_echoed(b"logon 127.0.0.1\n")
         at = terminal.wait_for(b"200 news ready\r\n")
         terminal.type_echoed(b"group g\n")
-        at = self.log_in(terminal, terminal.wait_for(b"480 Authentication required\r\n", at))
-        at = terminal.wait_for(b"\r\n" + "注意: パスワードは暗号化されずに送られます\r\n281 Ok\r\n"
-                               "ログインしました\r\n211 0 1 0 g\r\ng>".encode(), at)
+        at = terminal.wait_for(b"480 Authentication required\r\n" + WARNING_AND_QUESTION, at)
+        terminal.type_echoed(b"y\n")
+        at = terminal.wait_for(USER_PROMPT, at)
+        terminal.type_echoed(b"alice\n")
+        at = terminal.wait_for(PASSWORD_PROMPT, at)
+        # No core dump can hold the password that is about to be typed.
+        self.assertEqual(core_file_limit(terminal.proc.pid), "0 0")
+        terminal.answer_unseen(PASSWORD_PROMPT, PASSWORD + b"\n", at - len(PASSWORD_PROMPT))
+        at = terminal.wait_for("\r\n281 Ok\r\nログインしました\r\n211 0 1 0 g\r\ng>".encode(), at)
         terminal.type_echoed(b"quit\n")
         terminal.type(b"exit\n")
         shown = terminal.finish()
@@ -189,6 +208,67 @@ class AtTheTerminal(LoginTestCase):
         self.assertIn(b"\r\n281 Ok\r\n", log)
         self.assertNoPassword(shown, log)
         self.assertNotIn(b"alice", log)  # the questions and their answers stay on the terminal
+
+    def test_over_plain_tcp_only_y_or_yes_lets_the_password_go_and_a_no_sends_nothing(self):
+        server = self.serve(login_server())
+        terminal = self.start()
+        terminal.type_echoed(b"logon 127.0.0.1\n")
+        at = terminal.wait_for(b"200 news ready\r\n")
+        for answer in (b"n", b"", b"no", b"ye", b"yes!"):
+            with self.subTest(answer=answer):
+                terminal.type_echoed(b"group g\n")
+                at = terminal.wait_for(b"480 Authentication required\r\n" + WARNING_AND_QUESTION, at)
+                terminal.type_echoed(answer + b"\n")
+                at = terminal.wait_for(b"g>", at)
+        terminal.type_echoed(b"group g\n")
+        at = terminal.wait_for(WARNING_AND_QUESTION, at)
+        terminal.type_echoed(b"YES\n")
+        at = terminal.wait_for(USER_PROMPT, at)
+        terminal.type_echoed(b"alice\n")
+        terminal.answer_unseen(PASSWORD_PROMPT, PASSWORD + b"\n", at)
+        terminal.wait_for(b"281 Ok\r\n", at)
+        terminal.type(b"exit\n")
+        shown = terminal.finish()
+        self.assertEqual(shown.count(USER_PROMPT), 1)
+        self.assertEqual(server.received(), b"GROUP g\r\n" * 6 + b"AUTHINFO USER alice\r\nAUTHINFO PASS %s\r\n"
+                         b"GROUP g\r\nQUIT\r\n" % PASSWORD)
+
+    def test_lines_typed_before_the_password_question_are_thrown_away_and_it_is_said(self):
+        server = self.serve(login_server())
+        terminal = self.start()
+        terminal.type_echoed(b"logon 127.0.0.1\n")
+        at = terminal.wait_for(b"200 news ready\r\n")
+        # All in one go: the terminal shows the password typed ahead as it
+        # comes, so it is not taken for one typed unseen.
+        terminal.type_echoed(b"group g\ny\nalice\ntyped-ahead\n")
+        terminal.wait_for(DROPPED + PASSWORD_PROMPT, at)
+        # Echo went off before the question showed.
+        self.assertFalse(terminal.modes()[3] & termios.ECHO)
+        at = terminal.answer_unseen(DROPPED + PASSWORD_PROMPT, PASSWORD + b"\n", at)
+        terminal.wait_for(b"\r\n281 Ok\r\n", at)
+        terminal.type(b"exit\n")
+        shown = terminal.finish()
+        self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\n"
+                         b"QUIT\r\n" % PASSWORD)
+        self.assertNoPassword(shown)
+
+    def test_a_netrc_entry_without_a_password_gets_it_asked_for(self):
+        self.netrc(b"machine 127.0.0.1 login alice\n")
+        server = self.serve(login_server())
+        terminal = self.start()
+        terminal.type_echoed(b"logon 127.0.0.1\n")
+        at = terminal.wait_for(b"200 news ready\r\n" + WARNING_AND_QUESTION)
+        terminal.type_echoed(b"y\n")
+        at = terminal.answer_unseen(PASSWORD_PROMPT, PASSWORD + b"\n", at)
+        at = terminal.wait_for("\r\n281 Ok\r\nログインしました\r\n>".encode(), at)
+        terminal.type_echoed(b"group g\n")
+        terminal.wait_for(b"211 0 1 0 g\r\ng>", at)
+        terminal.type(b"exit\n")
+        shown = terminal.finish()
+        self.assertNotIn(USER_PROMPT, shown)
+        self.assertEqual(server.received(), b"AUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\nQUIT\r\n"
+                         % PASSWORD)
+        self.assertNoPassword(shown)
 
     def test_a_rejected_login_is_not_sent_again_and_a_later_480_asks_again(self):
         server = self.serve(login_server())
@@ -237,15 +317,17 @@ CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
 class AtTheWindowsConsole(LoginTestCase):
     def test_the_password_is_typed_unseen_at_the_console(self):
         server = self.serve(login_server())
-        typed = "logon 127.0.0.1\ngroup g\nalice\n%s\nexit\n" % PASSWORD.decode()
+        # Typed ahead, all of it: the console shows keys only as they are
+        # read, so the password, read with echo off, is never shown.
+        typed = "logon 127.0.0.1\ngroup g\ny\nalice\n%s\nexit\n" % PASSWORD.decode()
         self.write("input.txt", typed.encode())
         subprocess.run([WINE, CONSOLE_SCREEN, "--type", "screen.txt", "input.txt", BINARY], cwd=self.workdir,
                        timeout=120, check=True)
         with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
             rows = f.read().rstrip("\n").split("\n")[1:]
         self.assertEqual(rows, ["Tessavar 02", ">logon 127.0.0.1", "200 news ready", ">group g",
-                                "480 Authentication required", "ユーザー名: alice", "パスワード:",
-                                "注意: パスワードは暗号化されずに送られます", "281 Ok", "ログインしました",
+                                "480 Authentication required", "注意: パスワードは暗号化されずに送られます",
+                                "続けますか (y/n): y", "ユーザー名: alice", "パスワード:", "281 Ok", "ログインしました",
                                 "211 0 1 0 g", "g>exit"])
         self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\n"
                          b"QUIT\r\n" % PASSWORD)

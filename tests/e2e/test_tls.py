@@ -28,7 +28,8 @@ def openssl(*args, cwd):
 
 def make_certificates(folder):
     """A test CA, a stranger CA, and server certificates: good (127.0.0.1 and
-    localhost), expired, for another name, and from the stranger."""
+    localhost), expired, for another name, from the stranger, and one that
+    names localhost only in its CN (no subjectAltName)."""
     for ca in ("ca", "stranger"):
         openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
                 ca + ".key", "-out", ca + ".pem", "-days", "30", "-subj", "/CN=Tessavar Test CA", "-addext",
@@ -38,13 +39,14 @@ def make_certificates(folder):
     certificates = {"good": ("ca", "DNS:localhost,IP:127.0.0.1", None),
                     "wrong-name": ("ca", "DNS:other.invalid", None),
                     "unknown-issuer": ("stranger", "DNS:localhost,IP:127.0.0.1", None),
-                    "expired": ("ca", "DNS:localhost,IP:127.0.0.1", ("20200101000000Z", "20200201000000Z"))}
+                    "expired": ("ca", "DNS:localhost,IP:127.0.0.1", ("20200101000000Z", "20200201000000Z")),
+                    "no-alt-name": ("ca", None, None)}
     for name, (ca, names, dates) in certificates.items():
         with open(os.path.join(folder, name + ".cnf"), "w") as f:
             f.write("[ca]\ndefault_ca=t\n[t]\ndatabase=%s.index\nnew_certs_dir=.\nserial=%s.serial\ndefault_md=sha256\n"
                     "policy=p\nunique_subject=no\ndefault_days=20\n[p]\ncommonName=supplied\n[ext]\n"
-                    "basicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\nsubjectAltName=%s\n"
-                    % (name, name, names))
+                    "basicConstraints=critical,CA:FALSE\nextendedKeyUsage=serverAuth\n%s"
+                    % (name, name, "subjectAltName=%s\n" % names if names else ""))
         open(os.path.join(folder, name + ".index"), "w").close()
         with open(os.path.join(folder, name + ".serial"), "w") as f:
             f.write("%02X\n" % (len(name) + 16))
@@ -114,7 +116,8 @@ class Tls(TessavarTestCase):
 
     def test_a_certificate_is_refused_for_its_reason_and_nothing_is_sent(self):
         cases = [("unknown-issuer", b"127.0.0.1", UNKNOWN_ISSUER), ("expired", b"localhost", EXPIRED),
-                 ("wrong-name", b"localhost", WRONG_NAME), ("wrong-name", b"127.0.0.1", WRONG_NAME)]
+                 ("wrong-name", b"localhost", WRONG_NAME), ("wrong-name", b"127.0.0.1", WRONG_NAME),
+                 ("no-alt-name", b"localhost", WRONG_NAME)]
         for certificate, host, reason in cases:
             with self.subTest(certificate=certificate, host=host):
                 server = self.serve_tls([GREETING], certificate=certificate)

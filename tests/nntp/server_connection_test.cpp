@@ -511,4 +511,42 @@ TEST(ServerConnection, InputWaitsCountsTheReadsThatWaitedForTheServer) {
   EXPECT_EQ(conn.connection.InputWaits(), 0u);
 }
 
+TEST(ServerConnection, ASecretRequestLeavesNoCopyWhereItWentOutFrom) {
+  // Nothing ahead; requests ahead that wait, past the point where what has
+  // gone out is dropped from the front of the buffer; and sends in pieces
+  // with waits between them.
+  struct Case {
+    std::size_t ahead;
+    std::size_t piece;
+  };
+  const Case cases[] = {{0, static_cast<std::size_t>(-1)},
+                        {0, 3},
+                        {kBuffer + 1, kBuffer - 1},
+                        {kBuffer + 1, kBuffer + 2}};
+  const std::string secret = "AUTHINFO PASS " + Pattern(40) + "\r\n";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.ahead) + " " + std::to_string(k.piece));
+    Connection c;
+    c.transport->sendOutcomes = {IoStatus::kWouldBlock};
+    const std::string ahead = Pattern(k.ahead, 5);
+    if (!ahead.empty()) c.connection.SendAhead(ahead);
+    c.transport->sendPiece = k.piece;
+    for (int i = 0; i < 4; ++i) {
+      c.transport->sendOutcomes.push_back(IoStatus::kDone);
+      c.transport->sendOutcomes.push_back(IoStatus::kWouldBlock);
+    }
+    const std::size_t before = c.transport->offered.size();
+    EXPECT_TRUE(c.connection.SendSecret(secret));
+    EXPECT_EQ(c.transport->sent, ahead + secret);
+    // Every byte the sends were offered lies in the connection's buffer,
+    // which lives on: none of them is left.
+    for (std::size_t i = before; i < c.transport->offered.size(); ++i) {
+      EXPECT_EQ(c.transport->offered[i], std::string(c.transport->offered[i].size(), '\0')) << i;
+    }
+    // A request after it goes out as any other.
+    EXPECT_TRUE(c.connection.Send("QUIT\r\n"));
+    EXPECT_EQ(c.transport->sent, ahead + secret + "QUIT\r\n");
+  }
+}
+
 }  // namespace

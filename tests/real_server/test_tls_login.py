@@ -141,8 +141,8 @@ class LoginAtTheTerminal(SecureServerCase):
         terminal.type_echoed(b"group %s\n" % GROUP)
         at = terminal.wait_for("ユーザー名: ".encode(), at)
         terminal.type_echoed(USER + b"\n")
-        at = terminal.wait_for("パスワード: ".encode(), at)
-        terminal.type(PASSWORD + b"\n")
+        # Typed once the question shows with echo off.
+        at = terminal.answer_unseen("パスワード: ".encode(), PASSWORD + b"\n", at)
         at = terminal.wait_for("281 Authentication succeeded\r\nログインしました\r\n211 ".encode(), at)
         terminal.wait_for(GROUP + b">", at)
         terminal.type(b"quit\nexit\n")

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "shell/globals.h"
-#include "shell/line_reader.h"
+#include "shell/input_lines.h"
 #include "shell/messages.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/console_text.h"

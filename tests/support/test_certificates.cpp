@@ -51,7 +51,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 
 // A certificate for |subjectKey| named |commonName|, valid from |notBefore|
 // to |notAfter| seconds from now, signed by |issuerKey| (and issued by
-// |issuer|, or by itself when that is null).
+// |issuer|, or by itself when that is null). A CA's when |altNames| is null;
+// a server's otherwise, with those names unless they are empty.
 X509* MakeCertificate(EVP_PKEY* subjectKey, const char* commonName, long notBefore, long notAfter,
                       X509* issuer, EVP_PKEY* issuerKey, const char* altNames, long serial) {
   X509* cert = X509_new();
@@ -72,7 +73,7 @@ X509* MakeCertificate(EVP_PKEY* subjectKey, const char* commonName, long notBefo
   } else {
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
-    AddExtension(cert, signer, NID_subject_alt_name, altNames);
+    if (*altNames != '\0') AddExtension(cert, signer, NID_subject_alt_name, altNames);
     AddExtension(cert, signer, NID_authority_key_identifier, "keyid");
   }
   if (X509_sign(cert, issuerKey, EVP_sha256()) == 0) throw std::runtime_error("X509_sign");
@@ -112,8 +113,9 @@ TestCertificates::~TestCertificates() {
 ServerIdentity TestCertificates::Server(Certificate which) const {
   X509* issuer = which == Certificate::kUnknownIssuer ? m_keys->stranger : m_keys->ca;
   EVP_PKEY* issuerKey = which == Certificate::kUnknownIssuer ? m_keys->strangerKey : m_keys->caKey;
-  const char* names =
-      which == Certificate::kWrongName ? "DNS:other.invalid" : "DNS:localhost,IP:127.0.0.1";
+  const char* names = which == Certificate::kWrongName   ? "DNS:other.invalid"
+                      : which == Certificate::kNoAltName ? ""
+                                                         : "DNS:localhost,IP:127.0.0.1";
   const long notBefore = which == Certificate::kExpired ? -30 * kDay : -kDay;
   const long notAfter = which == Certificate::kExpired ? -kDay : 30 * kDay;
   X509* cert = MakeCertificate(m_keys->serverKey, "localhost", notBefore, notAfter, issuer,

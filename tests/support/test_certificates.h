@@ -17,6 +17,7 @@ enum class Certificate {
   kExpired,        // as kGood, but its time ended a day ago
   kWrongName,      // signed by the test CA, for other.invalid only
   kUnknownIssuer,  // for localhost and 127.0.0.1, signed by a CA nobody trusts
+  kNoAltName,      // signed by the test CA, no subjectAltName: localhost only as its CN
 };
 
 class TestCertificates {

@@ -30,6 +30,7 @@ void TestTransport::Deliver(const std::string& bytes, std::size_t piece) {
 
 platform::IoResult TestTransport::Send(const char* data, std::size_t size) {
   ++sends;
+  offered.emplace_back(data, size);
   platform::IoStatus status = platform::IoStatus::kDone;
   if (!sendOutcomes.empty()) {
     status = sendOutcomes.front();

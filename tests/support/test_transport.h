@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/transport.h"
 
@@ -34,6 +36,9 @@ class TestTransport final : public platform::Transport {
   int sends = 0;
   mutable int waits = 0;  // calls of Wants, which the connection asks before each wait
   std::size_t largestReceive = 0;
+  // Where the bytes offered to each send lay: the sender's own buffer, for
+  // the tests that look at what it leaves there once the send is done.
+  std::vector<std::string_view> offered;
   bool closed = false;
 
   // Scripts |bytes| as one receive each of |piece| bytes (all at once: 0).

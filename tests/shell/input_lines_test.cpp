@@ -1,4 +1,4 @@
-#include "shell/line_reader.h"
+#include "shell/input_lines.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,7 +20,7 @@ Lines ReadAll(const std::string& text, bool skipLongRest = false, long length = 
   std::FILE* file = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), file);
   std::rewind(file);
-  CLineReader reader(file, length);
+  CInputLines reader(file, length);
   Lines lines;
   std::string line;
   for (;;) {
@@ -37,7 +37,7 @@ constexpr LineEnd LF = LineEnd::kLineFeed;
 constexpr LineEnd END = LineEnd::kEndOfInput;
 constexpr LineEnd LONG = LineEnd::kTooLong;
 
-TEST(LineReader, ReadsDosText) {
+TEST(InputLines, ReadsDosText) {
   EXPECT_EQ(ReadAll("a\r\nb\nc"), (Lines{{"a", LF}, {"b", LF}, {"c", END}}));
   EXPECT_EQ(ReadAll("a\n"), (Lines{{"a", LF}, {"", END}}));
   EXPECT_EQ(ReadAll("x\ry\r\r\n\r\n"), (Lines{{"xy", LF}, {"", LF}, {"", END}}));
@@ -50,7 +50,7 @@ TEST(LineReader, ReadsDosText) {
   EXPECT_EQ(ReadAll(std::string("ab\0cd\nef\n", 9)), (Lines{{"ab", LF}, {"ef", LF}, {"", END}}));
 }
 
-TEST(LineReader, LimitsLinesTo511Bytes) {
+TEST(InputLines, LimitsLinesTo511Bytes) {
   const std::string exact(511, 'x');
   EXPECT_EQ(ReadAll(exact + "\nz\n"), (Lines{{exact, LF}, {"z", LF}, {"", END}}));
   EXPECT_EQ(ReadAll(exact + "\r\nz"), (Lines{{exact, LF}, {"z", END}}));
@@ -63,7 +63,7 @@ TEST(LineReader, LimitsLinesTo511Bytes) {
   EXPECT_EQ(ReadAll(withNul, true), (Lines{{"ab", LONG}, {"", END}}));
 }
 
-TEST(LineReader, ReadsNoFurtherThanTheLengthGiven) {
+TEST(InputLines, ReadsNoFurtherThanTheLengthGiven) {
   // CRs count as the bytes of the file they are.
   EXPECT_EQ(ReadAll("ab\ncd\nef\n", false, 6), (Lines{{"ab", LF}, {"cd", LF}, {"", END}}));
   EXPECT_EQ(ReadAll("ab\ncd\nef\n", false, 5), (Lines{{"ab", LF}, {"cd", END}}));
@@ -71,7 +71,7 @@ TEST(LineReader, ReadsNoFurtherThanTheLengthGiven) {
   EXPECT_EQ(ReadAll("ab\n", false, 0), (Lines{{"", END}}));
 }
 
-TEST(LineReader, HeldLinesOutliveTheFile) {
+TEST(InputLines, HeldLinesOutliveTheFile) {
   // More than a stream buffer, so that most of it is still in the file when
   // it is held; then the file is emptied and rewritten.
   std::string text;
@@ -79,7 +79,7 @@ TEST(LineReader, HeldLinesOutliveTheFile) {
   std::FILE* file = std::tmpfile();
   std::fwrite(text.data(), 1, text.size(), file);
   std::rewind(file);
-  CLineReader reader(file, static_cast<long>(text.size()));
+  CInputLines reader(file, static_cast<long>(text.size()));
   std::string line;
   EXPECT_EQ(reader.ReadLine(line), LF);
   EXPECT_EQ(line, "line0");
@@ -102,7 +102,7 @@ std::string NextTypedAhead(std::FILE*) {
   return g_typedAheadAsked < g_typedAhead.size() ? g_typedAhead[g_typedAheadAsked++] : "";
 }
 
-TEST(LineReader, ReadsTheBytesTypedAheadBeforeTheFile) {
+TEST(InputLines, ReadsTheBytesTypedAheadBeforeTheFile) {
   const struct {
     std::vector<std::string> typedAhead;  // returned before the 1st, 2nd, ... line
     std::string file;
@@ -124,7 +124,7 @@ TEST(LineReader, ReadsTheBytesTypedAheadBeforeTheFile) {
     std::FILE* file = std::tmpfile();
     std::fwrite(c.file.data(), 1, c.file.size(), file);
     std::rewind(file);
-    CLineReader reader(file, NextTypedAhead);
+    CInputLines reader(file, NextTypedAhead);
     Lines lines;
     std::string line;
     LineEnd end;
@@ -134,6 +134,41 @@ TEST(LineReader, ReadsTheBytesTypedAheadBeforeTheFile) {
     } while (end != LineEnd::kEndOfInput && end != LineEnd::kReadError);
     std::fclose(file);
     EXPECT_EQ(lines, c.lines) << c.file;
+  }
+}
+
+TEST(InputLines, DropsTheKeysTypedAheadButNotTheFile) {
+  const struct {
+    std::vector<std::string> typedAhead;  // before the 1st line, then when dropped
+    bool dropped;
+    Lines lines;  // the lines after the drop
+  } cases[] = {
+      // Unread keys the reader holds ("b", after the line "a"), and keys the
+      // source has yet to hand out.
+      {{"a\nb", ""}, true, {{"f", LF}, {"c", LF}, {"", END}}},
+      {{"", "pw\n"}, true, {{"c", LF}, {"", END}}},
+      {{"a\n", ""}, false, {{"f", LF}, {"c", LF}, {"", END}}},
+      {{"", ""}, false, {{"c", LF}, {"", END}}},
+  };
+  for (const auto& c : cases) {
+    g_typedAhead = c.typedAhead;
+    g_typedAheadAsked = 0;
+    std::FILE* file = std::tmpfile();
+    std::fwrite("f\nc\n", 1, 4, file);
+    std::rewind(file);
+    CInputLines reader(file, NextTypedAhead);
+    std::string line;
+    // The first line: "a" where keys were typed ahead, else the file's "f".
+    reader.ReadLine(line);
+    EXPECT_EQ(reader.DropTypedAhead(), c.dropped) << c.typedAhead[0] << c.typedAhead[1];
+    Lines lines;
+    LineEnd end;
+    do {
+      end = reader.ReadLine(line);
+      lines.emplace_back(line, end);
+    } while (end != LineEnd::kEndOfInput && end != LineEnd::kReadError);
+    std::fclose(file);
+    EXPECT_EQ(lines, c.lines) << c.typedAhead[0] << c.typedAhead[1];
   }
 }
 

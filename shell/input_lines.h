@@ -1,5 +1,7 @@
-// Command lines from standard input or a script file, read as DOS text:
-// every CR is dropped and a Ctrl-Z byte ends the input.
+// The user's input, line by line: command lines and answers typed at the
+// terminal or read from a script file (not the server's lines, which
+// nntp/server_connection reads). Read as DOS text: every CR is dropped and
+// a Ctrl-Z byte ends the input.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +19,11 @@ enum class LineEnd {
   kReadError,   // reading failed
 };
 
-class CLineReader {
+class CInputLines {
  public:
   // Reads |file| from where it stands; with |length| at least 0, only that
   // many bytes of it: the input ends there, whatever follows.
-  explicit CLineReader(std::FILE* file, long length = -1) : m_file(file), m_left(length) {}
+  explicit CInputLines(std::FILE* file, long length = -1) : m_file(file), m_left(length) {}
 
   // Bytes that come before the next bytes of the file: the keys typed ahead
   // at the terminal that the file reads, which another reader took.
@@ -29,7 +31,7 @@ class CLineReader {
 
   // |typedAhead|, when given, is asked before each line, and what it returns
   // is read first.
-  CLineReader(std::FILE* file, TypedAhead typedAhead)
+  CInputLines(std::FILE* file, TypedAhead typedAhead)
       : m_file(file), m_left(-1), m_typedAhead(typedAhead) {}
 
   // Reads the next line into |line|, without its LF and cut at a NUL byte,
@@ -38,6 +40,12 @@ class CLineReader {
 
   // Discards the rest of an over-long line, up to and including its LF.
   void SkipRestOfLine();
+
+  // Throws away, overwritten, the keys typed ahead that were to be read
+  // before the next bytes of the file (those of |typedAhead| among them);
+  // true when there were any. For the password's question: what was typed
+  // before it was shown is not the answer.
+  bool DropTypedAhead();
 
   // Reads the rest of the input into memory now: the next lines come from
   // there, whatever becomes of the file afterwards.

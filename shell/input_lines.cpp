@@ -1,5 +1,6 @@
-#include "line_reader.h"
+#include "input_lines.h"
 
+#include "../nntp/secret.h"
 #include "../platform/platform.h"
 
 namespace {
@@ -9,7 +10,7 @@ constexpr int kCtrlZ = 0x1A;
 
 }  // namespace
 
-int CLineReader::NextStoredByte() {
+int CInputLines::NextStoredByte() {
   if (m_holding) {
     if (m_heldLeft.empty()) return EOF;
     const unsigned char c = static_cast<unsigned char>(m_heldLeft.front());
@@ -22,19 +23,19 @@ int CLineReader::NextStoredByte() {
   return c;
 }
 
-void CLineReader::HoldRest() {
+void CInputLines::HoldRest() {
   if (m_holding) return;
   for (int c; (c = NextStoredByte()) != EOF;) m_held.push_back(static_cast<char>(c));
   m_heldLeft = m_held;
   m_holding = true;
 }
 
-int CLineReader::NextFileByte() {
+int CInputLines::NextFileByte() {
   if (m_aheadRead < m_ahead.size()) return static_cast<unsigned char>(m_ahead[m_aheadRead++]);
   return NextStoredByte();
 }
 
-int CLineReader::NextByte() {
+int CInputLines::NextByte() {
   if (m_hasPending) {
     m_hasPending = false;
     return m_pending;
@@ -55,7 +56,7 @@ int CLineReader::NextByte() {
   return kEnd;
 }
 
-LineEnd CLineReader::ReadLine(std::string& line) {
+LineEnd CInputLines::ReadLine(std::string& line) {
   line.clear();
   if (m_typedAhead != nullptr) {
     m_ahead.erase(0, m_aheadRead);
@@ -80,7 +81,19 @@ LineEnd CLineReader::ReadLine(std::string& line) {
   }
 }
 
-void CLineReader::SkipRestOfLine() {
+bool CInputLines::DropTypedAhead() {
+  bool dropped = m_aheadRead < m_ahead.size();
+  WipeSecret(m_ahead);
+  m_aheadRead = 0;
+  if (m_typedAhead != nullptr) {
+    std::string taken = m_typedAhead(m_file);
+    dropped = dropped || !taken.empty();
+    WipeSecret(taken);
+  }
+  return dropped;
+}
+
+void CInputLines::SkipRestOfLine() {
   for (int c = NextByte(); c >= 0 && c != '\n'; c = NextByte()) {
   }
 }

@@ -130,6 +130,9 @@ TEST_F(TlsTransportTest, EveryBadCertificateIsRefusedForItsReasonAndNothingIsSen
       {Certificate::kGood, "127.0.0.2", TlsFailure::kWrongName},
       {Certificate::kGood, "LOCALHOST", TlsFailure::kNone},
       {Certificate::kGood, "localhost.localdomain", TlsFailure::kWrongName},
+      // A name only in the subject's CN names nothing (RFC 9525).
+      {Certificate::kNoAltName, "localhost", TlsFailure::kWrongName},
+      {Certificate::kNoAltName, "LOCALHOST", TlsFailure::kWrongName},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.host) + " " + std::to_string(static_cast<int>(c.certificate)));
