@@ -385,6 +385,14 @@ TEST(ServerConnection, RequestsSentAheadPastTheBufferSizeGoOutOnceAndInOrder) {
     for (std::size_t at = c.first; at < requests.size(); at += 10000) {
       conn.connection.SendAhead(requests.substr(at, 10000));
     }
+    // The rest goes out while a reply is awaited, a piece each time the
+    // reader waits; then a request sent whole follows them.
+    for (int wait = 0; wait < 1000; ++wait)
+      conn.transport->incoming.push_back({IoStatus::kWouldBlock, ""});
+    conn.transport->Deliver("223 1\r\n");
+    std::string_view line;
+    ASSERT_TRUE(conn.connection.ReadLine('\n', line));
+    ASSERT_TRUE(SameBytes(conn.transport->sent, requests)) << c.piece << " " << c.first;
     EXPECT_TRUE(conn.connection.Send("QUIT\r\n"));
     EXPECT_TRUE(SameBytes(conn.transport->sent, requests + "QUIT\r\n"))
         << c.piece << " " << c.first;
