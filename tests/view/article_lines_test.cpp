@@ -8,11 +8,13 @@
 
 namespace {
 
+// Every line, up to one more than a text can hold (one per byte, and one
+// after the last), so that lines that never end fail the comparison at once.
 std::vector<std::string> Lines(std::string_view text) {
   view::ArticleLines lines(text);
   std::vector<std::string> all;
   std::string_view line;
-  while (lines.Next(line)) all.emplace_back(line);
+  while (all.size() <= text.size() + 1 && lines.Next(line)) all.emplace_back(line);
   return all;
 }
 
