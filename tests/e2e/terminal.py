@@ -95,6 +95,20 @@ class Terminal:
                 self._changed.wait(remaining)
             return at + len(text)
 
+    def wait_for_first(self, texts, start=0, timeout=120) -> int:
+        """Waits until the terminal shows one of `texts` at or after `start`;
+        returns where the first of them to be shown ends. Fails as wait_for
+        does."""
+        deadline = time.monotonic() + timeout
+        with self._changed:
+            while not (ends := [at + len(text) for text in texts if (at := self._shown.find(text, start)) >= 0]):
+                remaining = deadline - time.monotonic()
+                if self._ended or remaining <= 0:
+                    raise AssertionError(f"none of {texts!r} shown within {timeout} s; terminal: "
+                                         f"{bytes(self._shown[-400:])!r}")
+                self._changed.wait(remaining)
+            return min(ends)
+
     def wait_for_count(self, text: bytes, count: int, timeout=120):
         """Waits until the terminal has shown `text` `count` times."""
         deadline = time.monotonic() + timeout
@@ -110,13 +124,13 @@ class Terminal:
         """Types `keys` (raw mode, or a terminal that does not echo them)."""
         os.write(self.master, keys)
 
-    def type_echoed(self, keys: bytes):
+    def type_echoed(self, keys: bytes) -> int:
         """Types `keys` and waits for their echo, so that the terminal holds
-        them before this returns."""
+        them before this returns; returns where the echo ends."""
         with self._changed:
             start = len(self._shown)
         os.write(self.master, keys)
-        self.wait_for(echo_of(keys), start)
+        return self.wait_for(echo_of(keys), start)
 
     def answer_unseen(self, prompt: bytes, keys: bytes, start=0, timeout=120) -> int:
         """Waits until the terminal shows `prompt` at or after `start` and

@@ -169,3 +169,27 @@ class LogText(TessavarTestCase):
             b"g>quit\r\n205 bye\r\r\n\r\n",
         )
         self.assertEqual(server.received(), b"LIST\r\nGROUP g\r\nQUIT\r\n")
+
+
+class LogInTheView(TessavarTestCase):
+    def test_the_lines_of_an_article_are_stored_with_cr_lf(self):
+        # Into a pipe with --view, so that the log holds the rendering. Runs of
+        # empty lines, two lengths apart, meet the converting buffer's edge
+        # wherever it falls in a fresh process; a longer body is rendered in
+        # more than one piece.
+        cases = [
+            ("dots and a CR", b"..dot\r\nCR\rin\r\n", [".dot", "CR^Min"]),
+            ("1000 empty lines", b"\r\n" * 1000, [""] * 1000),
+            ("1001 empty lines", b"\r\n" * 1001, [""] * 1001),
+            ("more than a piece", b"".join(b"line %05d\r\n" % n for n in range(8000)),
+             ["line %05d" % n for n in range(8000)]),
+            ("a line longer than a piece", b"x" * 70000 + b"\r\nend\r\n", ["x" * 70000, "end"]),
+        ]
+        self.serve(*[[GREETING, b"220 1 <m>\r\nSubject: s\r\n\r\n" + body + b".\r\n", BYE] for _, body, _ in cases])
+        for what, body, lines in cases:
+            with self.subTest(what):
+                result = self.run_tessavar(b"log t.log\nlogon 127.0.0.1\narticle 1\n", "--view")
+                rendered = "".join(line + "\r\n" for line in ["Subject: s", ""] + lines).encode()
+                self.assertEqual(result.file("t.log"),
+                                 b">logon 127.0.0.1\r\n200 news ready\r\n>article 1\r\n" + rendered)
+

@@ -4,13 +4,14 @@ terminal after a 480, never without a terminal; each reply and our line for
 it; the password on the wire only, never on the console or in the log."""
 
 import os
+import re
 import secrets
 import subprocess
 import termios
 import unittest
 
 from harness import BINARY, BYE, GREETING, LOG_STARTED, WINE, TessavarTestCase, dos, sjis, title_listing
-from terminal import Terminal
+from terminal import Terminal, echo_of
 
 PASSWORD = b"pw-" + secrets.token_hex(8).encode()
 IN_CLEAR = sjis("注意: パスワードは暗号化されずに送られます") + b"\n"
@@ -25,6 +26,10 @@ PASSWORD_PROMPT = "パスワード: ".encode()
 WARNING_AND_QUESTION = "注意: パスワードは暗号化されずに送られます\r\n続けますか (y/n): ".encode()
 DROPPED = "先に入力された文字は破棄しました\r\n".encode()
 NEED_LOGIN = b"480 Authentication required\r\n"
+# Where the reader waits for the user: a prompt, the question, the user
+# name's or the password's. What it shows up to the first of them is all it
+# will show until something is typed, so a wrong exchange shows at once.
+WAITS = (b">", "(y/n): ".encode(), USER_PROMPT, PASSWORD_PROMPT)
 
 
 class LoginTestCase(TessavarTestCase):
@@ -129,10 +134,11 @@ def core_file_limit(pid) -> str:
         return " ".join(next(line for line in limits if line.startswith("Max core file size")).split()[4:6])
 
 
-def login_server(articles=0, refuse_from=1):
+def login_server(articles=0, refuse_from=1, still_refused=()):
     """A server that wants a login: GROUP g and the STAT of articles from
     `refuse_from` on are refused with 480 until AUTHINFO USER alice and PASS
-    PASSWORD; the title listing's replies otherwise (see title_listing)."""
+    PASSWORD, and the STAT of those in `still_refused` after it too; the
+    title listing's replies otherwise (see title_listing)."""
     state = {"user": None, "in": False}
     listing = title_listing(articles)
 
@@ -147,6 +153,11 @@ def login_server(articles=0, refuse_from=1):
                 return b"381 PASS required\r\n"
             state["in"] = state["user"] == b"alice" and value == PASSWORD
             return b"281 Ok\r\n" if state["in"] else b"481 Authentication failed\r\n"
+        if word == b"STAT" and int(argument) in still_refused:
+            state["refused"] = True
+            return NEED_LOGIN
+        if word == b"HEAD" and state.pop("refused", False):
+            return NEED_LOGIN
         if not state["in"]:
             if word == b"GROUP" and refuse_from <= 1:
                 return NEED_LOGIN
@@ -166,38 +177,70 @@ class AtTheTerminal(LoginTestCase):
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
         env["LC_ALL"] = "C.UTF-8"
         terminal = Terminal(self.workdir, env, argv=argv)
-        self.addCleanup(terminal.close)
-        terminal.wait_for(b">")
+        self.terminals.append(terminal)
+        self.waited_to = terminal.wait_for(b">")
         return terminal
 
-    def log_in(self, terminal, start, user=b"alice", password=PASSWORD):
-        """Answers the questions: yes to the password going unencrypted,
-        the user name, then the password, typed unseen once its question
-        shows with echo off."""
-        at = terminal.wait_for(WARNING_AND_QUESTION, start)
-        terminal.type_echoed(b"y\n")
-        at = terminal.wait_for(USER_PROMPT, at)
-        terminal.type_echoed(user + b"\n")
-        return terminal.answer_unseen(PASSWORD_PROMPT, password + b"\n", at)
+    def setUp(self):
+        super().setUp()
+        self.terminals = []
+
+    def tearDown(self):
+        # The reader goes first: a test that failed leaves it waiting, and
+        # the server would wait for it to close.
+        for terminal in self.terminals:
+            terminal.close()
+        super().tearDown()
+
+    def answer(self, terminal, keys: bytes) -> bytes:
+        """Types `keys`, echoed, and returns what the reader shows after them
+        up to where it next waits (see WAITS). Nothing may come between that
+        wait and the echo: a line left over from an answer would run there."""
+        at = terminal.type_echoed(keys)
+        self.assertEqual(terminal.output[self.waited_to:at - len(echo_of(keys))], b"", "shown before %r" % keys)
+        return self.shown_from(terminal, at)
+
+    def answer_password(self, terminal, password: bytes, start: int) -> bytes:
+        """Types `password` once its question shows after `start` with echo
+        off; returns what the reader shows after the question up to where it
+        next waits."""
+        return self.shown_from(terminal, terminal.answer_unseen(PASSWORD_PROMPT, password + b"\n", start))
+
+    def shown_from(self, terminal, start: int) -> bytes:
+        """What the reader shows from `start` up to where it next waits."""
+        self.waited_to = terminal.wait_for_first(WAITS, start)
+        return terminal.output[start:self.waited_to]
+
+    def log_in(self, terminal, typed: bytes, refused: bytes, user=b"alice", password=PASSWORD) -> bytes:
+        """Types `typed`, which the reader must answer with `refused` and the
+        question; answers yes to the password going unencrypted, the user
+        name, then the password, typed unseen once its question shows with
+        echo off. Returns what the reader shows after the password."""
+        self.assertEqual(self.answer(terminal, typed), refused + WARNING_AND_QUESTION)
+        self.assertEqual(self.answer(terminal, b"y\n"), USER_PROMPT)
+        at = terminal.type_echoed(user + b"\n")
+        # Nothing of the name is left over to be thrown away before the
+        # password's question.
+        self.assertEqual(self.shown_from(terminal, at), PASSWORD_PROMPT)
+        return self.answer_password(terminal, password, at)
 
     def test_a_480_asks_at_the_terminal_logs_in_and_sends_the_request_again_once(self):
         server = self.serve(login_server())
         # Core dumps allowed at the start, as far as the hard limit lets.
         terminal = self.start(["sh", "-c", 'ulimit -c "$(ulimit -H -c)" && exec "$0"', BINARY])
         self.assertNotEqual(core_file_limit(terminal.proc.pid), "0 0")
-        terminal.type_echoed(b"log t.log\n")
-        terminal.type_echoed(b"logon 127.0.0.1\n")
-        at = terminal.wait_for(b"200 news ready\r\n")
-        terminal.type_echoed(b"group g\n")
-        at = terminal.wait_for(b"480 Authentication required\r\n" + WARNING_AND_QUESTION, at)
-        terminal.type_echoed(b"y\n")
-        at = terminal.wait_for(USER_PROMPT, at)
-        terminal.type_echoed(b"alice\n")
-        at = terminal.wait_for(PASSWORD_PROMPT, at)
+        self.answer(terminal, b"log t.log\n")
+        self.assertEqual(self.answer(terminal, b"logon 127.0.0.1\n"), b"200 news ready\r\n>")
+        # The refusal shows before the questions.
+        self.assertEqual(self.answer(terminal, b"group g\n"), NEED_LOGIN + WARNING_AND_QUESTION)
+        self.assertEqual(self.answer(terminal, b"y\n"), USER_PROMPT)
+        at = terminal.type_echoed(b"alice\n")
+        self.assertEqual(self.shown_from(terminal, at), PASSWORD_PROMPT)
         # No core dump can hold the password that is about to be typed.
         self.assertEqual(core_file_limit(terminal.proc.pid), "0 0")
-        terminal.answer_unseen(PASSWORD_PROMPT, PASSWORD + b"\n", at - len(PASSWORD_PROMPT))
-        at = terminal.wait_for("\r\n281 Ok\r\nログインしました\r\n211 0 1 0 g\r\ng>".encode(), at)
+        # The reply to PASS read and shown, and GROUP sent once more.
+        self.assertEqual(self.answer_password(terminal, PASSWORD, at),
+                         "\r\n281 Ok\r\nログインしました\r\n211 0 1 0 g\r\ng>".encode())
         terminal.type_echoed(b"quit\n")
         terminal.type(b"exit\n")
         shown = terminal.finish()
@@ -209,24 +252,45 @@ class AtTheTerminal(LoginTestCase):
         self.assertNoPassword(shown, log)
         self.assertNotIn(b"alice", log)  # the questions and their answers stay on the terminal
 
+    def test_a_pass_answered_with_anything_but_281_is_no_login_and_nothing_is_sent_again(self):
+        server = self.serve([GREETING, NEED_LOGIN, b"381 PASS required\r\n", b"250 ok\r\n", BYE])
+        terminal = self.start()
+        self.assertEqual(self.answer(terminal, b"logon 127.0.0.1\n"), b"200 news ready\r\n>")
+        self.assertEqual(self.log_in(terminal, b"group g\n", NEED_LOGIN), b"\r\n250 ok\r\ng>")
+        self.assertEqual(self.answer(terminal, b"quit\n"), b"205 bye\r\n>")
+        terminal.type(b"exit\n")
+        terminal.finish()
+        self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nQUIT\r\n"
+                         % PASSWORD)
+
+    def test_a_user_name_longer_than_a_line_goes_as_its_first_511_bytes_and_the_next_line_is_the_password(self):
+        server = self.serve(login_server())
+        terminal = self.start()
+        self.assertEqual(self.answer(terminal, b"logon 127.0.0.1\n"), b"200 news ready\r\n>")
+        names = [(b"0123456789" * 60)[:length] for length in (510, 511, 512, 600)]
+        for name in names:
+            with self.subTest(length=len(name)):
+                self.assertEqual(self.log_in(terminal, b"group g\n", NEED_LOGIN, user=name),
+                                 "\r\n481 Authentication failed\r\nログインが拒否されました\r\ng>".encode())
+        self.assertEqual(self.answer(terminal, b"quit\n"), b"205 bye\r\n>")
+        terminal.type(b"exit\n")
+        terminal.finish()
+        self.assertEqual(server.received(), b"".join(b"GROUP g\r\nAUTHINFO USER %s\r\nAUTHINFO PASS %s\r\n"
+                                                     % (name[:511], PASSWORD) for name in names) + b"QUIT\r\n")
+
     def test_over_plain_tcp_only_y_or_yes_lets_the_password_go_and_a_no_sends_nothing(self):
         server = self.serve(login_server())
         terminal = self.start()
-        terminal.type_echoed(b"logon 127.0.0.1\n")
-        at = terminal.wait_for(b"200 news ready\r\n")
+        self.assertEqual(self.answer(terminal, b"logon 127.0.0.1\n"), b"200 news ready\r\n>")
         for answer in (b"n", b"", b"no", b"ye", b"yes!"):
             with self.subTest(answer=answer):
-                terminal.type_echoed(b"group g\n")
-                at = terminal.wait_for(b"480 Authentication required\r\n" + WARNING_AND_QUESTION, at)
-                terminal.type_echoed(answer + b"\n")
-                at = terminal.wait_for(b"g>", at)
-        terminal.type_echoed(b"group g\n")
-        at = terminal.wait_for(WARNING_AND_QUESTION, at)
-        terminal.type_echoed(b"YES\n")
-        at = terminal.wait_for(USER_PROMPT, at)
-        terminal.type_echoed(b"alice\n")
-        terminal.answer_unseen(PASSWORD_PROMPT, PASSWORD + b"\n", at)
-        terminal.wait_for(b"281 Ok\r\n", at)
+                self.assertEqual(self.answer(terminal, b"group g\n"), NEED_LOGIN + WARNING_AND_QUESTION)
+                self.assertEqual(self.answer(terminal, answer + b"\n"), b"g>")
+        self.assertEqual(self.answer(terminal, b"group g\n"), NEED_LOGIN + WARNING_AND_QUESTION)
+        self.assertEqual(self.answer(terminal, b"YES\n"), USER_PROMPT)
+        at = terminal.type_echoed(b"alice\n")
+        self.assertEqual(self.answer_password(terminal, PASSWORD, at),
+                         "\r\n281 Ok\r\nログインしました\r\n211 0 1 0 g\r\ng>".encode())
         terminal.type(b"exit\n")
         shown = terminal.finish()
         self.assertEqual(shown.count(USER_PROMPT), 1)
@@ -236,16 +300,15 @@ class AtTheTerminal(LoginTestCase):
     def test_lines_typed_before_the_password_question_are_thrown_away_and_it_is_said(self):
         server = self.serve(login_server())
         terminal = self.start()
-        terminal.type_echoed(b"logon 127.0.0.1\n")
-        at = terminal.wait_for(b"200 news ready\r\n")
+        self.assertEqual(self.answer(terminal, b"logon 127.0.0.1\n"), b"200 news ready\r\n>")
         # All in one go: the terminal shows the password typed ahead as it
         # comes, so it is not taken for one typed unseen.
-        terminal.type_echoed(b"group g\ny\nalice\ntyped-ahead\n")
-        terminal.wait_for(DROPPED + PASSWORD_PROMPT, at)
+        at = terminal.type_echoed(b"group g\ny\nalice\ntyped-ahead\n")
+        at = terminal.wait_for(DROPPED + PASSWORD_PROMPT, at)
         # Echo went off before the question showed.
         self.assertFalse(terminal.modes()[3] & termios.ECHO)
-        at = terminal.answer_unseen(DROPPED + PASSWORD_PROMPT, PASSWORD + b"\n", at)
-        terminal.wait_for(b"\r\n281 Ok\r\n", at)
+        self.assertEqual(self.answer_password(terminal, PASSWORD, at - len(PASSWORD_PROMPT)),
+                         "\r\n281 Ok\r\nログインしました\r\n211 0 1 0 g\r\ng>".encode())
         terminal.type(b"exit\n")
         shown = terminal.finish()
         self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\n"
@@ -256,13 +319,11 @@ class AtTheTerminal(LoginTestCase):
         self.netrc(b"machine 127.0.0.1 login alice\n")
         server = self.serve(login_server())
         terminal = self.start()
-        terminal.type_echoed(b"logon 127.0.0.1\n")
-        at = terminal.wait_for(b"200 news ready\r\n" + WARNING_AND_QUESTION)
-        terminal.type_echoed(b"y\n")
-        at = terminal.answer_unseen(PASSWORD_PROMPT, PASSWORD + b"\n", at)
-        at = terminal.wait_for("\r\n281 Ok\r\nログインしました\r\n>".encode(), at)
-        terminal.type_echoed(b"group g\n")
-        terminal.wait_for(b"211 0 1 0 g\r\ng>", at)
+        self.assertEqual(self.answer(terminal, b"logon 127.0.0.1\n"), b"200 news ready\r\n" + WARNING_AND_QUESTION)
+        at = terminal.type_echoed(b"y\n")
+        self.assertEqual(self.shown_from(terminal, at), PASSWORD_PROMPT)
+        self.assertEqual(self.answer_password(terminal, PASSWORD, at), "\r\n281 Ok\r\nログインしました\r\n>".encode())
+        self.assertEqual(self.answer(terminal, b"group g\n"), b"211 0 1 0 g\r\ng>")
         terminal.type(b"exit\n")
         shown = terminal.finish()
         self.assertNotIn(USER_PROMPT, shown)
@@ -273,31 +334,26 @@ class AtTheTerminal(LoginTestCase):
     def test_a_rejected_login_is_not_sent_again_and_a_later_480_asks_again(self):
         server = self.serve(login_server())
         terminal = self.start()
-        terminal.type_echoed(b"logon 127.0.0.1\n")
-        terminal.type_echoed(b"group g\n")
-        at = self.log_in(terminal, 0, password=b"wrong-" + PASSWORD)
-        at = terminal.wait_for("481 Authentication failed\r\nログインが拒否されました\r\ng>".encode(), at)
-        terminal.type_echoed(b"group g\n")
-        at = self.log_in(terminal, at)
-        terminal.wait_for(b"211 0 1 0 g\r\ng>", at)
+        self.assertEqual(self.answer(terminal, b"logon 127.0.0.1\n"), b"200 news ready\r\n>")
+        self.assertEqual(self.log_in(terminal, b"group g\n", NEED_LOGIN, password=b"wrong-" + PASSWORD),
+                         "\r\n481 Authentication failed\r\nログインが拒否されました\r\ng>".encode())
+        self.assertEqual(self.log_in(terminal, b"group g\n", NEED_LOGIN),
+                         "\r\n281 Ok\r\nログインしました\r\n211 0 1 0 g\r\ng>".encode())
         terminal.type(b"exit\n")
         shown = terminal.finish()
         self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS wrong-%s\r\n"
                          b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS %s\r\nGROUP g\r\nQUIT\r\n"
                          % (PASSWORD, PASSWORD))
-        self.assertEqual(shown.count(b"481 Authentication failed"), 1)
         self.assertNoPassword(shown)
 
     def test_a_480_inside_a_title_window_drains_the_replies_in_flight_then_goes_on(self):
         server = self.serve(login_server(articles=40, refuse_from=20))
         terminal = self.start()
-        terminal.type_echoed(b"logon 127.0.0.1\n")
-        terminal.type_echoed(b"group g\n")
-        terminal.wait_for(b"g>")
-        terminal.type_echoed(b"titles\n")
-        at = self.log_in(terminal, terminal.wait_for(b"19  s19\r\n480 Authentication required\r\n"))
-        at = terminal.wait_for("281 Ok\r\nログインしました\r\n20  s20\r\n".encode(), at)
-        terminal.wait_for(b"40  s40\r\ng>", at)
+        self.assertEqual(self.answer(terminal, b"logon 127.0.0.1\n"), b"200 news ready\r\n>")
+        self.assertEqual(self.answer(terminal, b"group g\n"), b"211 40 1 40 g\r\ng>")
+        listed = lambda numbers: b"".join(b"%d  s%d\r\n" % (n, n) for n in numbers)
+        self.assertEqual(self.log_in(terminal, b"titles\n", listed(range(1, 20)) + NEED_LOGIN),
+                         "\r\n281 Ok\r\nログインしました\r\n".encode() + listed(range(20, 41)) + b"g>")
         terminal.type(b"exit\n")
         shown = terminal.finish()
         wire = server.received()
@@ -305,9 +361,25 @@ class AtTheTerminal(LoginTestCase):
         self.assertTrue(after.startswith(b"STAT 20\r\nHEAD\r\n"), after[:40])
         self.assertIn(b"STAT 20\r\n", before)
         self.assertEqual(after.count(b"STAT "), 21)
-        for n in range(1, 41):
-            self.assertEqual(shown.count(b"\r\n%d  s%d\r\n" % (n, n)), 1, n)
         self.assertNoPassword(shown)
+
+    def test_an_article_still_refused_after_the_login_is_left_out_and_the_listing_goes_on(self):
+        server = self.serve(login_server(articles=10, refuse_from=5, still_refused={7}))
+        terminal = self.start()
+        self.assertEqual(self.answer(terminal, b"logon 127.0.0.1\n"), b"200 news ready\r\n>")
+        self.assertEqual(self.answer(terminal, b"group g\n"), b"211 10 1 10 g\r\ng>")
+        # Article 7, refused again after the login, is not shown, and no
+        # question comes.
+        self.assertEqual(self.log_in(terminal, b"titles\n", b"1  s1\r\n2  s2\r\n3  s3\r\n4  s4\r\n" + NEED_LOGIN),
+                         "\r\n281 Ok\r\nログインしました\r\n5  s5\r\n6  s6\r\n8  s8\r\n9  s9\r\n10  s10\r\ng>".encode())
+        terminal.type(b"exit\n")
+        shown = terminal.finish()
+        self.assertEqual(shown.count(USER_PROMPT), 1)
+        wire = server.received()
+        _, logged_in, after = wire.partition(b"AUTHINFO USER alice\r\nAUTHINFO PASS %s\r\n" % PASSWORD)
+        self.assertTrue(logged_in, wire[-400:])
+        self.assertEqual(re.findall(rb"STAT (\d+)\r\n", after), [b"%d" % n for n in range(5, 11)])
+        self.assertNotIn(b"AUTHINFO", after)
 
 
 CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")

@@ -105,8 +105,9 @@ def every_article_session():
 @unittest.skipIf(WINE, "the Windows console's view is tested in test_windows_console")
 class ReadingView(TerminalTestCase):
     def environment(self, locale=UTF8, **extra):
-        env = super().environment(locale, **extra)
+        env = super().environment(locale)
         env.pop("TESSAVAR_VIEW", None)
+        env.update(extra)
         return env
 
     def articles(self):
@@ -264,6 +265,42 @@ class ReadingView(TerminalTestCase):
         shown = self.in_terminal(stdin, args=("--no-view",))
         self.assertIn(b"\n..emacs\r\n", shown)
         self.assertIn(b"\r\n.\r\n", shown)
+
+    def test_the_option_beats_the_variable_and_1_and_0_are_on_and_off(self):
+        # The view shows a control of the greeting by its name, and writes its
+        # own messages as UTF-8 into a pipe too; without it the greeting's
+        # bytes go as received, and the messages as Shift_JIS into a pipe,
+        # in the terminal's character set at a terminal.
+        greeting = b"200 news \x1b[2J ready\r\n"
+        on = "Tessavar 02\n>200 news ^[[2J ready\n>無効なコマンド\n>205 bye\n>".encode()
+        off_piped = b"Tessavar 02\n>200 news \x1b[2J ready\n>" + sjis("無効なコマンド") + b"\n>205 bye\n>"
+        off_at_terminal = "Tessavar 02\n>200 news \x1b[2J ready\n>無効なコマンド\n>205 bye\n>".encode()
+        cases = [
+            # (at a terminal, options, TESSAVAR_VIEW, what shows)
+            (False, (), "1", on),
+            (False, (), "on", on),
+            (False, ("--view",), "off", on),
+            (False, ("--no-view",), "on", off_piped),
+            (False, (), "0", off_piped),
+            (False, (), None, off_piped),
+            (True, (), "0", off_at_terminal),
+            (True, (), "off", off_at_terminal),
+            (True, ("--no-view",), "on", off_at_terminal),
+            (True, ("--view",), "off", on),
+            (True, (), "1", on),
+            (True, (), None, on),
+        ]
+        self.serve(*[[greeting, BYE] for _ in cases])
+        stdin = b"logon 127.0.0.1\nbogus\nquit\n"
+        for at_terminal, args, variable, shown in cases:
+            with self.subTest(terminal=at_terminal, args=args, variable=variable):
+                env = {} if variable is None else {"TESSAVAR_VIEW": variable}
+                if at_terminal:
+                    output = self.in_terminal(stdin, args=args, **env)
+                else:
+                    output = subprocess.run([BINARY, *args], input=stdin, capture_output=True, timeout=30,
+                                            cwd=self.workdir, env=self.environment(**env), check=True).stdout
+                self.assertEqual(output, shown)
 
 
 if __name__ == "__main__":

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tests/support/temp_folder.h"
@@ -59,6 +62,19 @@ TEST_F(NetrcFileTest, AFileThatOthersMayReadOrWriteIsRefused) {
   for (mode_t mode : {0644, 0640, 0604, 0620, 0602, 0610}) {
     SCOPED_TRACE(mode);
     Write(".netrc", mode);
+    const platform::NetrcFile file = platform::ReadNetrcFile();
+    EXPECT_EQ(file.state, State::kRefused);
+    EXPECT_EQ(file.path, m_folder.Path(".netrc"));
+  }
+}
+
+TEST_F(NetrcFileTest, AFileOfAnotherOwnerIsRefusedWhateverItsMode) {
+  for (mode_t mode : {0600, 0400}) {
+    SCOPED_TRACE(mode);
+    Write(".netrc", mode);
+    if (::chown(m_folder.Path(".netrc").c_str(), ::getuid() + 1, static_cast<gid_t>(-1)) != 0)
+      GTEST_SKIP() << "the file cannot be given another owner (only root can chown): "
+                   << std::strerror(errno);
     const platform::NetrcFile file = platform::ReadNetrcFile();
     EXPECT_EQ(file.state, State::kRefused);
     EXPECT_EQ(file.path, m_folder.Path(".netrc"));

@@ -115,4 +115,34 @@ TEST_F(ArticleInTheView, ARefusalIsOneLineAndACutArticleIsRenderedAsFarAsItCame)
   EXPECT_EQ(Log(), "423 no such article\r\n.x\r\n");
 }
 
+// A server that closes before the "." line: what came is rendered, its
+// header decoded, as a whole article would be.
+TEST_F(ArticleInTheView, ACutArticleIsRenderedAsFarAsItCameItsSubjectDecoded) {
+  const struct {
+    const char* what;
+    const char* reply;
+    const char* shown;
+  } cases[] = {
+      {"in the body", "220 3 <m>\r\nSubject: =?UTF-8?B?5paH5a2X?=\r\n\r\n..x\r\nline tw",
+       "Subject: \xE6\x96\x87\xE5\xAD\x97\n\n.x\n"},
+      {"after the empty line", "220 3 <m>\r\nSubject: =?UTF-8?Q?=E6=96=87?= a\r\n\r\n",
+       "Subject: \xE6\x96\x87 a\n\n"},
+      {"in the header", "220 3 <m>\r\nSubject: =?UTF-8?B?5paH5a2X?=\r\nFrom: x\r\nOrg",
+       "Subject: \xE6\x96\x87\xE5\xAD\x97\nFrom: x\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(g_log.Open(m_files.Path("t.log")));
+    Serve({c.reply});
+    m_console.New();
+    ExecuteCommand("article 3");
+    EXPECT_EQ(m_console.New(), c.shown);
+    std::string logged = c.shown;
+    for (std::size_t lf = 0; (lf = logged.find('\n', lf)) != std::string::npos; lf += 2)
+      logged.insert(lf, 1, '\r');
+    EXPECT_EQ(Log(), logged);
+    EXPECT_EQ(Requests(), "ARTICLE 3\r\n");
+  }
+}
+
 }  // namespace

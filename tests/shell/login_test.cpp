@@ -11,7 +11,11 @@
 #include <sys/prctl.h>
 #endif
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -79,6 +83,17 @@ TEST_F(NetrcLogin, WhatGoesOutForAnEntryWithAndWithoutAPassword) {
        {"381 PASS required\r\n", "281 Ok\r\n"},
        inClear + "281 Ok\n" + messages::kLoggedIn + "\n",
        "AUTHINFO USER alice\r\nAUTHINFO PASS s3cret\r\n"},
+      // A quoted user name goes whole; an account is never sent.
+      {"machine 127.0.0.1 login \"al ice\" password pw1\n",
+       {"381 PASS required\r\n", "281 Ok\r\n"},
+       inClear + "281 Ok\n" + messages::kLoggedIn + "\n",
+       "AUTHINFO USER al ice\r\nAUTHINFO PASS pw1\r\n"},
+      {"machine 127.0.0.1 login alice password pw1 account acc\n",
+       {"381 PASS required\r\n", "281 Ok\r\n"},
+       inClear + "281 Ok\n" + messages::kLoggedIn + "\n",
+       "AUTHINFO USER alice\r\nAUTHINFO PASS pw1\r\n"},
+      // A password without a user name is no login.
+      {"machine 127.0.0.1 password pw1\n", {}, "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.netrc);
@@ -86,7 +101,8 @@ TEST_F(NetrcLogin, WhatGoesOutForAnEntryWithAndWithoutAPassword) {
     std::vector<Reply> replies = {"200 ready\r\n"};
     replies.insert(replies.end(), c.replies.begin(), c.replies.end());
     replies.push_back("205 bye\r\n");
-    ScriptedServer server(replies);
+    // Closing after its replies: an exchange that goes wrong ends there.
+    ScriptedServer server(ClosingAfter(replies));
     ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
     m_console.New();
     LogInFromNetrc("127.0.0.1");
@@ -94,6 +110,23 @@ TEST_F(NetrcLogin, WhatGoesOutForAnEntryWithAndWithoutAPassword) {
     g_nntp.Quit();
     EXPECT_EQ(server.Received(), c.sent + "QUIT\r\n");
   }
+}
+
+// A file of another owner is refused whatever its mode: only root can read
+// one of mode 600, and only root can make one.
+TEST_F(NetrcLogin, AFileOfAnotherOwnerIsRefusedWithItsLineAndNothingIsSent) {
+  WriteNetrc("machine 127.0.0.1 login alice password s3cret\n");
+  const std::string path = m_files.Path("netrc");
+  if (chown(path.c_str(), getuid() + 1, static_cast<gid_t>(-1)) != 0)
+    GTEST_SKIP() << "the netrc file cannot be given another owner (only root can chown): "
+                 << std::strerror(errno);
+  ScriptedServer server(ClosingAfter({"200 ready\r\n", "205 bye\r\n"}));
+  ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
+  m_console.New();
+  LogInFromNetrc("127.0.0.1");
+  EXPECT_EQ(m_console.New(), messages::kNetrcRefused + path + "\n");
+  g_nntp.Quit();
+  EXPECT_EQ(server.Received(), "QUIT\r\n");
 }
 
 TEST_F(NetrcLogin, FromTheReadingOfTheNetrcOnTheProcessMakesNoCoreDump) {
