@@ -485,7 +485,11 @@ TlsStart StartTls(SOCKET socket, const std::string& host) {
   if (status != SEC_E_OK)
     return Fail(socket, TlsFailure::kHandshake, Hex("AcquireCredentialsHandle", status));
 
-  std::string target = host;  // the name Schannel sends as SNI
+  // The name Schannel sends as SNI, which carries host names only: none for
+  // an address (some Schannels would send the address itself).
+  std::string target = host;
+  unsigned long address = 0;
+  char* const targetName = ParseIpv4(host, address) ? nullptr : &target[0];
   CtxtHandle context;
   bool haveContext = false;
   std::vector<char> incoming;
@@ -498,7 +502,7 @@ TlsStart StartTls(SOCKET socket, const std::string& host) {
     SecBufferDesc inDesc = {SECBUFFER_VERSION, 2, in};
     SecBuffer out[1] = {{0, SECBUFFER_TOKEN, nullptr}};
     SecBufferDesc outDesc = {SECBUFFER_VERSION, 1, out};
-    status = InitializeSecurityContextA(&credentials, haveContext ? &context : nullptr, &target[0],
+    status = InitializeSecurityContextA(&credentials, haveContext ? &context : nullptr, targetName,
                                         kContextFlags, 0, 0, haveContext ? &inDesc : nullptr, 0,
                                         haveContext ? nullptr : &context, &outDesc, &attributes,
                                         &expiry);

@@ -1,9 +1,10 @@
 """logon nntps:// with the real binary against a scripted server that speaks
 TLS (Python's ssl module), with a CA and certificates that the test makes
 with openssl: the session through TLS, close_notify at quit, the title
-window over TLS, a certificate refused for its reason with nothing sent, a
-server that closes during the handshake or speaks no TLS. Under Wine the
-test CA goes into the prefix's own root store first (trust_root.exe)."""
+window over TLS, the server name sent for a name and not for an address, a
+certificate refused for its reason with nothing sent, a server that closes
+during the handshake or speaks no TLS. Under Wine the test CA goes into the prefix's own root
+store first (trust_root.exe)."""
 
 import os
 import shutil
@@ -12,7 +13,7 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import CLOSE, GREETING, WINE, TessavarTestCase, sjis, title_listing
+from harness import BYE, CLOSE, GREETING, WINE, TessavarTestCase, sjis, title_listing
 
 TRUST_ROOT = os.environ.get("TESSAVAR_TRUST_ROOT", "")
 PORT = 563
@@ -28,8 +29,9 @@ def openssl(*args, cwd):
 
 def make_certificates(folder):
     """A test CA, a stranger CA, and server certificates: good (127.0.0.1 and
-    localhost), expired, for another name, from the stranger, and one that
-    names localhost only in its CN (no subjectAltName)."""
+    localhost), expired, for another name, from the stranger, one that names
+    localhost only in its CN (no subjectAltName), one for n*.example.test,
+    and a self-signed one for 127.0.0.1 and localhost, sent alone."""
     for ca in ("ca", "stranger"):
         openssl("req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
                 ca + ".key", "-out", ca + ".pem", "-days", "30", "-subj", "/CN=Tessavar Test CA", "-addext",
@@ -40,7 +42,8 @@ def make_certificates(folder):
                     "wrong-name": ("ca", "DNS:other.invalid", None),
                     "unknown-issuer": ("stranger", "DNS:localhost,IP:127.0.0.1", None),
                     "expired": ("ca", "DNS:localhost,IP:127.0.0.1", ("20200101000000Z", "20200201000000Z")),
-                    "no-alt-name": ("ca", None, None)}
+                    "no-alt-name": ("ca", None, None),
+                    "partial-wildcard": ("ca", "DNS:n*.example.test", None)}
     for name, (ca, names, dates) in certificates.items():
         with open(os.path.join(folder, name + ".cnf"), "w") as f:
             f.write("[ca]\ndefault_ca=t\n[t]\ndatabase=%s.index\nnew_certs_dir=.\nserial=%s.serial\ndefault_md=sha256\n"
@@ -56,6 +59,9 @@ def make_certificates(folder):
         with open(os.path.join(folder, name + ".pem"), "ab") as chain, \
                 open(os.path.join(folder, ca + ".pem"), "rb") as issuer:
             chain.write(issuer.read())
+    openssl("req", "-x509", "-key", "server.key", "-out", "self-signed.pem", "-days", "20", "-subj", "/CN=localhost",
+            "-addext", "basicConstraints=critical,CA:FALSE", "-addext", "extendedKeyUsage=serverAuth",
+            "-addext", "subjectAltName=DNS:localhost,IP:127.0.0.1", cwd=folder)
 
 
 def context(folder, name):
@@ -102,8 +108,24 @@ class Tls(TessavarTestCase):
                 os.environ[k] = v
         shutil.rmtree(cls.folder, ignore_errors=True)
 
-    def serve_tls(self, *sessions, certificate="good"):
-        return self.serve(*sessions, port=PORT, tls=context(self.folder, certificate))
+    def serve_tls(self, *sessions, certificate="good", server_names=None, **kwargs):
+        """With `server_names` (a list) the SNI of each ClientHello goes into
+        it: the name, or None when the client sent none."""
+        tls = context(self.folder, certificate)
+        if server_names is not None:
+            tls.sni_callback = lambda connection, name, tls: server_names.append(name)
+        return self.serve(*sessions, port=PORT, tls=tls, **kwargs)
+
+    def run_with_hosts(self, stdin, hosts):
+        """Runs the binary with the hosts file `hosts` in place of the
+        machine's, in a mount namespace of its own (the tests' user
+        namespace allows it), so that the resolver knows names of the test's
+        own."""
+        path = os.path.join(self.workdir, "hosts")
+        with open(path, "wb") as f:
+            f.write(hosts)
+        return self.run_tessavar(stdin, command=["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/hosts && exec "$@"',
+                                                 path, *self.command()])
 
     def test_a_session_through_tls_ends_with_close_notify(self):
         server = self.serve_tls(title_listing(40))
@@ -114,20 +136,48 @@ class Tls(TessavarTestCase):
         self.assertEqual(server.received(), b"GROUP g\r\n" + requests + b"QUIT\r\n")
         self.assertTrue(server.sessions[0].close_notify)
 
-    def test_a_certificate_is_refused_for_its_reason_and_nothing_is_sent(self):
-        cases = [("unknown-issuer", b"127.0.0.1", UNKNOWN_ISSUER), ("expired", b"localhost", EXPIRED),
-                 ("wrong-name", b"localhost", WRONG_NAME), ("wrong-name", b"127.0.0.1", WRONG_NAME),
-                 ("no-alt-name", b"localhost", WRONG_NAME)]
-        for certificate, host, reason in cases:
-            with self.subTest(certificate=certificate, host=host):
-                server = self.serve_tls([GREETING], certificate=certificate)
-                result = self.run_tessavar(b"logon nntps://" + host + b"\ngroup g\n")
-                received, session = server.received(), server.sessions[0]
+    def test_a_name_is_sent_as_the_server_name_and_an_address_is_not(self):
+        for host, sent in ((b"127.0.0.1", None), (b"localhost", "localhost")):
+            with self.subTest(host=host):
+                names = []
+                server = self.serve_tls([GREETING, BYE], server_names=names)
+                result = self.run_tessavar(b"logon nntps://" + host + b"\nquit\n")
+                self.assertConsole(result, b">200 news ready\n>205 bye\n>")
+                self.assertEqual(server.received(), b"QUIT\r\n")
                 self.servers.pop().close()
-                first, rest = result.stdout.split(b"\n", 1)
-                self.assertEqual(first + b"\n" + rest[:len(b">Connect Error!\n" + reason + b" (")],
-                                 b"Tessavar 02\n>Connect Error!\n" + reason + b" (")
-                self.assertTrue(rest.endswith(b")\n>Connect Error!\n>"), rest)
+                self.assertEqual(names, [sent])
+
+    def test_a_certificate_is_refused_for_its_reason_and_nothing_is_sent(self):
+        # The reason, then the TLS library's own words: OpenSSL's, or what
+        # the Windows build says of the chain's status or of the policy's
+        # error.
+        cases = [("unknown-issuer", b"127.0.0.1", UNKNOWN_ISSUER, b"self-signed certificate in certificate chain",
+                  b"certificate chain 0x00000020"),
+                 ("self-signed", b"localhost", UNKNOWN_ISSUER, b"self-signed certificate",
+                  b"certificate chain 0x00000020"),
+                 ("expired", b"localhost", EXPIRED, b"certificate has expired", b"certificate chain 0x00000001"),
+                 ("wrong-name", b"localhost", WRONG_NAME, b"hostname mismatch", b"certificate 0x800B010F"),
+                 ("wrong-name", b"127.0.0.1", WRONG_NAME, b"IP address mismatch",
+                  b"certificate not for this address"),
+                 ("no-alt-name", b"localhost", WRONG_NAME, b"hostname mismatch",
+                  b"certificate names no host in its subjectAltName"),
+                 ("partial-wildcard", b"news.example.test", WRONG_NAME, b"hostname mismatch",
+                  b"certificate 0x800B010F")]
+        for certificate, host, reason, detail, windows_detail in cases:
+            with self.subTest(certificate=certificate, host=host):
+                # Were the certificate taken, `group g` would be answered at
+                # once, and the output would show it.
+                server = self.serve_tls([GREETING, b"211 0 0 0 g\r\n", BYE], certificate=certificate)
+                # A name with two dots comes from the test's own hosts file.
+                try:
+                    result = self.run_with_hosts(b"logon nntps://" + host + b"\ngroup g\n",
+                                                 b"127.0.0.1 localhost\n127.0.0.1 news.example.test\n")
+                    received, session = server.received(), server.sessions[0]
+                finally:
+                    self.servers.remove(server)
+                    server.close()
+                self.assertConsole(result, b">Connect Error!\n" + reason + b" (" + (windows_detail if WINE else detail)
+                                   + b")\n>Connect Error!\n>")
                 # No byte of NNTP reaches the server. OpenSSL refuses inside
                 # the handshake; Schannel checks the chain once its handshake
                 # is done, and then closes (Wine's with a closing alert).

@@ -63,10 +63,13 @@ TEST_F(TlsLogon, EachBadCertificateLeavesNoConnectionAndSaysWhy) {
   const struct {
     Certificate certificate;
     CNNTP::TlsRefusal refusal;
+    const char* detail;  // OpenSSL's words
   } cases[] = {
-      {Certificate::kUnknownIssuer, CNNTP::TlsRefusal::kUnknownIssuer},
-      {Certificate::kExpired, CNNTP::TlsRefusal::kExpired},
-      {Certificate::kWrongName, CNNTP::TlsRefusal::kWrongName},
+      {Certificate::kUnknownIssuer, CNNTP::TlsRefusal::kUnknownIssuer,
+       "self-signed certificate in certificate chain"},
+      {Certificate::kSelfSigned, CNNTP::TlsRefusal::kUnknownIssuer, "self-signed certificate"},
+      {Certificate::kExpired, CNNTP::TlsRefusal::kExpired, "certificate has expired"},
+      {Certificate::kWrongName, CNNTP::TlsRefusal::kWrongName, "hostname mismatch"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.certificate));
@@ -75,7 +78,7 @@ TEST_F(TlsLogon, EachBadCertificateLeavesNoConnectionAndSaysWhy) {
     EXPECT_FALSE(nntp.LogonTls("localhost", refused.Port()));
     EXPECT_EQ(nntp.GetStatus(), "Connect Error!");
     EXPECT_EQ(nntp.GetTlsRefusal(), c.refusal);
-    EXPECT_FALSE(nntp.GetTlsDetail().empty());
+    EXPECT_EQ(nntp.GetTlsDetail(), c.detail);
     EXPECT_FALSE(nntp.UsesTls());
     EXPECT_FALSE(nntp.Group("g"));
     EXPECT_EQ(refused.Record().received, "");

@@ -111,19 +111,24 @@ TEST_F(ConnectionCommands, AnAddressWithUserInfoIsRefusedWithoutConnecting) {
 TEST_F(ConnectionCommands, ATlsRefusalIsFollowedByItsReasonAndTheLibrarysDetail) {
   const struct {
     Certificate certificate;
+    const char* host;
     const char* reason;
+    const char* detail;  // OpenSSL's words
   } cases[] = {
-      {Certificate::kUnknownIssuer, messages::kTlsUnknownIssuer},
-      {Certificate::kExpired, messages::kTlsExpired},
-      {Certificate::kWrongName, messages::kTlsWrongName},
+      {Certificate::kUnknownIssuer, "localhost", messages::kTlsUnknownIssuer,
+       "self-signed certificate in certificate chain"},
+      {Certificate::kSelfSigned, "localhost", messages::kTlsUnknownIssuer,
+       "self-signed certificate"},
+      {Certificate::kExpired, "localhost", messages::kTlsExpired, "certificate has expired"},
+      {Certificate::kWrongName, "localhost", messages::kTlsWrongName, "hostname mismatch"},
+      {Certificate::kWrongName, "127.0.0.1", messages::kTlsWrongName, "IP address mismatch"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.certificate));
+    SCOPED_TRACE(std::string(c.host) + " " + std::to_string(static_cast<int>(c.certificate)));
     TlsServer server(s_certificates->Server(c.certificate), AnswerLines({"200 x\r\n"}));
-    ExecuteCommand("logon nntps://localhost:" + std::to_string(server.Port()));
-    const std::string detail = g_nntp.GetTlsDetail();
-    EXPECT_FALSE(detail.empty());
-    EXPECT_EQ(m_console.New(), "Connect Error!\n" + std::string(c.reason) + " (" + detail + ")\n");
+    ExecuteCommand("logon nntps://" + std::string(c.host) + ":" + std::to_string(server.Port()));
+    EXPECT_EQ(m_console.New(),
+              "Connect Error!\n" + std::string(c.reason) + " (" + c.detail + ")\n");
   }
   // A server that speaks no TLS fails the handshake.
   ScriptedServer plain({"200 plain\r\n"});

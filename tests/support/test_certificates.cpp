@@ -52,7 +52,8 @@ void AddExtension(X509* cert, X509* issuer, int nid, const char* value) {
 // A certificate for |subjectKey| named |commonName|, valid from |notBefore|
 // to |notAfter| seconds from now, signed by |issuerKey| (and issued by
 // |issuer|, or by itself when that is null). A CA's when |altNames| is null;
-// a server's otherwise, with those names unless they are empty.
+// a server's otherwise, with those names unless they are empty, and with the
+// key identifier of its issuer unless it is its own.
 X509* MakeCertificate(EVP_PKEY* subjectKey, const char* commonName, long notBefore, long notAfter,
                       X509* issuer, EVP_PKEY* issuerKey, const char* altNames, long serial) {
   X509* cert = X509_new();
@@ -74,7 +75,7 @@ X509* MakeCertificate(EVP_PKEY* subjectKey, const char* commonName, long notBefo
     AddExtension(cert, signer, NID_basic_constraints, "critical,CA:FALSE");
     AddExtension(cert, signer, NID_ext_key_usage, "serverAuth");
     if (*altNames != '\0') AddExtension(cert, signer, NID_subject_alt_name, altNames);
-    AddExtension(cert, signer, NID_authority_key_identifier, "keyid");
+    if (issuer != nullptr) AddExtension(cert, signer, NID_authority_key_identifier, "keyid");
   }
   if (X509_sign(cert, issuerKey, EVP_sha256()) == 0) throw std::runtime_error("X509_sign");
   return cert;
@@ -111,11 +112,19 @@ TestCertificates::~TestCertificates() {
 }
 
 ServerIdentity TestCertificates::Server(Certificate which) const {
+  if (which == Certificate::kSelfSigned) {
+    X509* cert = MakeCertificate(m_keys->serverKey, "localhost", -kDay, 30 * kDay, nullptr,
+                                 m_keys->serverKey, "DNS:localhost,IP:127.0.0.1", 20);
+    ServerIdentity identity{Pem(cert), KeyPem(m_keys->serverKey)};
+    X509_free(cert);
+    return identity;
+  }
   X509* issuer = which == Certificate::kUnknownIssuer ? m_keys->stranger : m_keys->ca;
   EVP_PKEY* issuerKey = which == Certificate::kUnknownIssuer ? m_keys->strangerKey : m_keys->caKey;
-  const char* names = which == Certificate::kWrongName   ? "DNS:other.invalid"
-                      : which == Certificate::kNoAltName ? ""
-                                                         : "DNS:localhost,IP:127.0.0.1";
+  const char* names = which == Certificate::kWrongName         ? "DNS:other.invalid"
+                      : which == Certificate::kNoAltName       ? ""
+                      : which == Certificate::kPartialWildcard ? "DNS:n*.example.test"
+                                                               : "DNS:localhost,IP:127.0.0.1";
   const long notBefore = which == Certificate::kExpired ? -30 * kDay : -kDay;
   const long notAfter = which == Certificate::kExpired ? -kDay : 30 * kDay;
   X509* cert = MakeCertificate(m_keys->serverKey, "localhost", notBefore, notAfter, issuer,

@@ -13,11 +13,13 @@ struct ServerIdentity {
 };
 
 enum class Certificate {
-  kGood,           // for localhost and 127.0.0.1, valid now, signed by the test CA
-  kExpired,        // as kGood, but its time ended a day ago
-  kWrongName,      // signed by the test CA, for other.invalid only
-  kUnknownIssuer,  // for localhost and 127.0.0.1, signed by a CA nobody trusts
-  kNoAltName,      // signed by the test CA, no subjectAltName: localhost only as its CN
+  kGood,             // for localhost and 127.0.0.1, valid now, signed by the test CA
+  kExpired,          // as kGood, but its time ended a day ago
+  kWrongName,        // signed by the test CA, for other.invalid only
+  kUnknownIssuer,    // for localhost and 127.0.0.1, signed by a CA nobody trusts
+  kNoAltName,        // signed by the test CA, no subjectAltName: localhost only as its CN
+  kSelfSigned,       // for localhost and 127.0.0.1, signed by its own key, sent without a chain
+  kPartialWildcard,  // signed by the test CA, for n*.example.test only
 };
 
 class TestCertificates {

@@ -20,6 +20,17 @@ namespace {
 // fails instead of waiting.
 constexpr int kDeadlineMs = 10000;
 
+// Keeps the host name of the ClientHello's SNI in the connection's record,
+// the SSL's app data.
+int RecordServerName(SSL* ssl, int*, void*) {
+  auto* record = static_cast<TlsSessionRecord*>(SSL_get_app_data(ssl));
+  if (const char* name = SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name)) {
+    record->gotServerName = true;
+    record->serverName = name;
+  }
+  return SSL_TLSEXT_ERR_OK;
+}
+
 SSL_CTX* ServerContext(const ServerIdentity& identity, int maxVersion) {
   SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
   BIO* certs = BIO_new_mem_buf(identity.certificatePem.data(),
@@ -41,6 +52,7 @@ SSL_CTX* ServerContext(const ServerIdentity& identity, int maxVersion) {
     SSL_CTX_set_security_level(ctx, 0);
     SSL_CTX_set_max_proto_version(ctx, maxVersion);
   }
+  SSL_CTX_set_tlsext_servername_callback(ctx, RecordServerName);
   if (SSL_CTX_check_private_key(ctx) != 1) throw std::runtime_error("test server identity");
   return ctx;
 }
@@ -107,6 +119,7 @@ TlsSessionRecord TlsServer::PlayConnection(int conn) {
   TlsSessionRecord record;
   SSL* ssl = SSL_new(m_ctx);
   SSL_set_fd(ssl, conn);
+  SSL_set_app_data(ssl, &record);
   // Every wait is bounded: a client that stops talking fails its test.
   timeval limit{kDeadlineMs / 1000, 0};
   ::setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);

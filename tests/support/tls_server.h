@@ -19,9 +19,11 @@
 
 // What the server saw of one connection.
 struct TlsSessionRecord {
-  bool handshake = false;    // the handshake completed
-  std::string received;      // the application bytes the client sent
-  bool closeNotify = false;  // the client ended with close_notify
+  bool handshake = false;      // the handshake completed
+  bool gotServerName = false;  // the ClientHello named a host (SNI)
+  std::string serverName;      // that name
+  std::string received;        // the application bytes the client sent
+  bool closeNotify = false;    // the client ended with close_notify
 };
 
 class TlsServer {

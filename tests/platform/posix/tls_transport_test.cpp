@@ -10,10 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
+#include "tests/support/same_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/tls_server.h"
@@ -95,6 +99,25 @@ class TlsTransportTest : public ::testing::Test {
 
 TrustedTestCa* TlsTransportTest::s_certificates = nullptr;
 
+// Opened once by one thread; another waits for it, a few seconds at most.
+class Gate {
+ public:
+  void Open() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open = true;
+    m_opened.notify_all();
+  }
+  bool Wait() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_opened.wait_for(lock, std::chrono::seconds(10), [this] { return m_open; });
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_opened;
+  bool m_open = false;
+};
+
 TEST_F(TlsTransportTest, GreetingThroughAndRequestBackThenCloseNotify) {
   for (const char* host : {"localhost", "127.0.0.1"}) {
     SCOPED_TRACE(host);
@@ -115,31 +138,45 @@ TEST_F(TlsTransportTest, GreetingThroughAndRequestBackThenCloseNotify) {
   }
 }
 
+// The detail is OpenSSL's own text for the verification's result, as the
+// reader shows it.
 TEST_F(TlsTransportTest, EveryBadCertificateIsRefusedForItsReasonAndNothingIsSent) {
   struct Case {
     Certificate certificate;
     const char* host;
     TlsFailure failure;
+    const char* detail;
   };
   const Case cases[] = {
-      {Certificate::kUnknownIssuer, "localhost", TlsFailure::kUnknownIssuer},
-      {Certificate::kExpired, "localhost", TlsFailure::kExpired},
-      {Certificate::kWrongName, "localhost", TlsFailure::kWrongName},
-      {Certificate::kWrongName, "127.0.0.1", TlsFailure::kWrongName},
+      // The stranger's chain ends in a root of its own that nobody trusts.
+      {Certificate::kUnknownIssuer, "localhost", TlsFailure::kUnknownIssuer,
+       "self-signed certificate in certificate chain"},
+      {Certificate::kSelfSigned, "localhost", TlsFailure::kUnknownIssuer,
+       "self-signed certificate"},
+      {Certificate::kSelfSigned, "127.0.0.1", TlsFailure::kUnknownIssuer,
+       "self-signed certificate"},
+      {Certificate::kExpired, "localhost", TlsFailure::kExpired, "certificate has expired"},
+      {Certificate::kWrongName, "localhost", TlsFailure::kWrongName, "hostname mismatch"},
+      {Certificate::kWrongName, "127.0.0.1", TlsFailure::kWrongName, "IP address mismatch"},
       // The good certificate names localhost and 127.0.0.1, nothing else.
-      {Certificate::kGood, "127.0.0.2", TlsFailure::kWrongName},
-      {Certificate::kGood, "LOCALHOST", TlsFailure::kNone},
-      {Certificate::kGood, "localhost.localdomain", TlsFailure::kWrongName},
+      {Certificate::kGood, "127.0.0.2", TlsFailure::kWrongName, "IP address mismatch"},
+      {Certificate::kGood, "LOCALHOST", TlsFailure::kNone, ""},
+      {Certificate::kGood, "localhost.localdomain", TlsFailure::kWrongName, "hostname mismatch"},
       // A name only in the subject's CN names nothing (RFC 9525).
-      {Certificate::kNoAltName, "localhost", TlsFailure::kWrongName},
-      {Certificate::kNoAltName, "LOCALHOST", TlsFailure::kWrongName},
+      {Certificate::kNoAltName, "localhost", TlsFailure::kWrongName, "hostname mismatch"},
+      {Certificate::kNoAltName, "LOCALHOST", TlsFailure::kWrongName, "hostname mismatch"},
+      // A wildcard inside a label matches no name. The socket goes to
+      // 127.0.0.1 whatever the name, so no resolver is asked.
+      {Certificate::kPartialWildcard, "news.example.test", TlsFailure::kWrongName,
+       "hostname mismatch"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.host) + " " + std::to_string(static_cast<int>(c.certificate)));
     TlsServer server(s_certificates->Server(c.certificate),
                      [](SSL* ssl) { return WriteAll(ssl, "200 x\r\n"); });
     platform::TlsStart start = Start(server, c.host);
-    EXPECT_EQ(start.failure, c.failure) << start.detail;
+    EXPECT_EQ(start.failure, c.failure);
+    EXPECT_EQ(start.detail, c.detail);
     EXPECT_EQ(static_cast<bool>(start.transport), c.failure == TlsFailure::kNone);
     if (start.transport) start.transport->Close();
     const TlsSessionRecord record = server.Record();
@@ -147,6 +184,24 @@ TEST_F(TlsTransportTest, EveryBadCertificateIsRefusedForItsReasonAndNothingIsSen
     if (c.failure != TlsFailure::kNone) {
       EXPECT_FALSE(record.closeNotify);
     }
+  }
+}
+
+// SNI carries host names only: an address is not sent as one.
+TEST_F(TlsTransportTest, ANameIsSentAsTheServerNameAndAnAddressIsNot) {
+  const struct {
+    const char* host;
+    bool sent;
+  } cases[] = {{"localhost", true}, {"127.0.0.1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.host);
+    TlsServer server(s_certificates->Server(Certificate::kGood), [](SSL*) { return true; });
+    platform::TlsStart start = Start(server, c.host);
+    ASSERT_TRUE(start.transport) << start.detail;
+    start.transport->Close();
+    const TlsSessionRecord record = server.Record();
+    EXPECT_EQ(record.gotServerName, c.sent);
+    EXPECT_EQ(record.serverName, c.sent ? c.host : "");
   }
 }
 
@@ -221,6 +276,71 @@ TEST_F(TlsTransportTest, ServerCuttingARecordShortEndsTheStream) {
   EXPECT_LT(got.size(), 3000u);
   EXPECT_NE(end, IoStatus::kDone);
   start.transport->Close();
+}
+
+// A server that reads nothing until the client's socket takes no more, then
+// reads everything. The bytes go out as the news client sends requests: more
+// join those that wait while the socket is full, so that each retry of a
+// write that would have blocked hands OpenSSL a longer buffer at another
+// address, beginning with the bytes it was given before. Every byte reaches
+// the server once, in order; a blocked write waits for the socket to be
+// writable, a blocked read for it to be readable.
+TEST_F(TlsTransportTest, ASocketThatTakesNoMoreStillGetsEveryByteOnce) {
+  std::string requests;
+  for (int n = 1; requests.size() < (4u << 20); ++n) {
+    requests += "HEAD " + std::to_string(n) + "\r\n";
+  }
+  Gate reading;
+  TlsServer server(s_certificates->Server(Certificate::kGood),
+                   [&reading](SSL*) { return reading.Wait(); });
+  struct OpenAtTheEnd {
+    Gate& gate;
+    ~OpenAtTheEnd() { gate.Open(); }
+  } openAtTheEnd{reading};
+  const int socket = ConnectTo(server.Port());
+  const int sendBuffer = 4096;
+  ASSERT_EQ(::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer), 0);
+  platform::TlsStart start = platform::StartTls(socket, "localhost");
+  ASSERT_TRUE(start.transport) << start.detail;
+  platform::Transport& t = *start.transport;
+  char byte;
+
+  // More than a record's worth at a time, so that a write may take part.
+  constexpr std::size_t kBatch = 40000;
+  std::size_t queued = 0;  // of |requests|: given to the transport at least once
+  std::size_t sent = 0;    // of |requests|: taken by the transport
+  std::string waiting;     // queued, not taken yet
+  int blocked = 0;
+  while (sent < requests.size()) {
+    const std::size_t more = std::min(kBatch, requests.size() - queued);
+    std::string grown = waiting + requests.substr(queued, more);
+    waiting.swap(grown);
+    queued += more;
+    const platform::IoResult r = t.Send(waiting.data(), waiting.size());
+    if (r.status == IoStatus::kDone) {
+      ASSERT_GT(r.bytes, 0u);
+      ASSERT_LE(r.bytes, waiting.size());
+      waiting.erase(0, r.bytes);
+      sent += r.bytes;
+      continue;
+    }
+    ASSERT_EQ(r.status, IoStatus::kWouldBlock) << "after " << sent << " bytes";
+    ASSERT_EQ(t.Wants(), Readiness::kWritable) << "after " << sent << " bytes";
+    if (++blocked == 1) {
+      // The server has sent nothing: a read waits too, for the socket to
+      // be readable.
+      ASSERT_EQ(t.Receive(&byte, 1).status, IoStatus::kWouldBlock);
+      EXPECT_EQ(t.Wants(), Readiness::kReadable);
+      reading.Open();
+    }
+    pollfd entry{t.Socket(), POLLOUT, 0};
+    ASSERT_GT(::poll(&entry, 1, 10000), 0) << "the socket took no more after " << sent;
+  }
+  EXPECT_GT(blocked, 0) << "the socket never filled";
+  t.Close();
+  const TlsSessionRecord record = server.Record();
+  EXPECT_TRUE(SameBytes(record.received, requests));
+  EXPECT_TRUE(record.closeNotify);
 }
 
 }  // namespace
