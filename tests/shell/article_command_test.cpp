@@ -13,6 +13,7 @@
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "shell/reading_view.h"
+#include "tests/support/connected_client.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/console_text.h"
 #include "tests/support/scripted_server.h"
@@ -34,8 +35,7 @@ class ArticleCommand : public ::testing::Test {
   // Connects g_nntp to a server that plays |replies| after the greeting and
   // then closes.
   void Serve(std::vector<Reply> replies) {
-    replies.insert(replies.begin(), "200 ready\r\n");
-    m_server = std::make_unique<ScriptedServer>(ClosingAfter(std::move(replies)));
+    m_server = std::make_unique<ScriptedServer>(NewsServerScript(std::move(replies), Then::kClose));
     EXPECT_TRUE(g_nntp.Logon("127.0.0.1", m_server->Port()));
   }
   std::string Log() {

@@ -14,21 +14,33 @@ namespace {
 
 using Lines = std::vector<std::pair<std::string, LineEnd>>;
 
-// Every line of |text| with the way it ended, up to the end of the input;
-// with |length| at least 0, of its first |length| bytes.
-Lines ReadAll(const std::string& text, bool skipLongRest = false, long length = -1) {
-  std::FILE* file = std::tmpfile();
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::rewind(file);
-  CInputLines reader(file, length);
+// Every line that |reader| gives with the way it ended, up to the end of
+// the input.
+Lines ReadRest(CInputLines& reader, bool skipLongRest = false) {
   Lines lines;
   std::string line;
   for (;;) {
     LineEnd end = reader.ReadLine(line);
     lines.emplace_back(line, end);
     if (end == LineEnd::kTooLong && skipLongRest) reader.SkipRestOfLine();
-    if (end == LineEnd::kEndOfInput || end == LineEnd::kReadError) break;
+    if (end == LineEnd::kEndOfInput || end == LineEnd::kReadError) return lines;
   }
+}
+
+// A file that holds |text|, read from its start.
+std::FILE* FileOf(const std::string& text) {
+  std::FILE* file = std::tmpfile();
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::rewind(file);
+  return file;
+}
+
+// Every line of |text| with the way it ended, up to the end of the input;
+// with |length| at least 0, of its first |length| bytes.
+Lines ReadAll(const std::string& text, bool skipLongRest = false, long length = -1) {
+  std::FILE* file = FileOf(text);
+  CInputLines reader(file, length);
+  Lines lines = ReadRest(reader, skipLongRest);
   std::fclose(file);
   return lines;
 }
@@ -121,19 +133,10 @@ TEST(InputLines, ReadsTheBytesTypedAheadBeforeTheFile) {
   for (const auto& c : cases) {
     g_typedAhead = c.typedAhead;
     g_typedAheadAsked = 0;
-    std::FILE* file = std::tmpfile();
-    std::fwrite(c.file.data(), 1, c.file.size(), file);
-    std::rewind(file);
+    std::FILE* file = FileOf(c.file);
     CInputLines reader(file, NextTypedAhead);
-    Lines lines;
-    std::string line;
-    LineEnd end;
-    do {
-      end = reader.ReadLine(line);
-      lines.emplace_back(line, end);
-    } while (end != LineEnd::kEndOfInput && end != LineEnd::kReadError);
+    EXPECT_EQ(ReadRest(reader), c.lines) << c.file;
     std::fclose(file);
-    EXPECT_EQ(lines, c.lines) << c.file;
   }
 }
 
@@ -153,22 +156,14 @@ TEST(InputLines, DropsTheKeysTypedAheadButNotTheFile) {
   for (const auto& c : cases) {
     g_typedAhead = c.typedAhead;
     g_typedAheadAsked = 0;
-    std::FILE* file = std::tmpfile();
-    std::fwrite("f\nc\n", 1, 4, file);
-    std::rewind(file);
+    std::FILE* file = FileOf("f\nc\n");
     CInputLines reader(file, NextTypedAhead);
     std::string line;
     // The first line: "a" where keys were typed ahead, else the file's "f".
     reader.ReadLine(line);
     EXPECT_EQ(reader.DropTypedAhead(), c.dropped) << c.typedAhead[0] << c.typedAhead[1];
-    Lines lines;
-    LineEnd end;
-    do {
-      end = reader.ReadLine(line);
-      lines.emplace_back(line, end);
-    } while (end != LineEnd::kEndOfInput && end != LineEnd::kReadError);
+    EXPECT_EQ(ReadRest(reader), c.lines) << c.typedAhead[0] << c.typedAhead[1];
     std::fclose(file);
-    EXPECT_EQ(lines, c.lines) << c.typedAhead[0] << c.typedAhead[1];
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "shell/globals.h"
 #include "shell/interpreter.h"
+#include "tests/support/connected_client.h"
 #include "tests/support/console_capture.h"
 #include "tests/support/news_articles.h"
 #include "tests/support/scripted_escape.h"
@@ -24,9 +25,7 @@ class TitleListing : public ::testing::Test {
 
   // Connects g_nntp to a server that plays |replies| after the greeting.
   ScriptedServer& Serve(std::vector<Reply> replies) {
-    replies.insert(replies.begin(), "200 ready\r\n");
-    replies.push_back("205 bye.\r\n");
-    m_server = std::make_unique<ScriptedServer>(std::move(replies));
+    m_server = std::make_unique<ScriptedServer>(NewsServerScript(std::move(replies)));
     EXPECT_TRUE(g_nntp.Logon("127.0.0.1", m_server->Port()));
     return *m_server;
   }

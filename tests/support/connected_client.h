@@ -21,10 +21,19 @@ enum class Then {
   kClose,       // closes the connection
 };
 
+// What a news server plays: the greeting, |replies|, then the answer to
+// the client's final QUIT or the close.
+inline Script NewsServerScript(std::vector<Reply> replies, Then then = Then::kAnswerQuit) {
+  replies.insert(replies.begin(), kNewsGreeting);
+  if (then == Then::kClose) return ClosingAfter(std::move(replies));
+  replies.push_back(kNewsBye);
+  return Script{std::move(replies)};
+}
+
 class Connected {
  public:
   explicit Connected(std::vector<Reply> replies, Then then = Then::kAnswerQuit)
-      : server(Played(std::move(replies), then)) {
+      : server(NewsServerScript(std::move(replies), then)) {
     EXPECT_TRUE(nntp.Logon("127.0.0.1", server.Port()));
   }
   // The requests the server received, after the client has quit.
@@ -35,12 +44,4 @@ class Connected {
 
   ScriptedServer server;
   CNNTP nntp;
-
- private:
-  static Script Played(std::vector<Reply> replies, Then then) {
-    replies.insert(replies.begin(), kNewsGreeting);
-    if (then == Then::kClose) return ClosingAfter(std::move(replies));
-    replies.push_back(kNewsBye);
-    return Script{std::move(replies)};
-  }
 };
