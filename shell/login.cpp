@@ -1,10 +1,10 @@
 #include "login.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "../nntp/netrc.h"
 #include "../nntp/secret.h"
+#include "../platform/ascii.h"
 #include "../platform/console.h"
 #include "../platform/netrc_file.h"
 #include "../platform/terminal_input.h"
@@ -67,9 +67,9 @@ bool AskPassword(CInputLines& input, std::string& password) {
 }
 
 // y or yes, in either case.
-bool IsYes(std::string answer) {
-  for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return answer == "y" || answer == "yes";
+bool IsYes(const std::string& answer) {
+  return platform::EqualsIgnoringAsciiCase(answer, "y") ||
+         platform::EqualsIgnoringAsciiCase(answer, "yes");
 }
 
 // Whether a password typed at the terminal may go out: over TLS it may;
