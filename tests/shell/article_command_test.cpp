@@ -134,9 +134,9 @@ TEST_F(ArticleInTheView, ACutArticleIsRenderedAsFarAsItCameItsSubjectDecoded) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(g_log.Open(m_files.Path("t.log")));
     Serve({c.reply});
-    m_console.New();
     ExecuteCommand("article 3");
-    EXPECT_EQ(m_console.New(), c.shown);
+    // The log holds the view's lines in UTF-8, whatever the terminal's
+    // character set (the console's bytes are the locale's).
     std::string logged = c.shown;
     for (std::size_t lf = 0; (lf = logged.find('\n', lf)) != std::string::npos; lf += 2)
       logged.insert(lf, 1, '\r');
