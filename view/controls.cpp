@@ -102,7 +102,7 @@ bool IsShownFormatCharacter(unsigned codePoint) {
 bool IsContinuationByte(unsigned char c) { return c >= 0x80 && c <= 0xbf; }
 
 // "<U+XXXX>".
-void AppendCodePoint(unsigned codePoint, std::string& out) {
+void AppendCodePointNumber(unsigned codePoint, std::string& out) {
   static const char kHex[] = "0123456789ABCDEF";
   out.append("<U+");
   for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(codePoint >> shift) & 0xf];
@@ -138,7 +138,7 @@ std::size_t AppendShownControl(std::string_view utf8, std::size_t at, std::strin
       out += static_cast<char>(c);
       return at + 1;
     }
-    AppendCodePoint(codePoint, out);
+    AppendCodePointNumber(codePoint, out);
     return at + length;
   }
   out += '^';

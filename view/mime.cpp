@@ -72,8 +72,7 @@ struct Parameter {
   std::string value;
 };
 
-std::vector<Parameter> Parameters(std::string_view commented) {
-  const std::string value = WithoutComments(commented);
+std::vector<Parameter> Parameters(std::string_view value) {
   std::vector<Parameter> parameters;
   std::size_t i = value.find(';');
   while (i != std::string_view::npos && i < value.size()) {
@@ -178,9 +177,9 @@ void TakeType(std::string_view value, MimeHeader& header) {
   header.subtype = Trimmed(type.substr(slash + 1));
 }
 
-}  // namespace
-
-std::string ParameterOf(std::string_view value, std::string_view name, std::string* charset) {
+// ParameterOf of a value whose comments are already taken out.
+std::string ParameterOfUncommented(std::string_view value, std::string_view name,
+                                   std::string* charset = nullptr) {
   if (charset != nullptr) charset->clear();
   const std::string wanted = Lower(name);
   const std::vector<Parameter> parameters = Parameters(value);
@@ -204,6 +203,12 @@ std::string ParameterOf(std::string_view value, std::string_view name, std::stri
   return joined;
 }
 
+}  // namespace
+
+std::string ParameterOf(std::string_view value, std::string_view name, std::string* charset) {
+  return ParameterOfUncommented(WithoutComments(value), name, charset);
+}
+
 void MimeHeader::TakeField(std::string_view field) {
   const std::size_t colon = field.find(':');
   if (colon == std::string_view::npos) return;
@@ -212,9 +217,9 @@ void MimeHeader::TakeField(std::string_view field) {
   const std::string_view value = Trimmed(uncommented);
   if (SameName(name, "Content-Type")) {
     TakeType(value, *this);
-    charset = ParameterOf(value, "charset");
-    boundary = ParameterOf(value, "boundary");
-    if (fileName.empty()) fileName = ParameterOf(value, "name", &fileNameCharset);
+    charset = ParameterOfUncommented(value, "charset");
+    boundary = ParameterOfUncommented(value, "boundary");
+    if (fileName.empty()) fileName = ParameterOfUncommented(value, "name", &fileNameCharset);
   } else if (SameName(name, "Content-Transfer-Encoding")) {
     const std::string encodingName = Lower(value);
     encoding = encodingName == "base64"             ? TransferEncoding::kBase64
@@ -222,7 +227,7 @@ void MimeHeader::TakeField(std::string_view field) {
                                                     : TransferEncoding::kIdentity;
   } else if (SameName(name, "Content-Disposition")) {
     std::string nameCharset;
-    std::string name = ParameterOf(value, "filename", &nameCharset);
+    std::string name = ParameterOfUncommented(value, "filename", &nameCharset);
     if (!name.empty()) {
       fileName = std::move(name);
       fileNameCharset = std::move(nameCharset);
