@@ -1,7 +1,7 @@
 // The login of RFC 4643: AUTHINFO USER, then AUTHINFO PASS when the server
 // asks for the password with 381.
+#include "../platform/secret.h"
 #include "nntp.h"
-#include "secret.h"
 #include "server_connection.h"
 
 namespace {

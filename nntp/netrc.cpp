@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "../platform/ascii.h"
-#include "secret.h"
+#include "../platform/secret.h"
 
 namespace {
 

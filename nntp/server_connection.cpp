@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "../platform/secret.h"
 #include "../platform/socket_wait.h"
 #include "../platform/tcp_transport.h"
-#include "secret.h"
 #include "status_text.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #endif
 
 #include "platform.h"
+#include "secret.h"
 
 namespace platform {
 namespace {
@@ -68,8 +69,7 @@ bool Take(const std::string& path, NetrcFile& found) {
     found.state = OthersMayUse(file) ? NetrcFile::State::kRefused : NetrcFile::State::kRead;
   } else {
     // What was read of it may hold passwords, and no caller sees it.
-    std::fill(found.text.begin(), found.text.end(), '\0');
-    found.text.clear();
+    WipeSecret(found.text);
   }
   std::fclose(file);
   return true;

@@ -1,7 +1,7 @@
 #include "input_lines.h"
 
-#include "../nntp/secret.h"
 #include "../platform/platform.h"
+#include "../platform/secret.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "../nntp/netrc.h"
-#include "../nntp/secret.h"
 #include "../platform/ascii.h"
 #include "../platform/console.h"
 #include "../platform/netrc_file.h"
+#include "../platform/secret.h"
 #include "../platform/terminal_input.h"
 #include "globals.h"
 #include "input_lines.h"
