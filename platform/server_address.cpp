@@ -80,8 +80,19 @@ bool ParseIpv4(const std::string& host, ServerAddress& address) {
   return true;
 }
 
+// Whether |host| is made as an IPv6 address is: hex digits, colons and
+// periods (an IPv4 tail), then perhaps a zone after "%". Some resolvers
+// would also read brackets and a port ("[::1]:119") as an address.
+bool LooksLikeIpv6(const std::string& host) {
+  const std::size_t zone = host.find('%');
+  const std::string address = host.substr(0, zone);
+  return address.find(':') != std::string::npos &&
+         address.find_first_not_of("0123456789abcdefABCDEF:.") == std::string::npos &&
+         (zone == std::string::npos || host.find_first_of(" []", zone) == std::string::npos);
+}
+
 bool ParseIpv6(const std::string& host, ServerAddress& address) {
-  if (host.find(':') == std::string::npos) return false;
+  if (!LooksLikeIpv6(host)) return false;
   addrinfo hints{};
   hints.ai_family = AF_INET6;
   hints.ai_socktype = SOCK_STREAM;
@@ -115,7 +126,9 @@ std::vector<ServerAddress> ResolveServer(const std::string& host, std::uint16_t 
   ServerAddress literal;
   if (ParseAddressLiteral(host, literal)) {
     addresses.push_back(literal);
-  } else {
+  } else if (host.find_first_of(":[]") == std::string::npos) {
+    // A name holds no colon or bracket: such a text that is no address is
+    // not looked up, which some resolvers would read as one all the same.
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;

@@ -36,7 +36,8 @@ bool ParseAddressLiteral(const std::string& host, ServerAddress& address);
 
 // The addresses of |host| on |port|, in the order ConnectionOrder gives. A
 // literal is its own one address, looked up nowhere; a name goes to
-// getaddrinfo. Empty when the name is not found.
+// getaddrinfo. Empty when the name is not found, and for a text with a colon
+// or a bracket that is no address literal.
 std::vector<ServerAddress> ResolveServer(const std::string& host, std::uint16_t port);
 
 // The order in which the addresses are tried (RFC 8305, section 4): the

@@ -52,8 +52,8 @@ class Addresses(TessavarTestCase):
         # form of the address can fail.
         self.serve([GREETING, BYE], host="::1")
         self.serve([GREETING, BYE])
-        typed = [b"::1 119", b"[::1]:0", b"[::1]:65536", b"[::1", b"[localhost]", b"localhost:", b"nntp://[::1]/g",
-                 b"::1:119:x"]
+        typed = [b"::1 119", b"[::1]:0", b"[::1]:65536", b"[::1", b"[localhost]", b"[127.0.0.1]", b"localhost:",
+                 b"nntp://[::1]/g", b"::1:119:x"]
         result = self.run_tessavar(b"".join(b"logon " + t + b"\n" for t in typed))
         self.assertConsole(result, b">Connect Error!\n" * len(typed) + b">")
         self.assertEqual([len(server.sessions) for server in self.servers], [0, 0])

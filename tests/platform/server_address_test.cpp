@@ -51,7 +51,10 @@ TEST(ServerAddress, LiteralsAreReadAndNamesAreNot) {
       {"::9", true, Ipv6(9, 0)},
       {"localhost", false, {}},
       {"[::1]", false, {}},
+      {"[::1]:119", false, {}},
+      {"::1 119", false, {}},
       {"::1:119:x", false, {}},
+      {"::g", false, {}},
       // inet_addr's forms, as the IPv4 literal has always been read.
       {"1", true, Dotted(0, 0, 0, 1)},
       {"127.1", true, Dotted(127, 0, 0, 1)},
@@ -96,6 +99,8 @@ TEST(ServerAddress, ResolvingALiteralGivesItOnThePort) {
   EXPECT_TRUE(platform::ResolveServer("no-such-host.invalid", 119).empty());
   EXPECT_TRUE(platform::ResolveServer("news.example 563", 119).empty());
   EXPECT_TRUE(platform::ResolveServer("", 119).empty());
+  EXPECT_TRUE(platform::ResolveServer("[::1]:119", 119).empty());
+  EXPECT_TRUE(platform::ResolveServer("[127.0.0.1]", 119).empty());
   // localhost is in every hosts file; each address carries the port.
   const std::vector<ServerAddress> local = platform::ResolveServer("localhost", 1563);
   ASSERT_FALSE(local.empty());
