@@ -11,8 +11,8 @@
 
 int main(int argc, char** argv) {
   // The options of the reading view and of the pager may come before the
-  // script's path; the
-  // first other argument is that path, and the rest are ignored.
+  // script's path; the first other argument is that path, and the rest are
+  // ignored.
   ViewChoice view = ViewChoice::kUnset;
   bool noPager = false;
   const char* startupScript = nullptr;
