@@ -191,6 +191,20 @@ class Pager(TessavarTestCase):
         self.assertTrue(log.endswith(b"".join(b"%d  s%d\r\n" % (n, n) for n in range(1, 6))
                                      + b"g>title 3\r\n s3\r\ng>title 2\r\n s2\r\ng>exit\r\n"), log[-200:])
 
+    def test_a_line_typed_ahead_that_begins_with_an_answer_is_no_answer(self):
+        # "quit" typed while the article is fetched and shown, waiting at the
+        # terminal when the first question comes: its q ends nothing, and it
+        # runs after the article.
+        terminal = self.start(article_server(numbered(40)), (10, 80))
+        start = self.run_command(terminal, b"article 1\nquit")
+        self.answer(terminal, b" ", 1)
+        self.answer(terminal, b"q", 2)
+        end = terminal.wait_for(b"205 bye\r\n>", start)
+        self.assertTrue(terminal.output[start:end].endswith(
+            shown_lines(numbered(16)[7:]) + ERASED + b"g>205 bye\r\n>"), terminal.output[start:end])
+        log = self.finish(terminal)
+        self.assertIn(b"line 16\r\ng>quit\r\n205 bye\r\n", log)
+
     def test_every_long_output_stops_at_the_screens_end(self):
         groups = b"".join(b"g%02d 10 1 y\r\n" % n for n in range(30))
         lister = [GREETING, b"211 1 1 1 g\r\n", b"215 list\r\n" + groups + b".\r\n", BYE]
