@@ -139,8 +139,8 @@ std::size_t PagerAdmittedPart(std::string_view text) {
   do {
     const std::size_t lf = text.find('\n', admitted);
     const std::size_t end = lf == std::string_view::npos ? text.size() : lf;
-    const std::size_t rows = view::LineRows(text.substr(admitted, end - admitted),
-                                            g_page.screen.columns);
+    const std::size_t rows =
+        view::LineRows(text.substr(admitted, end - admitted), g_page.screen.columns);
     // Lines admitted so far go out before the question.
     if (admitted > 0 && Paging() && !g_page.room.Take(rows)) return admitted;
     if (admitted == 0 && !Admits(rows)) return 0;

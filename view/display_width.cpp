@@ -43,8 +43,9 @@ constexpr Range kZero[] = {
 
 template <std::size_t N>
 bool InRanges(const Range (&ranges)[N], char32_t c) {
-  const Range* after = std::upper_bound(std::begin(ranges), std::end(ranges), c,
-                                        [](char32_t value, const Range& r) { return value < r.first; });
+  const Range* after =
+      std::upper_bound(std::begin(ranges), std::end(ranges), c,
+                       [](char32_t value, const Range& r) { return value < r.first; });
   return after != std::begin(ranges) && c <= std::prev(after)->last;
 }
 
@@ -58,7 +59,8 @@ char32_t NextCodePoint(std::string_view utf8, std::size_t& length) {
     return lead;
   }
   char32_t c = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-  for (std::size_t i = 1; i < length; ++i) c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+  for (std::size_t i = 1; i < length; ++i)
+    c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
   return c;
 }
 

@@ -12,8 +12,7 @@ namespace platform {
 
 bool StandardOutputScreenSize(ScreenSize& size) {
   winsize window;
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 ||
-      window.ws_col == 0)
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &window) != 0 || window.ws_row == 0 || window.ws_col == 0)
     return false;
   size = {window.ws_row, window.ws_col};
   return true;

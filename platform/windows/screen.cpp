@@ -18,7 +18,8 @@ bool OutputInfo(CONSOLE_SCREEN_BUFFER_INFO& info) {
 bool StandardOutputScreenSize(ScreenSize& size) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!OutputInfo(info)) return false;
-  size = {info.srWindow.Bottom - info.srWindow.Top + 1, info.srWindow.Right - info.srWindow.Left + 1};
+  size = {info.srWindow.Bottom - info.srWindow.Top + 1,
+          info.srWindow.Right - info.srWindow.Left + 1};
   return size.rows > 0 && size.columns > 0;
 }
 

@@ -21,12 +21,12 @@ TEST(DisplayWidth, CharacterColumnsAtTheEdgesOfTheirRanges) {
     char32_t c;
     int columns;
   } cases[] = {
-      {U'a', 1},      {0x00E9, 1},   {0x0300, 0},   {0x036F, 0},   {0x0370, 1},   {0x10FF, 1},
-      {0x1100, 2},    {0x115F, 2},   {0x1160, 1},   {0x2E7F, 1},   {0x2E80, 2},   {0x3041, 2},
-      {0x3099, 0},    {0x309A, 0},   {0x30A2, 2},   {0x4E00, 2},   {0x9FFF, 2},   {0xAC00, 2},
-      {0xD7A3, 2},    {0xD7A4, 1},   {0xFF01, 2},   {0xFF60, 2},   {0xFF61, 1},   {0xFF9F, 1},
-      {0xFFE0, 2},    {0xFFE6, 2},   {0xFFE7, 1},   {0x200B, 0},   {0x1F600, 2},  {0x20000, 2},
-      {0x2FFFD, 2},   {0x2FFFE, 1},  {0xE0100, 0},  {0x10FFFF, 1},
+      {U'a', 1},    {0x00E9, 1},  {0x0300, 0},  {0x036F, 0},   {0x0370, 1},  {0x10FF, 1},
+      {0x1100, 2},  {0x115F, 2},  {0x1160, 1},  {0x2E7F, 1},   {0x2E80, 2},  {0x3041, 2},
+      {0x3099, 0},  {0x309A, 0},  {0x30A2, 2},  {0x4E00, 2},   {0x9FFF, 2},  {0xAC00, 2},
+      {0xD7A3, 2},  {0xD7A4, 1},  {0xFF01, 2},  {0xFF60, 2},   {0xFF61, 1},  {0xFF9F, 1},
+      {0xFFE0, 2},  {0xFFE6, 2},  {0xFFE7, 1},  {0x200B, 0},   {0x1F600, 2}, {0x20000, 2},
+      {0x2FFFD, 2}, {0x2FFFE, 1}, {0xE0100, 0}, {0x10FFFF, 1},
   };
   for (const auto& test : cases)
     EXPECT_EQ(view::CharacterColumns(test.c), test.columns) << std::hex << test.c;
