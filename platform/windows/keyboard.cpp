@@ -46,12 +46,17 @@ bool IsKeyDown(const INPUT_RECORD& record) {
   return record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown;
 }
 
+bool IsEnter(const INPUT_RECORD& record) {
+  return record.Event.KeyEvent.wVirtualKeyCode == VK_RETURN ||
+         record.Event.KeyEvent.uChar.UnicodeChar == L'\r';
+}
+
 // Keeps a record for the lines read later: the keys, pressed and released.
 void KeepRecord(const INPUT_RECORD& record) {
   if (record.EventType != KEY_EVENT) return;
   g_pager.kept.push_back(record);
   if (!record.Event.KeyEvent.bKeyDown) return;
-  if (record.Event.KeyEvent.wVirtualKeyCode == VK_RETURN) {
+  if (IsEnter(record)) {
     g_pager.lineTyped = false;
   } else if (record.Event.KeyEvent.uChar.UnicodeChar != 0) {
     g_pager.lineTyped = true;
@@ -59,28 +64,26 @@ void KeepRecord(const INPUT_RECORD& record) {
 }
 
 // The answer that |record| gives, if it gives one; other keys are kept, or
-// dropped when they type nothing (cursor keys, Shift).
+// dropped when they type nothing (cursor keys, Shift). Keys are told by the
+// character they type, whatever the keyboard's layout; Esc by its key too.
 bool Answer(const INPUT_RECORD& record, PagerKey& key) {
   if (g_pager.lineTyped) {
     KeepRecord(record);
     return false;
   }
   if (!IsKeyDown(record)) return false;
-  switch (record.Event.KeyEvent.wVirtualKeyCode) {
-    case VK_SPACE:
-      key = PagerKey::kNextScreen;
-      return true;
-    case VK_RETURN:
-      key = PagerKey::kNextLine;
-      return true;
-    case VK_ESCAPE:
-    case 'Q':
-      key = PagerKey::kEnd;
-      return true;
-    default:
-      if (record.Event.KeyEvent.uChar.UnicodeChar != 0) KeepRecord(record);
-      return false;
+  const WCHAR typed = record.Event.KeyEvent.uChar.UnicodeChar;
+  if (typed == L' ') {
+    key = PagerKey::kNextScreen;
+  } else if (IsEnter(record)) {
+    key = PagerKey::kNextLine;
+  } else if (IsEscapeKey(record) || typed == L'\x1b' || typed == L'q' || typed == L'Q') {
+    key = PagerKey::kEnd;
+  } else {
+    if (typed != 0) KeepRecord(record);
+    return false;
   }
+  return true;
 }
 
 // Moves the records waiting in the input into those kept.

@@ -7,9 +7,10 @@ ahead reach the next prompt; the log holds what the screen showed. Pipes,
 scripts, --no-pager and TESSAVAR_PAGER=off get no question."""
 
 import os
+import subprocess
 import unittest
 
-from harness import BYE, GREETING, WINE, TessavarTestCase, title_listing
+from harness import BINARY, BYE, GREETING, WINE, TessavarTestCase, title_listing
 from terminal import Terminal
 
 QUESTION = "-- 続きあり (スペース: 次の画面  Enter: 次の行  q/Esc: 終わり) --".encode()
@@ -17,6 +18,8 @@ QUESTION = "-- 続きあり (スペース: 次の画面  Enter: 次の行  q/Esc
 # start, and the row cleared.
 ERASED = QUESTION + b"\r\x1b[K"
 ESC = b"\x1b"
+# tests/e2e/windows/console_screen.cpp, built for Windows.
+CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
 
 
 def article_reply(lines) -> bytes:
@@ -253,6 +256,25 @@ class Pager(TessavarTestCase):
         shown = terminal.finish()
         self.assertIn(b"g>" + shown_lines(ARTICLE_HEAD + numbered(40)) + b"g>", shown)
         self.assertNotIn(QUESTION, shown)
+
+@unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
+class WindowsConsolePager(TessavarTestCase):
+    def test_space_and_q_answer_at_a_console_and_the_keys_typed_ahead_run_after(self):
+        # The console's window is 10 rows high. Every line is typed before
+        # the reader starts, so `exit` waits in the console's input when the
+        # first question comes: it is typed ahead, and runs after the
+        # article. The answers are typed once the question shows.
+        self.serve(article_server(numbered(40)))
+        self.write("input.txt", b"logon 127.0.0.1\ngroup g\narticle 1\nexit\n")
+        env = {k: v for k, v in os.environ.items() if k not in ("TESSAVAR_VIEW", "TESSAVAR_PAGER")}
+        subprocess.run([WINE, CONSOLE_SCREEN, "--type", "--window", "10", "--answer", "-- ", " q", "screen.txt",
+                        "input.txt", BINARY], cwd=self.workdir, env=env, timeout=120, check=True)
+        with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
+            rows = f.read().split("\n")[1:]
+        self.assertEqual(rows, ["Tessavar 02", ">logon 127.0.0.1", "200 news ready", ">group g", "211 1 1 1 g",
+                                "g>article 1", "Subject: s", ""] + ["line %d" % n for n in range(1, 17)]
+                         + ["g>exit", "", ""])
+
 
 if __name__ == "__main__":
     unittest.main()
