@@ -59,12 +59,20 @@ void ReadScreenSize() {
   if (platform::StandardOutputScreenSize(size)) g_page.screen = size;
 }
 
+// The question, cut to what fits in one row short of the screen's width:
+// a question that wrapped would push the page up a row, and the erase after
+// the answer would leave its first part.
+std::string_view Question() {
+  static const std::string question = view::RenderReaderText(messages::kPagerPrompt);
+  const std::string_view whole = question;
+  return whole.substr(0, view::PrefixFitting(whole, g_page.screen.columns - 1));
+}
+
 // Asks, and takes the answer; false when the output has ended. The size is
 // read again after each answer, so that the next page fits a window resized
 // meanwhile.
 bool Ask() {
-  static const std::string question = view::RenderReaderText(messages::kPagerPrompt);
-  platform::WriteUnicode(question);
+  platform::WriteUnicode(Question());
   const platform::PagerKey key = platform::ReadPagerKey();
   platform::ClearCurrentRow();
   ReadScreenSize();

@@ -100,6 +100,20 @@ std::size_t LineRows(std::string_view utf8, int columns) {
   return rows;
 }
 
+std::size_t PrefixFitting(std::string_view utf8, int columns) {
+  std::size_t fitting = 0;
+  int used = 0;
+  while (fitting < utf8.size()) {
+    std::size_t length;
+    const char32_t c = NextCodePoint(utf8.substr(fitting), length);
+    const int width = c == '\t' ? kTabStop - used % kTabStop : CharacterColumns(c);
+    if (used + width > columns) break;
+    used += width;
+    fitting += length;
+  }
+  return fitting;
+}
+
 std::size_t TextRows(std::string_view utf8, int columns) {
   std::size_t rows = 0;
   for (;;) {

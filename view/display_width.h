@@ -18,6 +18,10 @@ int CharacterColumns(char32_t c);
 // goes on to the next multiple of 8 columns, never past the edge.
 std::size_t LineRows(std::string_view utf8, int columns);
 
+// How many bytes of |utf8|, one line, fit in |columns| columns: whole
+// characters, as many as fit.
+std::size_t PrefixFitting(std::string_view utf8, int columns);
+
 // Rows of |utf8| made of lines, each LF ending one: the rows of each line,
 // added up; the text after the last LF is a line too (an empty one when the
 // text ends in LF).

@@ -259,12 +259,16 @@ bool TakeAnswer(int fd, const termios& settings, platform::PagerKey& key) {
 }
 
 // Waits until the terminal has a byte, or a signal comes (then false), with
-// the signals that |previous| lets through let through while it waits.
+// the signals that |previous| lets through let through while it waits, but
+// for SIGWINCH: a resized window is no answer, and the size is read after
+// the answer.
 bool WaitForKey(int fd, const sigset_t& previous) {
+  sigset_t waiting = previous;
+  sigaddset(&waiting, SIGWINCH);
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(fd, &readable);
-  return ::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &previous) > 0;
+  return ::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &waiting) > 0;
 }
 
 platform::PagerKey AnswerAt(int fd, const termios& saved, const sigset_t& previous) {

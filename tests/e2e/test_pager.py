@@ -8,18 +8,32 @@ scripts, --no-pager and TESSAVAR_PAGER=off get no question."""
 
 import os
 import subprocess
+import unicodedata
 import unittest
 
 from harness import BINARY, BYE, GREETING, WINE, TessavarTestCase, title_listing
 from terminal import Terminal
 
-QUESTION = "-- 続きあり (スペース: 次の画面  Enter: 次の行  q/Esc: 終わり) --".encode()
+QUESTION_TEXT = "-- 続きあり (スペース: 次の画面  Enter: 次の行  q/Esc: 終わり) --"
+QUESTION = QUESTION_TEXT.encode()
 # After each answer the question is erased: the cursor back to the row's
 # start, and the row cleared.
 ERASED = QUESTION + b"\r\x1b[K"
 ESC = b"\x1b"
 # tests/e2e/windows/console_screen.cpp, built for Windows.
 CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
+
+
+def question_at(columns: int) -> bytes:
+    """The question on a screen `columns` wide: as much of it as fits in one
+    column less, so that it never wraps."""
+    shown, used = "", 0
+    for c in QUESTION_TEXT:
+        width = 2 if unicodedata.east_asian_width(c) in "WF" else 1
+        if used + width > columns - 1:
+            break
+        shown, used = shown + c, used + width
+    return shown.encode()
 
 
 def article_reply(lines) -> bytes:
@@ -67,11 +81,11 @@ class Pager(TessavarTestCase):
         """Types `command` at the prompt; returns where its output starts."""
         return terminal.type_echoed(command + b"\n")
 
-    def answer(self, terminal, key: bytes, question: int):
-        """Types `key` once the terminal shows the `question`th question and
-        the reader waits for the answer (keys typed before the first question
-        are typed ahead, not answers)."""
-        terminal.wait_for_count(QUESTION, question)
+    def answer(self, terminal, key: bytes, question: int, shown=QUESTION):
+        """Types `key` once the terminal shows the `question`th question (as
+        `shown`) and the reader waits for the answer (keys typed before the
+        first question are typed ahead, not answers)."""
+        terminal.wait_for_count(shown, question)
         terminal.wait_until_reading_keys()
         terminal.type(key)
 
@@ -140,11 +154,11 @@ class Pager(TessavarTestCase):
                     server.close()
                 terminal = self.start(article_server([line] * 20), (10, 20))
                 start = self.run_command(terminal, b"article 1")
-                end = terminal.wait_for(QUESTION, start)
-                self.assertEqual(terminal.output[start:end],
-                                 shown_lines(ARTICLE_HEAD + [line] * per_page) + QUESTION)
-                self.answer(terminal, b"q", 1)
-                terminal.wait_for(b"g>", end)
+                self.answer(terminal, b"q", 1, question_at(20))
+                end = terminal.wait_for(b"g>", start)
+                # The question cut to 19 columns, so that it takes one row.
+                self.assertEqual(terminal.output[start:end], shown_lines(ARTICLE_HEAD + [line] * per_page)
+                                 + question_at(20) + b"\r\x1b[Kg>")
                 self.finish(terminal)
 
     def test_a_resized_terminal_gets_pages_of_its_new_size(self):

@@ -67,6 +67,18 @@ TEST(DisplayWidth, LineRowsAtTheScreensEdge) {
         << test.line << " at " << test.columns;
 }
 
+TEST(DisplayWidth, PrefixFittingKeepsWholeCharactersWithinTheColumns) {
+  const std::string text = "ab" + kWide + "c";  // 5 columns
+  const struct {
+    int columns;
+    std::size_t bytes;
+  } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 5}, {5, 6}, {6, 6}};
+  for (const auto& test : cases)
+    EXPECT_EQ(view::PrefixFitting(text, test.columns), test.bytes) << test.columns;
+  EXPECT_EQ(view::PrefixFitting("a\tb", 8), 2u);
+  EXPECT_EQ(view::PrefixFitting("a\tb", 9), 3u);
+}
+
 TEST(DisplayWidth, TextRowsAddTheRowsOfEachLine) {
   EXPECT_EQ(view::TextRows("", 20), 1u);
   EXPECT_EQ(view::TextRows("a\n", 20), 2u);
