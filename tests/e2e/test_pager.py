@@ -98,7 +98,8 @@ class Pager(TessavarTestCase):
 
     def test_space_enter_and_q_or_esc_answer_the_question_after_each_screenful(self):
         # A screen of 10 rows: 9 of output, then the question on the last.
-        for end_key in (b"q", ESC):
+        # Ctrl-C is a key at the question, not a signal.
+        for end_key in (b"q", ESC, b"\x03"):
             with self.subTest(end_key=end_key):
                 for server in self.servers:
                     server.close()
@@ -115,6 +116,19 @@ class Pager(TessavarTestCase):
                 # What the screen showed, and never the question.
                 self.assertTrue(log.endswith(b"g>article 1\r\n" + shown_lines(ARTICLE_HEAD + numbered(17))
                                              + b"g>exit\r\n"), log[-200:])
+
+    def test_cursor_keys_at_the_question_are_no_answer_and_are_dropped(self):
+        # An arrow, as ESC [ A and as ESC O B, then Space: one page on, and
+        # nothing of the arrows reaches the next prompt.
+        terminal = self.start(article_server(numbered(40)), (10, 80))
+        start = self.run_command(terminal, b"article 1")
+        self.answer(terminal, ESC + b"[A" + ESC + b"OB ", 1)
+        self.answer(terminal, b"q", 2)
+        end = terminal.wait_for(b"g>", start)
+        self.assertEqual(terminal.output[start:end], shown_lines(ARTICLE_HEAD + numbered(16)[:7]) + ERASED
+                         + shown_lines(numbered(16)[7:]) + ERASED + b"g>")
+        log = self.finish(terminal)
+        self.assertTrue(log.endswith(b"line 16\r\ng>exit\r\n"), log[-100:])
 
     def test_the_question_comes_only_when_the_output_is_longer_than_the_screen(self):
         # 10 rows: output of 9 rows fits above the prompt; 10 and 11 do not.
