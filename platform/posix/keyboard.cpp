@@ -258,13 +258,31 @@ bool TakeAnswer(int fd, const termios& settings, platform::PagerKey& key) {
   return answered;
 }
 
-// Waits until the terminal has a byte, or a signal comes (then false), with
-// the signals that |previous| lets through let through while it waits, but
-// for SIGWINCH: a resized window is no answer, and the size is read after
-// the answer.
+// The signals blocked while the pager waits for a key: all but those that
+// |previous| lets through and the program handles, whose handler then ends
+// the wait. A signal whose default would end or stop the program waits until
+// the terminal is back in its own modes; SIGWINCH too, as a resized window
+// is no answer (the size is read after the answer).
+sigset_t BlockedWhileWaiting(const sigset_t& previous) {
+  sigset_t blocked;
+  sigfillset(&blocked);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    struct sigaction action;
+    if (signal == SIGWINCH || sigismember(&previous, signal) == 1 ||
+        ::sigaction(signal, nullptr, &action) != 0)
+      continue;
+    const bool handled = (action.sa_flags & SA_SIGINFO) != 0
+                             ? action.sa_sigaction != nullptr
+                             : action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN;
+    if (handled) sigdelset(&blocked, signal);
+  }
+  return blocked;
+}
+
+// Waits until the terminal has a byte, or a handled signal comes (then
+// false).
 bool WaitForKey(int fd, const sigset_t& previous) {
-  sigset_t waiting = previous;
-  sigaddset(&waiting, SIGWINCH);
+  const sigset_t waiting = BlockedWhileWaiting(previous);
   fd_set readable;
   FD_ZERO(&readable);
   FD_SET(fd, &readable);
@@ -321,8 +339,8 @@ PagerKey ReadPagerKey() {
   termios saved;
   if (::tcgetattr(fd, &saved) != 0) return PagerKey::kNoKeyboard;
   // As in the Esc poll, the terminal is changed only with every signal
-  // blocked, and put back before any is delivered: it is let through only
-  // while the wait for a key lasts, where a handled signal ends the wait.
+  // blocked, and put back before any is delivered; only a signal that the
+  // program handles comes meanwhile, during the wait, and ends it.
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);

@@ -7,7 +7,9 @@ ahead reach the next prompt; the log holds what the screen showed. Pipes,
 scripts, --no-pager and TESSAVAR_PAGER=off get no question."""
 
 import os
+import signal
 import subprocess
+import termios
 import unicodedata
 import unittest
 
@@ -129,6 +131,21 @@ class Pager(TessavarTestCase):
                          + shown_lines(numbered(16)[7:]) + ERASED + b"g>")
         log = self.finish(terminal)
         self.assertTrue(log.endswith(b"line 16\r\ng>exit\r\n"), log[-100:])
+
+    def test_a_signal_during_the_question_leaves_the_terminal_in_its_own_modes(self):
+        # SIGTERM while the reader waits for the answer, with the terminal in
+        # its answering modes: however the reader ends, the terminal has its
+        # line editing and echo back.
+        terminal = self.start(article_server(numbered(40)), (10, 80))
+        modes = terminal.modes()
+        self.run_command(terminal, b"article 1")
+        terminal.wait_for(QUESTION)
+        terminal.wait_until_reading_keys()
+        terminal.proc.send_signal(signal.SIGTERM)
+        terminal.type(b" ")
+        terminal.wait()
+        self.assertEqual(terminal.modes()[3] & (termios.ICANON | termios.ECHO | termios.ISIG),
+                         modes[3] & (termios.ICANON | termios.ECHO | termios.ISIG))
 
     def test_the_question_comes_only_when_the_output_is_longer_than_the_screen(self):
         # 10 rows: output of 9 rows fits above the prompt; 10 and 11 do not.
