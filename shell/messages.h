@@ -34,6 +34,9 @@ extern const char kLoginRejected[];
 extern const char kEncryptionRequired[];
 extern const char kNotPermitted[];
 
+// The pager's question after each screenful.
+extern const char kPagerPrompt[];
+
 extern const char kHelpHeader[];
 constexpr std::size_t kHelpLineCount = 13;
 extern const char* const kHelpLines[kHelpLineCount];

@@ -9,6 +9,7 @@
 #include "login.h"
 #include "messages.h"
 #include "output.h"
+#include "pager.h"
 #include "reading_view.h"
 
 namespace {
@@ -47,6 +48,9 @@ void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
     } else if (fetched && wanted(g_nntp.GetStatus())) {
       PrintLine(std::to_string(number) + ' ' + g_nntp.GetStatus());
     }
+    // Ended at the pager's question: the replies in flight are drained as
+    // after a break.
+    if (OutputEnded()) return false;
     if (EscapeKeyDown()) {
       PrintLine(messages::kBreak);
       return false;
