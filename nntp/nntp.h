@@ -83,6 +83,7 @@ class CNNTP {
   // Whether the greeting of the connection was 200, posting allowed (201:
   // not); false without a connection.
   bool PostingAllowed() const { return m_connected && m_postingAllowed; }
+  bool IsConnected() const { return m_connected; }
 
   // The group list (group_list.cpp).
   bool List();
