@@ -2,8 +2,9 @@
 #define SECURITY_WIN32
 #include "../compose_host.h"
 
-#include <security.h>
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <security.h>
 
 #include <cstdio>
 #include <vector>
