@@ -37,17 +37,24 @@ std::string SystemFullName() {
   return name;
 }
 
+// The account's name from Secur32 (DOMAIN\user), as GetUserName would give
+// it from a DLL the reader does not otherwise load.
 std::string SystemMailAddress() {
-  char user[256] = {};
-  DWORD userSize = sizeof user;
-  if (!GetUserNameA(user, &userSize)) user[0] = '\0';
+  char account[256] = {};
+  ULONG accountSize = sizeof account;
+  std::string user;
+  if (GetUserNameExA(NameSamCompatible, account, &accountSize)) {
+    user = account;
+    user = user.substr(user.find('\\') + 1);
+  }
+  if (user.empty()) user = EnvironmentValue("USERNAME");
   char host[256] = {};
   DWORD hostSize = sizeof host;
   if (!GetComputerNameExA(ComputerNameDnsFullyQualified, host, &hostSize) || host[0] == '\0') {
     hostSize = sizeof host;
     if (!GetComputerNameA(host, &hostSize)) lstrcpyA(host, "localhost");
   }
-  return std::string(user) + "@" + host;
+  return user + "@" + host;
 }
 
 std::string HomeFilePath(const char* name) {
