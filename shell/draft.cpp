@@ -156,6 +156,7 @@ ParsedDraft ParseDraft(std::string_view text) {
     const std::size_t end = std::min(text.find('\n', at), text.size());
     std::string_view line = text.substr(at, end - at);
     at = std::min(end + 1, text.size());
+    ++draft.bodyLine;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) break;
     if ((line[0] == ' ' || line[0] == '\t') && !fields.empty()) {
@@ -207,14 +208,13 @@ DraftVerdict CheckDraft(const ParsedDraft& draft, std::string_view attribution) 
   return DraftVerdict::kPostable;
 }
 
-std::size_t FirstOverlongLine(std::string_view wire) {
-  std::size_t number = 1;
-  for (std::size_t at = 0; at < wire.size(); ++number) {
+bool HasOverlongLine(std::string_view wire) {
+  for (std::size_t at = 0; at < wire.size();) {
     const std::size_t end = std::min(wire.find("\r\n", at), wire.size());
-    if (end - at > kMaxWireLineBytes) return number;
+    if (end - at > kMaxWireLineBytes) return true;
     at = end + 2;
   }
-  return 0;
+  return false;
 }
 
 std::size_t Columns(std::string_view line) {

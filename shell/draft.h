@@ -41,6 +41,7 @@ std::string JoinReferences(std::string_view parentReferences, std::string_view m
 struct ParsedDraft {
   std::vector<view::ComposeField> fields;  // in order, those with a value
   std::string body;                        // lines ending in LF
+  std::size_t bodyLine = 1;                // the draft's line (from 1) where it starts
   bool malformed = false;                  // a header line without a name
 };
 
@@ -71,9 +72,9 @@ DraftVerdict CheckDraft(const ParsedDraft& draft, std::string_view attribution);
 constexpr std::size_t kMaxWireLineBytes = 998;
 constexpr std::size_t kWarnedColumns = 79;
 
-// The number (from 1) of the first line of |wire| (lines ending in CR LF)
-// longer than kMaxWireLineBytes, 0 when there is none.
-std::size_t FirstOverlongLine(std::string_view wire);
+// Whether a line of |wire| (lines ending in CR LF) is longer than
+// kMaxWireLineBytes.
+bool HasOverlongLine(std::string_view wire);
 
 // The columns |line| takes at a Japanese terminal: ASCII and half-width
 // katakana one each, the rest (what Shift_JIS writes in two bytes) two.

@@ -114,12 +114,12 @@ std::string Article(const std::string& edited, const Draft& draft) {
   for (const view::ComposeField& field : parsed.fields) texts.push_back(field.value);
   const view::ComposeCharset charset = view::ChooseCharset(texts);
   std::string article = view::EncodeArticle(parsed.fields, parsed.body, charset);
-  if (const std::size_t line = FirstOverlongLine(article)) {
-    PrintLine(messages::kDraftLineTooLong + std::to_string(line));
+  if (HasOverlongLine(article)) {
+    PrintLine(messages::kDraftLineTooLong);
     return "";
   }
   if (const std::size_t line = FirstWideLine(parsed.body))
-    PrintLine(messages::kDraftWideLine + std::to_string(line));
+    PrintLine(messages::kDraftWideLine + std::to_string(parsed.bodyLine + line - 1));
   view::RenderArticle(article, [](std::string_view piece) { PrintRenderedText(piece); });
   if (charset == view::ComposeCharset::kUtf8) PrintLine(messages::kPostInUtf8);
   return article;

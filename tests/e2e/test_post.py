@@ -22,6 +22,10 @@ SAVED = "下書きを保存しました: ".encode()
 IN_UTF8 = "ISO-2022-JP で書けない文字があるので、UTF-8 (8bit) で送ります".encode()
 TO_POSTER = "メールは送れないので投稿しません".encode()
 NOT_ALLOWED = "このサーバーは投稿を許可していません (201)".encode()
+# The draft's sixth line: three header lines, the empty one, the body's second.
+WIDE_LINE = "警告: 79桁を超える行があります。行: 6".encode()
+TOO_LONG = "998バイトを超える行があるので投稿できません".encode()
+EDITOR_FAILED = "エディターが正常に終了しませんでした: ".encode()
 ONLY_QUOTED = "引用だけの記事なので投稿しません".encode()
 NEEDS_TERMINAL = sjis("post と followup は端末から入力したときだけ使えます") + b"\n"
 POSTED_REPLY = b"240 <new@example.jp> Article posted\r\n"
@@ -274,6 +278,33 @@ class Post(TessavarTestCase):
         self.assertIn(CANCELLED + b"\r\n" + SAVED, shown)
         with open(self.dead, "rb") as f:
             self.assertIn(b"Subject: no\n", f.read())
+        self.assertNotIn(b"POST", self.end(terminal))
+
+    def test_a_wide_line_is_warned_of_and_a_line_past_998_bytes_refused(self):
+        terminal = self.start(news_server())
+        # 39 kanji and one letter are 79 columns; one letter more is 80.
+        self.edit([["Subject: \n", "Subject: w\n"], ["\n\n\n", "\n\n" + "字" * 39 + "a\n" + "字" * 39 + "ab\n"]])
+        shown = self.command_and_answer(terminal, b"post\n", b"n\n")
+        self.assertIn(WIDE_LINE + b"\r\n", shown)
+        self.assertLess(shown.find(WIDE_LINE), shown.find(QUESTION))
+        os.remove(self.dead)
+        # 998 bytes on the wire go; 999 are refused, and the draft is kept.
+        self.edit([["Subject: \n", "Subject: w\n"], ["\n\n\n", "\n\n" + "x" * 998 + "\n"]])
+        self.command_and_answer(terminal, b"post\n", b"y\n")
+        self.edit([["Subject: \n", "Subject: w\n"], ["\n\n\n", "\n\nok\n" + "x" * 999 + "\n"]])
+        at = terminal.type_echoed(b"post\n")
+        terminal.wait_for(TOO_LONG + b"\r\n" + SAVED, at)
+        with open(self.dead, "rb") as f:
+            self.assertIn(b"x" * 999 + b"\n", f.read())
+        articles = posted_articles(self.end(terminal))
+        self.assertEqual(len(articles), 1)
+        self.assertIn(b"\r\n" + b"x" * 998 + b"\r\n", articles[0])
+
+    def test_an_editor_that_fails_posts_nothing_and_keeps_a_changed_draft(self):
+        terminal = self.start(news_server())
+        self.edit([["Subject: \n", "Subject: s\n"]], status=1)
+        at = terminal.type_echoed(b"post\n")
+        terminal.wait_for(EDITOR_FAILED + self.editor.encode() + b"\r\n" + SAVED, at)
         self.assertNotIn(b"POST", self.end(terminal))
 
     def test_only_quoted_text_posts_nothing(self):

@@ -105,6 +105,7 @@ TEST(Draft, ReadBackAfterTheEditor) {
   EXPECT_EQ(draft.fields[1].value, "long folded");
   EXPECT_EQ(draft.fields[2].name, "X-Face");
   EXPECT_EQ(draft.body, "body\n\nmore\n");
+  EXPECT_EQ(draft.bodyLine, 8u);
   EXPECT_FALSE(draft.malformed);
   EXPECT_EQ(FieldValue(draft, "subject"), "long folded");
 }
@@ -134,7 +135,7 @@ TEST(Draft, Checks) {
 TEST(Draft, LinesAtTheirBounds) {
   for (std::size_t length : {997u, 998u, 999u}) {
     const std::string wire = "a\r\n" + std::string(length, 'x') + "\r\n.\r\n";
-    EXPECT_EQ(FirstOverlongLine(wire), length > 998 ? 2u : 0u) << length;
+    EXPECT_EQ(HasOverlongLine(wire), length > 998) << length;
   }
   std::string kanji;
   for (int i = 0; i < 39; ++i) kanji += u8"字";
