@@ -307,6 +307,19 @@ class Post(TessavarTestCase):
         terminal.wait_for(EDITOR_FAILED + self.editor.encode() + b"\r\n" + SAVED, at)
         self.assertNotIn(b"POST", self.end(terminal))
 
+    def test_without_name_and_email_the_system_names_the_author(self):
+        import pwd
+        import socket
+        entry = pwd.getpwuid(os.getuid())
+        address = "%s@%s" % (entry.pw_name, socket.gethostname())
+        name = entry.pw_gecos.split(",")[0]
+        terminal = self.start(news_server(), NAME="only a name", EMAIL=None, ORGANIZATION="例の組織")
+        self.edit([])
+        terminal.wait_for(UNCHANGED, terminal.type_echoed(b"post\n"))
+        self.assertEqual(self.seen().decode().split("\n")[2:4],
+                         ["From: " + ("%s <%s>" % (name, address) if name else address), "Organization: 例の組織"])
+        self.end(terminal)
+
     def test_only_quoted_text_posts_nothing(self):
         terminal = self.start(news_server({1: PARENT}))
         self.edit([["> 教えてください。\n\n", "> 教えてください。\n"]])
