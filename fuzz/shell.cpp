@@ -61,6 +61,8 @@ extern "C" {
 
 std::FILE* __real_fopen(const char* path, const char* mode);
 int __real_connect(int fd, const sockaddr* addr, socklen_t len);
+int __real_getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                       addrinfo** result);
 
 std::FILE* __wrap_fopen(const char* path, const char* mode) {
   if (!g_sandboxed) return __real_fopen(path, mode);
@@ -80,7 +82,8 @@ std::FILE* __wrap_fopen(const char* path, const char* mode) {
 
 int __wrap_connect(int fd, const sockaddr* addr, socklen_t len) {
   if (!g_sandboxed) return __real_connect(fd, addr, len);
-  if (!g_serverReachable) {
+  // The scripted server listens on IPv4 loopback only.
+  if (!g_serverReachable || addr->sa_family != AF_INET) {
     errno = ECONNREFUSED;
     return -1;
   }
@@ -91,9 +94,14 @@ int __wrap_connect(int fd, const sockaddr* addr, socklen_t len) {
   return __real_connect(fd, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
 }
 
-hostent* __wrap_gethostbyname(const char*) {
-  h_errno = HOST_NOT_FOUND;
-  return nullptr;
+// No name is looked up; an address literal is still read (AI_NUMERICHOST
+// asks nothing of any resolver).
+int __wrap_getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                       addrinfo** result) {
+  if (g_sandboxed && (hints == nullptr || (hints->ai_flags & AI_NUMERICHOST) == 0)) {
+    return EAI_NONAME;
+  }
+  return __real_getaddrinfo(node, service, hints, result);
 }
 
 }  // extern "C"

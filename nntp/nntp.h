@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../platform/server_address.h"
 #include "group_store.h"
 
 class ServerConnection;
@@ -119,6 +120,9 @@ class CNNTP {
   // article gave, each after a CR LF: empty unless its Subject was folded.
   const std::string& GetSubjectFolds() const { return m_subjectFolds; }
   CGroup GetCurrentGroup() const { return m_currentGroup; }
+  // Where the last logon that reached a server connected (kNone before
+  // any, and after Reset): one address of those the host name resolved to.
+  const platform::ServerAddress& GetServerAddress() const { return m_serverAddress; }
 
  private:
   // Logon with the transport that |wrap| makes over the connected socket
@@ -165,7 +169,8 @@ class CNNTP {
 
   void ResetCurrentGroup();
 
-  std::uint32_t m_serverIp;
+  // The address the last logon connected to, with its port; none before.
+  platform::ServerAddress m_serverAddress;
   std::int32_t m_listTime;
   std::uint16_t m_port;
   std::string m_crlf;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kShutdownBoth = 2;
-
 class PlainTcpFactory final : public TransportFactory {
  public:
   std::unique_ptr<platform::Transport> Make(SOCKET connected, const std::string&,
@@ -31,34 +29,21 @@ const TransportFactory& PlainTcp() {
 
 ServerConnection::~ServerConnection() { Close(); }
 
-bool ServerConnection::Open(std::uint32_t serverIp, std::uint16_t port, const std::string& host,
-                            const TransportFactory& wrap, std::string& failure) {
+bool ServerConnection::Open(const std::vector<platform::ServerAddress>& addresses,
+                            const std::string& host, const TransportFactory& wrap,
+                            std::string& failure, platform::ServerAddress& reached) {
   Close();
   failure.clear();
-  // The results of socket and bind are not examined: when socket fails, so
-  // does connect.
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  std::memset(&m_serverAddr, 0, sizeof m_serverAddr);
-  std::memset(&m_localAddr, 0, sizeof m_localAddr);
-
-  m_localAddr.sin_family = AF_INET;
-  m_localAddr.sin_port = 0;
-  m_localAddr.sin_addr.s_addr = 0;
-  bind(s, reinterpret_cast<const sockaddr*>(&m_localAddr), sizeof m_localAddr);
-
-  m_serverAddr.sin_family = AF_INET;
-  m_serverAddr.sin_addr.s_addr = serverIp;
-  m_serverAddr.sin_port = htons(port);
-  if (connect(s, reinterpret_cast<const sockaddr*>(&m_serverAddr), sizeof m_serverAddr) ==
-      SOCKET_ERROR) {
-    shutdown(s, kShutdownBoth);
-    closesocket(s);
-    return false;
+  for (const platform::ServerAddress& address : addresses) {
+    const SOCKET s = platform::ConnectTo(address);
+    if (s == INVALID_SOCKET) continue;
+    reached = address;
+    std::unique_ptr<platform::Transport> transport = wrap.Make(s, host, failure);
+    if (transport == nullptr) return false;
+    Open(std::move(transport));
+    return true;
   }
-  std::unique_ptr<platform::Transport> transport = wrap.Make(s, host, failure);
-  if (transport == nullptr) return false;
-  Open(std::move(transport));
-  return true;
+  return false;
 }
 
 void ServerConnection::Open(std::unique_ptr<platform::Transport> transport) {

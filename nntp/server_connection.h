@@ -10,7 +10,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "../platform/server_address.h"
 #include "../platform/transport.h"
 
 // Makes the transport of a connection over a socket that has just connected.
@@ -43,13 +45,13 @@ class ServerConnection {
   ServerConnection& operator=(const ServerConnection&) = delete;
   ~ServerConnection();
 
-  // socket, bind to any local address, connect to |serverIp| (network
-  // order) and |port|, then the transport |wrap| makes over the socket. A
-  // failed connect shuts the socket down and closes it. False when there is
-  // no connection; |failure| is then empty for a failed connect, or the
+  // Connects to each of |addresses| in turn until one takes the
+  // connection (platform::ConnectTo), which it puts in |reached|, then makes
+  // the transport |wrap| makes over the socket. False when there is no
+  // connection; |failure| is then empty when no address connected, or the
   // factory's reason.
-  bool Open(std::uint32_t serverIp, std::uint16_t port, const std::string& host,
-            const TransportFactory& wrap, std::string& failure);
+  bool Open(const std::vector<platform::ServerAddress>& addresses, const std::string& host,
+            const TransportFactory& wrap, std::string& failure, platform::ServerAddress& reached);
   // Takes |transport| as the open stream (the tests' transports).
   void Open(std::unique_ptr<platform::Transport> transport);
   bool IsOpen() const { return m_transport != nullptr; }
@@ -139,6 +141,4 @@ class ServerConnection {
   platform::Readiness m_receiveWants = platform::Readiness::kReadable;
   platform::Readiness m_sendWants = platform::Readiness::kWritable;
   std::size_t m_inputWaits = 0;
-  sockaddr_in m_serverAddr{};
-  sockaddr_in m_localAddr{};
 };

@@ -8,7 +8,8 @@
 #include <cstddef>
 
 #ifdef _WIN32
-#include <winsock.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #else
 #include "posix/winsock.h"
 #endif

@@ -30,7 +30,7 @@ const char* TlsRefusalText(CNNTP::TlsRefusal refusal) {
 }  // namespace
 
 void RunLogon(const std::string& argument) {
-  const LogonAddress address = ParseLogonAddress(argument);
+  const LogonAddress address = ParseLogonAddress(LogonArgumentOrDefault(argument));
   if (address.userInfo) {
     PrintLine(messages::kUserInfoRefused);
     return;

@@ -33,8 +33,8 @@ imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '
   /DLL Name:/ { dll = toupper($3); print dll; next }
   /^[[:space:]]*$/ { dll = ""; next }
   dll != "" && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print dll ":" $NF }')
-for wanted in KERNEL32.DLL:PeekConsoleInputW USER32.DLL:wsprintfA WSOCK32.DLL:WSAStartup \
-  WSOCK32.DLL:WSACleanup WSOCK32.DLL:connect WSOCK32.DLL:send WSOCK32.DLL:recv; do
+for wanted in KERNEL32.DLL:PeekConsoleInputW USER32.DLL:wsprintfA WS2_32.DLL:WSAStartup \
+  WS2_32.DLL:WSACleanup WS2_32.DLL:connect WS2_32.DLL:send WS2_32.DLL:recv WS2_32.DLL:getaddrinfo; do
   grep -qx "$wanted" <<<"$imports" || { echo "$exe does not import $wanted" >&2; exit 1; }
 done
 if grep -v -x -E 'KERNEL32\.DLL|MSVCRT\.DLL|USER32\.DLL|WSOCK32\.DLL|WS2_32\.DLL|SECUR32\.DLL|CRYPT32\.DLL' <<<"$imports" | grep -v ':'; then

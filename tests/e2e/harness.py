@@ -174,16 +174,22 @@ class ScriptedServer:
     _respond). A reply is bytes, CLOSE, or a list of bytes sent with a pause
     between them that may end with CLOSE. When the replies of a list are used
     up, the server reads until the client closes. With `tls` (a server
-    ssl.SSLContext) every connection speaks TLS from the first byte."""
+    ssl.SSLContext) every connection speaks TLS from the first byte. A
+    `host` with a colon is an IPv6 address, on which alone it listens; port
+    0 takes a free port, which `port` then holds."""
 
     def __init__(self, *sessions, host="127.0.0.1", port=119, tls=None):
         self._tls = tls
         self._scripts = list(sessions)
         self.sessions = []
         self._accepted = threading.Condition()
-        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        ipv6 = ":" in host
+        self._listener = socket.socket(socket.AF_INET6 if ipv6 else socket.AF_INET, socket.SOCK_STREAM)
         self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if ipv6:
+            self._listener.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
         self._listener.bind((host, port))
+        self.port = self._listener.getsockname()[1]
         self._listener.listen(8)
         self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
@@ -329,6 +335,17 @@ class TessavarTestCase(unittest.TestCase):
         server = ScriptedServer(*sessions, **kwargs)
         self.servers.append(server)
         return server
+
+    def run_with_hosts(self, stdin, hosts: bytes, **kwargs) -> Result:
+        """Runs the binary with the hosts file `hosts` in place of the
+        machine's, in a mount namespace of its own (the tests' user
+        namespace allows it), so that the resolver knows names of the test's
+        own."""
+        path = os.path.join(self.workdir, "hosts")
+        with open(path, "wb") as f:
+            f.write(hosts)
+        return self.run_tessavar(stdin, command=["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/hosts && exec "$@"',
+                                                 path, *self.command()], **kwargs)
 
     def write(self, name, data: bytes) -> bytes:
         """Writes the file that the program will open by `name`."""

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/same_bytes.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/test_transport.h"
 
 namespace {
@@ -554,6 +555,47 @@ TEST(ServerConnection, ASecretRequestLeavesNoCopyWhereItWentOutFrom) {
     // A request after it goes out as any other.
     EXPECT_TRUE(c.connection.Send("QUIT\r\n"));
     EXPECT_EQ(c.transport->sent, ahead + secret + "QUIT\r\n");
+  }
+}
+
+// The addresses of a name are tried in turn: the ones that refuse are passed
+// over, the first that takes the connection is the one reached and read
+// from, and the rest are never tried.
+TEST(ServerConnection, OpenTriesEachAddressUntilOneConnects) {
+  ScriptedServer server(Script{{"200 second\r\n"}});
+  ScriptedServer unused(Script{{"200 third\r\n"}});
+  RefusingPort refusing;
+  platform::ServerAddress refused;
+  ASSERT_TRUE(platform::ParseAddressLiteral("127.0.0.1", refused));
+  platform::ServerAddress listening = refused;
+  platform::ServerAddress notTried = refused;
+  refused.port = refusing.Number();
+  listening.port = server.Port();
+  notTried.port = unused.Port();
+
+  ServerConnection connection;
+  std::string failure = "x";
+  platform::ServerAddress reached;
+  ASSERT_TRUE(
+      connection.Open({refused, listening, notTried}, "127.0.0.1", PlainTcp(), failure, reached));
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(reached, listening);
+  std::string_view line;
+  EXPECT_TRUE(connection.ReadLine('\n', line));
+  EXPECT_EQ(line, "200 second");
+  connection.Close();
+  EXPECT_EQ(unused.Stop(), 0);
+
+  // None that connects, or none at all: no connection, and no reason.
+  for (const std::vector<platform::ServerAddress>& addresses :
+       {std::vector<platform::ServerAddress>{refused, refused},
+        std::vector<platform::ServerAddress>{}}) {
+    failure = "x";
+    reached = platform::ServerAddress();
+    EXPECT_FALSE(connection.Open(addresses, "127.0.0.1", PlainTcp(), failure, reached));
+    EXPECT_FALSE(connection.IsOpen());
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(reached, platform::ServerAddress());
   }
 }
 
