@@ -150,6 +150,10 @@ bool FollowupDraft(std::string_view rendered, const DraftAuthor& author, Draft& 
 
 ParsedDraft ParseDraft(std::string_view text) {
   ParsedDraft draft;
+  // The byte order mark that some editors (Windows' Notepad) write first.
+  constexpr std::string_view kByteOrderMark = "\xef\xbb\xbf";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   std::vector<view::ComposeField> fields;
   std::size_t at = 0;
   while (at < text.size()) {

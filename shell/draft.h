@@ -45,7 +45,8 @@ struct ParsedDraft {
   bool malformed = false;                  // a header line without a name
 };
 
-// Reads the edited draft: its header lines up to the first empty line
+// Reads the edited draft (a byte order mark at its start left out): its
+// header lines up to the first empty line
 // (continuation lines joined to theirs), then the body. Fields that the
 // encoding sets itself (MIME-Version, Content-*) are left out.
 ParsedDraft ParseDraft(std::string_view text);

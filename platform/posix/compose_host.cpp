@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,12 +114,41 @@ std::string ChosenEditor() {
   return OnPath("sensible-editor") ? "sensible-editor" : "vi";
 }
 
+// While the editor runs, Ctrl-C and Ctrl-\ at the terminal reach the whole
+// foreground process group: they are the editor's, and the reader, which
+// holds the draft, ignores them until it ends (as system() does). The
+// editor starts with them as they were.
+class EditorSignals {
+ public:
+  EditorSignals() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &m_interrupt);
+    ::sigaction(SIGQUIT, &ignore, &m_quit);
+  }
+  EditorSignals(const EditorSignals&) = delete;
+  EditorSignals& operator=(const EditorSignals&) = delete;
+  ~EditorSignals() { Restore(); }
+
+  void Restore() {
+    ::sigaction(SIGINT, &m_interrupt, nullptr);
+    ::sigaction(SIGQUIT, &m_quit, nullptr);
+  }
+
+ private:
+  struct sigaction m_interrupt = {};
+  struct sigaction m_quit = {};
+};
+
 bool RunEditor(const std::string& editor, const std::string& file) {
   const bool shellSplits = editor.find_first_of(" \t") != std::string::npos;
   const std::string shellCommand = editor + " \"$1\"";
+  EditorSignals signals;
   const pid_t child = ::fork();
   if (child < 0) return false;
   if (child == 0) {
+    signals.Restore();
     if (shellSplits) {
       ::execl("/bin/sh", "sh", "-c", shellCommand.c_str(), "sh", file.c_str(),
               static_cast<char*>(nullptr));

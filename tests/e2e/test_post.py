@@ -34,11 +34,18 @@ POSTED_REPLY = b"240 <new@example.jp> Article posted\r\n"
 # makes the replacements of the plan, in the draft's character set, and ends
 # with the plan's status.
 EDITOR = r"""#!/usr/bin/env python3
-import json, os, stat, sys
+import json, os, signal, stat, sys
 path = sys.argv[1]
 plan_path = os.environ["EDIT_PLAN"]
 with open(plan_path) as f:
     plan = json.load(f)
+if plan.get("interrupt"):
+    # Ctrl-C and Ctrl-\ typed in the editor reach the reader's process
+    # group too.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGQUIT, signal.SIG_IGN)
+    os.killpg(os.getpgrp(), signal.SIGINT)
+    os.killpg(os.getpgrp(), signal.SIGQUIT)
 with open(path, "rb") as f:
     data = f.read()
 with open(plan_path + ".seen", "wb") as f:
@@ -176,9 +183,9 @@ class Post(TessavarTestCase):
         terminal.wait_for(b"fj.test>", at)
         return terminal
 
-    def edit(self, replace, encoding="utf-8", status=0):
+    def edit(self, replace, encoding="utf-8", status=0, interrupt=False):
         with open(self.plan, "w") as f:
-            json.dump({"replace": replace, "encoding": encoding, "exit": status}, f)
+            json.dump({"replace": replace, "encoding": encoding, "exit": status, "interrupt": interrupt}, f)
 
     def seen(self) -> bytes:
         with open(self.plan + ".seen", "rb") as f:
@@ -319,6 +326,12 @@ class Post(TessavarTestCase):
         self.assertEqual(self.seen().decode().split("\n")[2:4],
                          ["From: " + ("%s <%s>" % (name, address) if name else address), "Organization: 例の組織"])
         self.end(terminal)
+
+    def test_ctrl_c_in_the_editor_is_the_editors(self):
+        terminal = self.start(news_server())
+        self.edit([["Subject: \n", "Subject: s\n"], ["\n\n\n", "\n\nb\n"]], interrupt=True)
+        self.command_and_answer(terminal, b"post\n", b"y\n")
+        self.assertEqual(len(posted_articles(self.end(terminal))), 1)
 
     def test_only_quoted_text_posts_nothing(self):
         terminal = self.start(news_server({1: PARENT}))

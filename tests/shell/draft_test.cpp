@@ -108,6 +108,10 @@ TEST(Draft, ReadBackAfterTheEditor) {
   EXPECT_EQ(draft.bodyLine, 8u);
   EXPECT_FALSE(draft.malformed);
   EXPECT_EQ(FieldValue(draft, "subject"), "long folded");
+  const ParsedDraft marked = ParseDraft("\xef\xbb\xbfNewsgroups: g\r\n\r\nx\r\n");
+  ASSERT_EQ(marked.fields.size(), 1u);
+  EXPECT_EQ(marked.fields[0].name, "Newsgroups");
+  EXPECT_EQ(marked.body, "x\r\n");
 }
 
 TEST(Draft, Checks) {
