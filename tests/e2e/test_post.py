@@ -9,6 +9,7 @@ import json
 import os
 import stat
 import sys
+import subprocess
 import unittest
 
 from harness import BINARY, BYE, GREETING, WINE, TessavarTestCase, sjis
@@ -382,6 +383,37 @@ class Post(TessavarTestCase):
         article = (b"Newsgroups: fj.test\r\nSubject: " + word(iso("漢字")) + b"\r\n" + FROM_ISO + MIME_ISO +
                    iso("本文") + b"\r\n.\r\n")
         self.assertEqual(posted_articles(self.end(terminal)), [article])
+
+
+# tests/e2e/windows/console_screen.cpp and stand_in_editor.cpp, built for
+# Windows.
+CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
+STAND_IN_EDITOR = os.environ.get("TESSAVAR_STAND_IN_EDITOR", "")
+
+
+@unittest.skipUnless(WINE and CONSOLE_SCREEN and STAND_IN_EDITOR, "for the Windows build, under Wine with its helpers")
+class AtTheWindowsConsole(TessavarTestCase):
+    def test_a_japanese_article_is_drafted_in_code_page_932_and_posted(self):
+        server = self.serve(news_server())
+        self.write("subject.txt", sjis("テスト投稿"))
+        self.write("body.txt", sjis("こんにちは、世界。") + b"\n")
+        self.write("input.txt", b"logon 127.0.0.1\ngroup fj.test\npost\ny\nquit\nexit\n")
+        env = dict(os.environ, VISUAL="Z:" + STAND_IN_EDITOR.replace("/", "\\"), NAME="Taro Yamada",
+                   EMAIL="taro@example.jp")
+        subprocess.run([WINE, CONSOLE_SCREEN, "--type", "screen.txt", "input.txt", BINARY], cwd=self.workdir,
+                       env=env, timeout=120, check=True)
+        with open(os.path.join(self.workdir, "draft-seen.txt"), "rb") as f:
+            self.assertEqual(f.read().replace(b"\r\n", b"\n"),
+                             b"Newsgroups: fj.test\nSubject: \nFrom: Taro Yamada <taro@example.jp>\n\n\n")
+        with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
+            rows = f.read().rstrip("\n").split("\n")[1:]
+        self.assertIn("Subject: テスト投稿", rows)
+        self.assertIn("こんにちは、世界。", rows)
+        self.assertIn("この記事を投稿しますか (y/n): y", rows)
+        self.assertIn("投稿しました: <new@example.jp>", rows)
+        article = (b"Newsgroups: fj.test\r\nSubject: " + word(iso("テスト投稿")) + b"\r\n"
+                   b"From: Taro Yamada <taro@example.jp>\r\n" + MIME_ISO + iso("こんにちは、世界。") + b"\r\n.\r\n")
+        self.assertEqual(posted_articles(server.received()), [article])
 
 
 class WithoutTerminal(TessavarTestCase):
