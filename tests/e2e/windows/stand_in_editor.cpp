@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
   const std::size_t subjectEnd = draft.find("Subject: ") + 9;
   const std::size_t headEnd = draft.find("\n\n");
   if (subjectEnd < 9 || headEnd == std::string::npos) return 3;
-  std::string edited = draft.substr(0, subjectEnd) + subject + draft.substr(subjectEnd, headEnd + 2 - subjectEnd);
+  std::string edited =
+      draft.substr(0, subjectEnd) + subject + draft.substr(subjectEnd, headEnd + 2 - subjectEnd);
   edited += body;
   return Write(argv[1], edited) ? 0 : 4;
 }
