@@ -95,6 +95,7 @@ bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory&
 
   if (ReadStatusLine(m_status)) {
     m_connected = true;
+    m_postingAllowed = m_status.compare(0, 3, "200") == 0;
   } else {
     m_status = kLogonError;
     m_connected = false;

@@ -76,6 +76,16 @@ class CNNTP {
   // clear unannounced.
   bool UsesTls() const { return m_tls; }
 
+  // Posting (post.cpp): POST, and after its 340 the |article| as it goes
+  // on the wire (CR LF line ends, dot-stuffed, its "." line last). The
+  // status text is the last reply line: POST's own when it was not 340,
+  // else the reply to the article; true when that is 240.
+  bool Post(const std::string& article);
+  // Whether the greeting of the connection was 200, posting allowed (201:
+  // not); false without a connection.
+  bool PostingAllowed() const { return m_connected && m_postingAllowed; }
+  bool IsConnected() const { return m_connected; }
+
   // The group list (group_list.cpp).
   bool List();
   bool ClearGroups();
@@ -169,6 +179,7 @@ class CNNTP {
   CGroup m_currentGroup;
   bool m_connected;
   bool m_tls = false;
+  bool m_postingAllowed = false;
   TlsRefusal m_tlsRefusal = TlsRefusal::kNone;
   std::string m_tlsDetail;
   // The socket, its addresses, the transport over it and the line reader.

@@ -17,6 +17,9 @@ void RunTitles(const std::string& start);
 void RunSearchTitle(const std::string& keyword);
 // article_command.cpp
 void RunArticle(const std::string& number);
+// post_commands.cpp
+void RunPost(const std::string& group);
+void RunFollowup(const std::string& number);
 // log_command.cpp
 void RunLog(const std::string& path);
 // script.cpp

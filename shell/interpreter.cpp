@@ -34,6 +34,8 @@ const Command kCommands[] = {
     {"script", Argument::kRequired, RunScript},
     {"exit", Argument::kIgnored, RunExit},
     {"help", Argument::kIgnored, RunHelp},
+    {"post", Argument::kOptional, RunPost},
+    {"followup", Argument::kRequired, RunFollowup},
 };
 
 const Command* FindCommand(const std::string& word) {
@@ -82,4 +84,5 @@ void RunHelp(const std::string&) {
   PrintLine(messages::kHelpHeader);
   PrintLine("");
   for (const char* line : messages::kHelpLines) PrintLine(line);
+  for (const char* line : messages::kPostHelpLines) PrintLine(line);
 }

@@ -36,9 +36,36 @@ extern const char kNotPermitted[];
 
 // The pager's question after each screenful.
 extern const char kPagerPrompt[];
+// post and followup.
+extern const char kComposeNeedsTerminal[];
+extern const char kComposeNotConnected[];
+extern const char kComposeNoGroup[];
+extern const char kPostingNotAllowed[];
+extern const char kFollowupToPoster[];
+extern const char kEditorFailed[];
+extern const char kDraftFileFailed[];
+extern const char kDraftUnchanged[];
+extern const char kDraftEmptyBody[];
+extern const char kDraftOnlyQuoted[];
+extern const char kDraftMalformedHeader[];
+extern const char kDraftNoNewsgroups[];
+extern const char kDraftNoSubject[];
+extern const char kDraftLineTooLong[];
+extern const char kDraftWideLine[];
+extern const char kPostInUtf8[];
+extern const char kPostQuestion[];
+extern const char kPostCancelled[];
+extern const char kPosted[];
+extern const char kPostRefused[];
+extern const char kPostFailed[];
+extern const char kDraftSaved[];
+extern const char kDraftNotSaved[];
 
 extern const char kHelpHeader[];
 constexpr std::size_t kHelpLineCount = 13;
 extern const char* const kHelpLines[kHelpLineCount];
+// The lines of post and followup, after the others.
+constexpr std::size_t kPostHelpLineCount = 2;
+extern const char* const kPostHelpLines[kPostHelpLineCount];
 
 }  // namespace messages
