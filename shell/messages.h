@@ -38,4 +38,17 @@ extern const char kHelpHeader[];
 constexpr std::size_t kHelpLineCount = 13;
 extern const char* const kHelpLines[kHelpLineCount];
 
+// newsrc
+extern const char kNewsrcBadLine[];
+extern const char kNewsrcUnreadable[];
+extern const char kNewsrcNotSaved[];
+extern const char kNoUnreadArticle[];
+extern const char kNoGroupSelected[];
+extern const char kSubscribed[];
+extern const char kUnsubscribed[];
+extern const char kNoNewsrc[];
+extern const char kThreadNotFound[];
+constexpr std::size_t kNewsrcHelpLineCount = 8;
+extern const char* const kNewsrcHelpLines[kNewsrcHelpLineCount];
+
 }  // namespace messages
