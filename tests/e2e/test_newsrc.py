@@ -82,7 +82,9 @@ class Newsrc(TessavarTestCase):
     def _command(proc, line: bytes, until: bytes):
         proc.stdin.write(line + b"\n")
         proc.stdin.flush()
-        return read_output(proc.stdout, until)
+        output = read_output(proc.stdout, until)
+        # The Windows console's text mode puts a CR before every LF.
+        return output.replace(b"\r\n", b"\n") if WINE else output
 
     def _read_articles(self, proc, *numbers):
         for number in numbers:
