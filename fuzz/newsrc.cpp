@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t badLine = 0;
   auto file = newsrc::File::Parse(text, badLine);
   if (!file) {
-    if (badLine == 0) std::abort();
+    if (badLine == 0 && size <= newsrc::File::kMaxFileBytes) std::abort();
     return 0;
   }
   if (file->Format() != text) std::abort();

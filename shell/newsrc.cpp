@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <numeric>
+#include <unordered_set>
 
 namespace newsrc {
 namespace {
@@ -161,66 +163,111 @@ void Changes::Subscribe(const std::string& group, bool subscribed) {
 }
 
 std::optional<File> File::Parse(std::string_view text, std::size_t& badLine) {
-  File file;
-  for (std::size_t number = 1; !text.empty(); ++number) {
-    const std::size_t lf = text.find('\n');
-    Line line;
-    line.bytes = std::string(text.substr(0, lf));
-    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
-    if (lf != std::string_view::npos) line.end = "\n";
-    if (!line.bytes.empty() && line.bytes.back() == '\r' && !line.end.empty()) {
-      line.bytes.pop_back();
-      line.end = "\r\n";
-    }
-    if (!IsOpaqueLine(line.bytes)) {
-      const std::size_t mark = line.bytes.find_first_of(":!");
-      const std::string_view name = std::string_view(line.bytes).substr(0, mark);
-      if (mark == std::string::npos || name.empty() ||
-          std::any_of(name.begin(), name.end(), IsBlank) ||
-          !line.state.read.Parse(std::string_view(line.bytes).substr(mark + 1))) {
-        badLine = number;
-        return std::nullopt;
-      }
-      line.isGroup = true;
-      line.name = std::string(name);
-      line.state.subscribed = line.bytes[mark] == ':';
-      file.m_index.emplace(line.name, file.m_lines.size());
-    }
-    file.m_lines.push_back(std::move(line));
+  if (text.size() > kMaxFileBytes) {
+    badLine = 0;
+    return std::nullopt;
   }
+  File file;
+  file.m_text = std::string(text);
+  const std::string_view all(file.m_text);
+  // The names met so far, as views of the text, which stays where it is
+  // while it is read: a second line for a group makes no entry.
+  std::unordered_set<std::string_view> seen;
+  for (std::size_t begin = 0, number = 1; begin < all.size(); ++number) {
+    const std::size_t lf = all.find('\n', begin);
+    std::size_t length = (lf == std::string_view::npos ? all.size() : lf) - begin;
+    std::size_t endLength = 0;
+    if (lf != std::string_view::npos) {
+      endLength = 1;
+      if (length > 0 && all[lf - 1] == '\r') {
+        --length;
+        endLength = 2;
+      }
+    }
+    const std::string_view line = all.substr(begin, length);
+    Entry entry;
+    entry.begin = static_cast<std::uint32_t>(begin);
+    entry.length = static_cast<std::uint32_t>(length);
+    entry.endLength = static_cast<std::uint8_t>(endLength);
+    begin += length + endLength;
+    if (IsOpaqueLine(line)) continue;
+    const std::size_t mark = line.find_first_of(":!");
+    const std::string_view name = line.substr(0, mark);
+    if (mark == std::string_view::npos || name.empty() ||
+        std::any_of(name.begin(), name.end(), IsBlank) ||
+        !entry.state.read.Parse(line.substr(mark + 1))) {
+      badLine = number;
+      return std::nullopt;
+    }
+    // A second line for a group is kept as it is, and counts for nothing.
+    if (!seen.insert(name).second) continue;
+    entry.nameLength = static_cast<std::uint32_t>(name.size());
+    entry.state.subscribed = line[mark] == ':';
+    file.m_entries.push_back(std::move(entry));
+  }
+  file.SortByName();
   return file;
+}
+
+void File::SortByName() {
+  m_byName.resize(m_entries.size());
+  std::iota(m_byName.begin(), m_byName.end(), 0);
+  std::stable_sort(m_byName.begin(), m_byName.end(), [this](std::size_t a, std::size_t b) {
+    return NameOf(m_entries[a]) < NameOf(m_entries[b]);
+  });
+}
+
+std::string_view File::NameOf(const Entry& entry) const {
+  if (entry.added) return *entry.added;
+  return std::string_view(m_text).substr(entry.begin, entry.nameLength);
+}
+
+std::vector<std::size_t>::const_iterator File::NamePlace(std::string_view group) const {
+  return std::lower_bound(
+      m_byName.begin(), m_byName.end(), group,
+      [this](std::size_t index, std::string_view name) { return NameOf(m_entries[index]) < name; });
+}
+
+std::size_t File::IndexOf(std::string_view group) const {
+  auto found = NamePlace(group);
+  if (found == m_byName.end() || NameOf(m_entries[*found]) != group) return kNoEntry;
+  return *found;
 }
 
 std::string File::Format() const {
   std::string text;
-  for (std::size_t i = 0; i < m_lines.size(); ++i) {
-    const Line& line = m_lines[i];
-    if (!line.changed) {
-      text += line.bytes;
-      // A last line without its end gets one when new lines follow it.
-      text += line.end.empty() && i + 1 < m_lines.size() ? "\n" : line.end;
-      continue;
+  text.reserve(m_text.size());
+  std::size_t copied = 0;  // m_text up to here is in |text|
+  for (const Entry& entry : m_entries) {
+    if (!entry.changed) continue;
+    if (!entry.added) {
+      text.append(m_text, copied, entry.begin - copied);
+      copied = entry.begin + entry.length + entry.endLength;
+    } else if (copied < m_text.size()) {
+      // The groups added come after the whole file, on lines of their own.
+      text.append(m_text, copied, std::string::npos);
+      copied = m_text.size();
+      if (text.back() != '\n') text += '\n';
     }
-    text += line.name;
-    text += line.state.subscribed ? ':' : '!';
-    const std::string ranges = line.state.read.Format();
+    text += NameOf(entry);
+    text += entry.state.subscribed ? ':' : '!';
+    const std::string ranges = entry.state.read.Format();
     if (!ranges.empty()) text += ' ' + ranges;
-    text += line.end.empty() ? "\n" : line.end;
+    text += entry.endLength == 2 ? "\r\n" : "\n";
   }
+  text.append(m_text, copied, std::string::npos);
   return text;
 }
 
 const File::GroupState* File::Find(const std::string& group) const {
-  auto found = m_index.find(group);
-  return found == m_index.end() ? nullptr : &m_lines[found->second].state;
+  const std::size_t index = IndexOf(group);
+  return index == kNoEntry ? nullptr : &m_entries[index].state;
 }
 
 std::vector<std::string> File::Subscribed() const {
   std::vector<std::string> names;
-  for (const auto& line : m_lines) {
-    if (line.isGroup && line.state.subscribed && &m_lines[m_index.at(line.name)] == &line) {
-      names.push_back(line.name);
-    }
+  for (const Entry& entry : m_entries) {
+    if (entry.state.subscribed) names.emplace_back(NameOf(entry));
   }
   return names;
 }
@@ -232,33 +279,33 @@ void File::Apply(const Changes& changes) {
   }
 }
 
-File::Line& File::LineOf(const std::string& group) {
-  auto found = m_index.find(group);
-  if (found != m_index.end()) return m_lines[found->second];
-  Line line;
-  line.isGroup = true;
-  line.changed = true;
-  line.name = group;
-  m_index.emplace(group, m_lines.size());
-  m_lines.push_back(std::move(line));
-  return m_lines.back();
+File::Entry& File::EntryOf(const std::string& group) {
+  const std::size_t index = IndexOf(group);
+  if (index != kNoEntry) return m_entries[index];
+  Entry entry;
+  entry.changed = true;
+  entry.added = std::make_unique<std::string>(group);
+  const auto place = NamePlace(group);
+  m_byName.insert(place, m_entries.size());
+  m_entries.push_back(std::move(entry));
+  return m_entries.back();
 }
 
 void File::Mark(const std::string& group, const ReadSet& marked) {
   if (marked.Empty()) return;
-  Line& line = LineOf(group);
-  ReadSet read = line.state.read;
+  Entry& entry = EntryOf(group);
+  ReadSet read = entry.state.read;
   read.Add(marked);
-  if (read == line.state.read) return;
-  line.state.read = std::move(read);
-  line.changed = true;
+  if (read == entry.state.read) return;
+  entry.state.read = std::move(read);
+  entry.changed = true;
 }
 
 void File::SetSubscribed(const std::string& group, bool subscribed) {
-  Line& line = LineOf(group);
-  if (line.state.subscribed == subscribed) return;
-  line.state.subscribed = subscribed;
-  line.changed = true;
+  Entry& entry = EntryOf(group);
+  if (entry.state.subscribed == subscribed) return;
+  entry.state.subscribed = subscribed;
+  entry.changed = true;
 }
 
 }  // namespace newsrc

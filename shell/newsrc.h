@@ -12,10 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,14 +77,21 @@ class Changes {
 
 class File {
  public:
+  // The largest file read: far beyond the file of a reader of every group
+  // of a large server. Its lines take at most some 40 times its size in
+  // memory (a file of nothing but tiny group lines), other lines nothing
+  // beyond their bytes.
+  static constexpr std::size_t kMaxFileBytes = 16 * 1024 * 1024;
+
   struct GroupState {
     bool subscribed = false;
     ReadSet read;
   };
 
-  // Reads the whole text of a newsrc file. On failure returns nothing and
-  // sets |badLine| to the number (from 1) of the first line that is no
-  // group line, options line, comment or blank line.
+  // Reads the whole text of a newsrc file, of at most kMaxFileBytes. On
+  // failure returns nothing and sets |badLine| to the number (from 1) of the
+  // first line that is no group line, options line, comment or blank line
+  // (0 for a text that is too long).
   static std::optional<File> Parse(std::string_view text, std::size_t& badLine);
 
   // The file's text: unchanged lines as they were, changed ones anew, new
@@ -103,21 +110,40 @@ class File {
   void Apply(const Changes& changes);
 
  private:
-  struct Line {
-    std::string bytes;  // as read, without the line end
-    std::string end;    // "\n", "\r\n", or "" for a last line without one
-    bool isGroup = false;
+  // One group's line: the first line of each group in the file, in the
+  // file's order, then the groups added. Every other line (and a second
+  // line for a group) is only bytes of m_text, written back as they are,
+  // so that the memory the file takes is bounded by its size.
+  struct Entry {
+    // The line in m_text, without its end; offsets in 32 bits, as the file
+    // is read only up to kMaxFileBytes.
+    std::uint32_t begin = 0;
+    std::uint32_t length = 0;
+    std::uint32_t nameLength = 0;  // the name at the line's start
+    std::uint8_t endLength = 0;    // 0 (the last line, or an added group), 1 (LF) or 2 (CR LF)
     bool changed = false;
-    std::string name;
+    // An added group's name; null for a line of the file.
+    std::unique_ptr<std::string> added;
     GroupState state;
   };
 
+  static constexpr std::size_t kNoEntry = static_cast<std::size_t>(-1);
+
+  std::string_view NameOf(const Entry& entry) const;
+  // Where |group| is, or would go, in m_byName.
+  std::vector<std::size_t>::const_iterator NamePlace(std::string_view group) const;
+  // The index of |group|'s entry, or kNoEntry.
+  std::size_t IndexOf(std::string_view group) const;
+  // The entry of |group|, added when there is none.
+  Entry& EntryOf(const std::string& group);
+  // Fills m_byName.
+  void SortByName();
   void Mark(const std::string& group, const ReadSet& marked);
   void SetSubscribed(const std::string& group, bool subscribed);
-  Line& LineOf(const std::string& group);
 
-  std::vector<Line> m_lines;
-  std::unordered_map<std::string, std::size_t> m_index;  // the first line of each group
+  std::string m_text;  // the file as read
+  std::vector<Entry> m_entries;
+  std::vector<std::size_t> m_byName;  // indices of m_entries, in name order
 };
 
 }  // namespace newsrc

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Far beyond the file of any reader of every group of a large server.
-constexpr std::size_t kMaxNewsrcBytes = 64 * 1024 * 1024;
-
 #ifdef _WIN32
 const char kHomeVariable[] = "USERPROFILE";
 const char kSeparator = '\\';
@@ -44,7 +41,7 @@ Session g_session;
 // it cannot be used. A missing file is an empty one.
 bool ReadNewsrc(const std::string& path, newsrc::File& file, bool say = true) {
   std::string text;
-  switch (platform::ReadWholeFile(path, kMaxNewsrcBytes, text)) {
+  switch (platform::ReadWholeFile(path, newsrc::File::kMaxFileBytes, text)) {
     case platform::ReadResult::kMissing:
       file = newsrc::File();
       return true;

@@ -142,4 +142,22 @@ TEST_F(NewsrcStore, ASaveKeepsWhatAnotherReaderWroteMeanwhile) {
   EXPECT_EQ(SubscribedGroups(), (std::vector<std::string>{"fj.a", "fj.c"}));
 }
 
+TEST_F(NewsrcStore, AFileOfTheLargestSizeIsReadAndOneByteMoreIsRefused) {
+  constexpr std::size_t kMax = newsrc::File::kMaxFileBytes;
+  for (const std::size_t size : {kMax - 1, kMax, kMax + 1}) {
+    // Blank lines, and one group at the end.
+    const std::string group = "fj.test: 1\n";
+    m_files.Write("newsrc", std::string(size - group.size(), '\n') + group);
+    OpenNewsrc("news");
+    if (size <= kMax) {
+      EXPECT_TRUE(IsRead("fj.test", 1)) << size;
+      EXPECT_EQ(m_console.New(), "") << size;
+    } else {
+      EXPECT_FALSE(NewsrcInUse());
+      EXPECT_EQ(m_console.New(), messages::kNewsrcUnreadable + Path() + "\n");
+    }
+    CloseNewsrc();
+  }
+}
+
 }  // namespace
