@@ -7,15 +7,6 @@
 #include "number.h"
 #include "server_connection.h"
 
-namespace {
-
-// How many GROUP requests may wait for their replies. Each reply is one
-// short line, so this only bounds how much of the request list is held
-// ready at once; SendAhead never lets the requests hold the reader up.
-constexpr std::size_t kGroupsInFlight = 256;
-
-}  // namespace
-
 std::vector<CNNTP::GroupNumbers> CNNTP::GroupCounts(const std::vector<std::string>& names) {
   std::vector<GroupNumbers> counts;
   if (!m_connected) return counts;

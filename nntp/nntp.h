@@ -116,6 +116,10 @@ class CNNTP {
   // current group, its numbers and the status text are unchanged. Empty
   // without a connection.
   std::vector<GroupNumbers> GroupCounts(const std::vector<std::string>& names);
+  // How many GROUP requests may wait for their replies. Each reply is one
+  // short line, so this only bounds how much of the request list is held
+  // ready at once; SendAhead never lets the requests hold the reader up.
+  static constexpr std::size_t kGroupsInFlight = 256;
 
   // The fields of one article that its thread is built from.
   struct ThreadFields {
@@ -129,6 +133,9 @@ class CNNTP {
   // or else from the HEAD of each article. False, with the server's reply as
   // the status text, when it refused the range or the connection failed.
   bool ThreadHeaders(std::int64_t from, std::int64_t last, std::vector<ThreadFields>& articles);
+  // HEAD requests waiting for their replies at most: a header is a few
+  // kilobytes, so this many keep a long line busy without holding much.
+  static constexpr std::int64_t kHeadsInFlight = 64;
 
   // The group list in stored order; each entry is a view of its LIST line
   // (group_store.h), read as a CGroup is.

@@ -9,10 +9,6 @@
 
 namespace {
 
-// HEAD requests waiting for their replies at most: a header is a few
-// kilobytes, so this many keep a long line busy without holding much.
-constexpr std::int64_t kHeadsInFlight = 64;
-
 bool IsUnknownCommand(const std::string& statusLine) {
   // 500: unknown command; 501: syntax (a server that takes OVER only
   // without a range).

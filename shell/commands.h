@@ -2,6 +2,7 @@
 // the interpreter; one whose argument is required is only called with one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -39,6 +40,10 @@ void RunSubscribe(const std::string& name);
 void RunUnsubscribe(const std::string& name);
 void RunGroups(const std::string& ignored);
 void RunThread(const std::string& number);
+// A thread line is set in by two spaces a level up to this depth, and no
+// further: a chain thousands deep would otherwise print megabytes of spaces
+// for each line.
+constexpr std::size_t kMaxThreadIndent = 40;
 // Whether an article argument is a Message-ID, "<...>", rather than a number.
 bool IsMessageIdArgument(const std::string& argument);
 // Marks |number| of the current group read: it has been shown. next goes on

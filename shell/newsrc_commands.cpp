@@ -19,11 +19,6 @@
 
 namespace {
 
-// A thread line is set in by two spaces a level up to this depth, and no
-// further: a chain thousands deep would otherwise print megabytes of spaces
-// for each line.
-constexpr std::size_t kMaxIndentLevels = 40;
-
 // The article shown last, and in which group, where next goes on from.
 struct Position {
   std::string group;
@@ -170,7 +165,7 @@ void RunThread(const std::string& argument) {
   for (const view::ThreadLine& line : lines) {
     const CNNTP::ThreadFields& article = fields[line.article];
     const std::string head = std::to_string(article.number) + ' ' +
-                             std::string(2 * std::min(line.depth, kMaxIndentLevels), ' ');
+                             std::string(2 * std::min(line.depth, kMaxThreadIndent), ' ');
     if (shown) {
       PrintRenderedLine(ReadMarkFor(article.number) + head + view::RenderSubject(article.subject));
     } else {

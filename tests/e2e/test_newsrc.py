@@ -70,6 +70,35 @@ class Newsrc(TessavarTestCase):
         self.assertIn(shown(3), result.stdout)
         self.assertEqual(result.file("newsrc"), bad)
 
+    def test_groups_sends_every_request_before_it_reads_a_reply(self):
+        self.write("newsrc", b"a.one: 1-5\nb.off! 1\nc.three: 2\n")
+        held = []
+
+        def respond(request):
+            # No reply to groups' requests until all of them have come: a
+            # reader that waited for each reply would wait for ever.
+            if request is None:
+                return GREETING
+            if request.startswith(b"GROUP") and not held and request != b"GROUP fj.test\r\n":
+                held.append(request)
+                return b""
+            if held and len(held) < 3:
+                held.append(request)
+                if len(held) < 3:
+                    return b""
+                return b"211 10 1 10 a.one\r\n211 3 1 3 c.three\r\n211 6 1 6 fj.test\r\n"
+            if request.startswith(b"GROUP"):
+                return b"211 6 1 6 fj.test\r\n"
+            return BYE
+
+        server = self.serve(respond)
+        result = self.run_tessavar(b"logon 127.0.0.1\ngroup fj.test\ngroups\n")
+        self.assertConsole(result, b">200 news ready\n>211 6 1 6 fj.test\nfj.test>a.one 5\nc.three 2\nfj.test>")
+        self.assertEqual(
+            server.received(),
+            b"GROUP fj.test\r\nGROUP a.one\r\nGROUP c.three\r\nGROUP fj.test\r\nQUIT\r\n",
+        )
+
     def _start(self):
         """The reader, with pipes, and what it printed up to its first prompt."""
         proc = subprocess.Popen(self.command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE, cwd=self.workdir)

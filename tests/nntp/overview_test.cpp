@@ -63,4 +63,26 @@ TEST(ThreadHeaders, ACutOverviewIsAFailure) {
   EXPECT_EQ(c.nntp.GetStatus(), "224 overview");
 }
 
+TEST(ThreadHeaders, EveryHeadIsAskedOnceInOrderAroundTheWindowsEdge) {
+  constexpr int kWindow = static_cast<int>(CNNTP::kHeadsInFlight);
+  for (const int count : {kWindow - 1, kWindow, kWindow + 1, 2 * kWindow + 1}) {
+    std::vector<Reply> replies = {"500 what?\r\n", "500 what?\r\n"};
+    std::string expected =
+        "OVER 1-" + std::to_string(count) + "\r\nXOVER 1-" + std::to_string(count) + "\r\n";
+    std::string fields;
+    for (int n = 1; n <= count; ++n) {
+      const std::string number = std::to_string(n);
+      replies.push_back("221 " + number + "\r\nSubject: s" + number + "\r\nMessage-ID: <" + number +
+                        ">\r\n.\r\n");
+      expected += "HEAD " + number + "\r\n";
+      fields += number + "|s" + number + "|<" + number + ">|\n";
+    }
+    Connected c(std::move(replies));
+    std::vector<CNNTP::ThreadFields> articles;
+    EXPECT_TRUE(c.nntp.ThreadHeaders(1, count, articles));
+    EXPECT_EQ(Fields(articles), fields) << count;
+    EXPECT_EQ(c.Requests(), expected + "QUIT\r\n") << count;
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/commands.h"
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "shell/messages.h"
@@ -170,6 +171,32 @@ TEST_F(NewsrcCommands, ThreadShowsTheTreeFromItsRootIndentedByDepth) {
   ExecuteCommand("thread 6");
   EXPECT_EQ(m_console.New(), "1 root\n* 2   Re: root\n4     Re: Re: root\n6   Re: lost\n");
   EXPECT_EQ(Requests(), "OVER 1-6\r\nOVER 1-6\r\nOVER 1-6\r\nQUIT\r\n");
+}
+
+TEST_F(NewsrcCommands, ThreadLinesAreSetInNoFurtherThanTheIndentBound) {
+  // A chain two levels deeper than the bound.
+  const int deepest = static_cast<int>(kMaxThreadIndent) + 1;
+  std::string overview = "224 overview\r\n";
+  std::string references;
+  for (int n = 1; n <= deepest + 1; ++n) {
+    overview += Overview(n, "s", references);
+    references += (n > 1 ? " <" : "<") + std::to_string(n) + "@x>";
+  }
+  Serve({overview + ".\r\n"}, 1, deepest + 1);
+  ExecuteCommand("thread 1");
+  const std::string shown = m_console.New();
+  auto lineOf = [&shown](int n) {
+    const std::string start = "\n" + std::to_string(n) + " ";
+    const std::size_t at = ("\n" + shown).find(start);
+    return at == std::string::npos ? std::string() : shown.substr(at, shown.find('\n', at) - at);
+  };
+  const std::size_t bound = kMaxThreadIndent;
+  EXPECT_EQ(lineOf(static_cast<int>(bound)),
+            std::to_string(bound) + " " + std::string(2 * (bound - 1), ' ') + "s");
+  EXPECT_EQ(lineOf(static_cast<int>(bound) + 1),
+            std::to_string(bound + 1) + " " + std::string(2 * bound, ' ') + "s");
+  EXPECT_EQ(lineOf(static_cast<int>(bound) + 2),
+            std::to_string(bound + 2) + " " + std::string(2 * bound, ' ') + "s");
 }
 
 }  // namespace
