@@ -114,6 +114,7 @@ void RunUnsubscribe(const std::string& name) {
 }
 
 void RunGroups(const std::string&) {
+  if (!NewsrcOrSay()) return;
   const std::vector<std::string> names = SubscribedGroups();
   if (names.empty()) return;
   const std::vector<CNNTP::GroupNumbers> counts = g_nntp.GroupCounts(names);
