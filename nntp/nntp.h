@@ -183,6 +183,14 @@ class CNNTP {
   // Sends a request about one article and reads its status line, as above.
   bool RequestArticle(const std::string& request);
 
+  // The overview lines of from..last after |request|'s 224 reply; false
+  // with the reply as the status text when refused. |unknown| is set when
+  // the server does not know the command.
+  bool ReadOverview(const std::string& request, std::vector<ThreadFields>& articles, bool& unknown);
+  // The same fields from HEAD, one article after the other, the requests
+  // sent ahead.
+  bool ReadThreadHeads(std::int64_t from, std::int64_t last, std::vector<ThreadFields>& articles);
+
   // Reads a HEAD reply as Title does: the subject into the status text;
   // false when HEAD was refused or the header was cut off.
   bool ReadSubject();
@@ -194,14 +202,6 @@ class CNNTP {
   bool ReadTitleReplies();
 
   void ResetCurrentGroup();
-
-  // The overview lines of from..last after |request|'s 224 reply; false
-  // with the reply as the status text when refused. |unknown| is set when
-  // the server does not know the command.
-  bool ReadOverview(const std::string& request, std::vector<ThreadFields>& articles, bool& unknown);
-  // The same fields from HEAD, one article after the other, the requests
-  // sent ahead.
-  bool ReadThreadHeads(std::int64_t from, std::int64_t last, std::vector<ThreadFields>& articles);
 
   std::uint32_t m_serverIp;
   std::int32_t m_listTime;
