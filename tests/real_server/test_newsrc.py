@@ -4,6 +4,7 @@ newsrc file keeps every other line as it was. The articles expected come
 from a second client (nntplib, reference.py)."""
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -46,11 +47,17 @@ class Newsrc(RealServerCase):
         _, _, other_last = ref.group(other)
         kept = b"options -n all\nfj.comp.lang.c: 1-3,2-5,9\r\njapan.empty:\n"
         self.write("newsrc", kept + b"%s: %s\n" % (name, ranges(read)))
-        stdin = LOGON + b"\ngroup " + name + b"\nnext\nnext\ngroup " + other + b"\ncatchup\n"
+        stdin = (LOGON + b"\ngroup " + name + b"\nnext\nnext\nthread %d\ngroup " % read[0] + other +
+                 b"\ncatchup\n")
         result = self.run_tessavar(stdin, timeout=300)
         ref.group(name)
         for number in shown:
             self.assertIn(ref.article(number) + b"\n", result.stdout)
+        # The thread comes from INN's overview: the article is in it, with
+        # its subject as the overview gives it.
+        _, overviews = ref.nntp.over((read[0], read[0]))
+        subject = overviews[0][1]["subject"].encode("utf-8", "surrogateescape")
+        self.assertRegex(result.stdout, b"%s>%d  *%s\n" % (re.escape(name), read[0], re.escape(subject)))
         self.assertEqual(
             result.file("newsrc"),
             kept + b"%s: %s\n%s! 1-%d\n" % (name, ranges(read + shown), other, other_last),
