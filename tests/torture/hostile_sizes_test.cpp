@@ -20,8 +20,8 @@
 #include <string>
 
 #include "shell/globals.h"
-#include "shell/newsrc.h"
 #include "shell/interpreter.h"
+#include "shell/newsrc.h"
 #include "tests/support/scripted_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -260,8 +260,8 @@ TEST(HostileSizes, ANewsrcFileOfTinyLines) {
       {"comments", [](std::size_t) { return std::string("#\n"); }, 2},
       {"one group again and again", [](std::size_t) { return std::string("a:\n"); }, 40},
       {"groups of their own", [](std::size_t n) { return std::to_string(n) + ":\n"; }, 40},
-      {"single numbers", [](std::size_t n) { return n == 0 ? std::string("g: ") : std::string("1,"); },
-       40},
+      {"single numbers",
+       [](std::size_t n) { return n == 0 ? std::string("g: ") : std::string("1,"); }, 40},
   };
   for (const auto& c : cases) {
     std::string text;
