@@ -173,6 +173,26 @@ TEST_F(NewsrcCommands, ThreadShowsTheTreeFromItsRootIndentedByDepth) {
   EXPECT_EQ(Requests(), "OVER 1-6\r\nOVER 1-6\r\nOVER 1-6\r\nQUIT\r\n");
 }
 
+TEST_F(NewsrcCommands, WithoutAGroupOrAFileTheCommandsSaySoAndSendNothing) {
+  // Before any logon: no file is in use.
+  for (const char* command : {"subscribe fj.test", "unsubscribe fj.test", "groups"}) {
+    ExecuteCommand(command);
+    EXPECT_EQ(m_console.New(), std::string(messages::kNoNewsrc) + "\n") << command;
+  }
+  m_server = std::make_unique<ScriptedServer>(NewsServerScript({}));
+  ExecuteCommand("logon news://127.0.0.1:" + std::to_string(m_server->Port()));
+  m_console.New();
+  for (const char* command : {"next", "catchup", "thread 1"}) {
+    ExecuteCommand(command);
+    EXPECT_EQ(m_console.New(), std::string(messages::kNoGroupSelected) + "\n") << command;
+  }
+  ExecuteCommand("groups");  // nothing subscribed: nothing to ask
+  EXPECT_EQ(m_console.New(), "");
+  ExecuteCommand("quit");
+  EXPECT_EQ(m_server->Received(), "QUIT\r\n");
+  EXPECT_EQ(File(), "(none)");
+}
+
 TEST_F(NewsrcCommands, ThreadLinesAreSetInNoFurtherThanTheIndentBound) {
   // A chain two levels deeper than the bound.
   const int deepest = static_cast<int>(kMaxThreadIndent) + 1;
