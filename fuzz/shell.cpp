@@ -33,6 +33,7 @@
 
 #include "shell/escape_key.h"
 #include "shell/globals.h"
+#include "shell/newsrc_store.h"
 #include "shell/session.h"
 #include "tests/support/scripted_server.h"
 
@@ -149,6 +150,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tessavar-fuzz-shell-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   g_folder = pattern;
+  // The newsrc file is in the folder too; it is written with the system's
+  // own calls, not through fopen.
+  setenv("NEWSRC", (g_folder + "/newsrc").c_str(), 1);
   // The console is the null device: the program's own writes, which cost
   // next to nothing there.
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -156,7 +160,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   close(null);
   SetEscapeKeyPoll(FuzzedEscape);
   std::atexit([] {
-    for (const char* name : {"/A", "/B", "/other"}) std::remove((g_folder + name).c_str());
+    for (const char* name : {"/A", "/B", "/other", "/newsrc", "/newsrc.lock"}) {
+      std::remove((g_folder + name).c_str());
+    }
     rmdir(g_folder.c_str());
   });
   return 0;
@@ -173,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(g_folder + "/A", parts[2]);
   WriteFile(g_folder + "/B", parts[3]);
   std::remove((g_folder + "/other").c_str());
+  std::remove((g_folder + "/newsrc").c_str());
   g_polls = 0;
   g_opens = 0;
   g_escapeAtPoll = (flags >> 2) != 0 ? (flags >> 2) : 64;
@@ -187,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // As at the end of the program: the log closed, the client quit. A fresh
   // session for the next input, so that no input depends on the ones before.
   StartFreshSession();
+  CloseNewsrc();
   g_sandboxed = false;
   server.Stop();
   return 0;

@@ -108,6 +108,46 @@ class CNNTP {
   // before it returns, so the next operation reads its own reply.
   void Titles(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
 
+  // One article by its Message-ID, "<...>" (article_by_id.cpp), into the
+  // status text as Article does; |number| is the article's number in the
+  // current group as the 220 reply gives it, 0 when it gives none.
+  bool ArticleById(const std::string& messageId, std::int32_t& number);
+
+  // What GROUP says of one group: the reply line, and when it begins with
+  // "2" the first and last numbers.
+  struct GroupNumbers {
+    std::string statusLine;
+    bool selected = false;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+  };
+  // GROUP for each of |names|, the requests sent ahead of the replies
+  // (group_counts.cpp). The current group is selected again at the end, so
+  // that the server's current group stays the one the prompt shows; the
+  // current group, its numbers and the status text are unchanged. Empty
+  // without a connection.
+  std::vector<GroupNumbers> GroupCounts(const std::vector<std::string>& names);
+  // How many GROUP requests may wait for their replies. Each reply is one
+  // short line, so this only bounds how much of the request list is held
+  // ready at once; SendAhead never lets the requests hold the reader up.
+  static constexpr std::size_t kGroupsInFlight = 256;
+
+  // The fields of one article that its thread is built from.
+  struct ThreadFields {
+    std::int32_t number = 0;
+    std::string subject;  // as received, without the space after "Subject:"
+    std::string messageId;
+    std::string references;
+  };
+  // The thread fields of the articles from..last of the current group
+  // (overview.cpp): from OVER, or XOVER where the server does not know OVER,
+  // or else from the HEAD of each article. False, with the server's reply as
+  // the status text, when it refused the range or the connection failed.
+  bool ThreadHeaders(std::int64_t from, std::int64_t last, std::vector<ThreadFields>& articles);
+  // HEAD requests waiting for their replies at most: a header is a few
+  // kilobytes, so this many keep a long line busy without holding much.
+  static constexpr std::int64_t kHeadsInFlight = 64;
+
   // The group list in stored order; each entry is a view of its LIST line
   // (group_store.h), read as a CGroup is.
   CGroupStore::Iterator GroupsBegin() const { return m_groups.begin(); }
@@ -156,6 +196,14 @@ class CNNTP {
   bool ReadArticleStatus();
   // Sends a request about one article and reads its status line, as above.
   bool RequestArticle(const std::string& request);
+
+  // The overview lines of from..last after |request|'s 224 reply; false
+  // with the reply as the status text when refused. |unknown| is set when
+  // the server does not know the command.
+  bool ReadOverview(const std::string& request, std::vector<ThreadFields>& articles, bool& unknown);
+  // The same fields from HEAD, one article after the other, the requests
+  // sent ahead.
+  bool ReadThreadHeads(std::int64_t from, std::int64_t last, std::vector<ThreadFields>& articles);
 
   // Reads a HEAD reply as Title does: the subject into the status text;
   // false when HEAD was refused or the header was cut off.

@@ -4,6 +4,7 @@
 #include "login.h"
 #include "logon_address.h"
 #include "messages.h"
+#include "newsrc_store.h"
 #include "output.h"
 
 namespace {
@@ -40,12 +41,16 @@ void RunLogon(const std::string& argument) {
   PrintLine(g_nntp.GetStatus());
   if (connected) {
     LogInFromNetrc(address.host);
+    OpenNewsrc(address.host);
   } else if (const char* reason = TlsRefusalText(g_nntp.GetTlsRefusal())) {
     PrintLine(std::string(reason) + " (" + g_nntp.GetTlsDetail() + ")");
   }
 }
 
 void RunQuit(const std::string&) {
+  // The marks of this server are written, and no longer made.
+  SaveNewsrc();
+  CloseNewsrc();
   g_nntp.Quit();
   PrintLine(g_nntp.GetStatus());
 }

@@ -4,6 +4,7 @@
 #include "globals.h"
 #include "logon_address.h"
 #include "messages.h"
+#include "newsrc_store.h"
 #include "output.h"
 
 namespace {
@@ -36,6 +37,13 @@ const Command kCommands[] = {
     {"help", Argument::kIgnored, RunHelp},
     {"post", Argument::kOptional, RunPost},
     {"followup", Argument::kRequired, RunFollowup},
+    {"next", Argument::kIgnored, RunNext},
+    {"new", Argument::kIgnored, RunNew},
+    {"catchup", Argument::kIgnored, RunCatchup},
+    {"subscribe", Argument::kRequired, RunSubscribe},
+    {"unsubscribe", Argument::kRequired, RunUnsubscribe},
+    {"groups", Argument::kIgnored, RunGroups},
+    {"thread", Argument::kRequired, RunThread},
 };
 
 const Command* FindCommand(const std::string& word) {
@@ -76,6 +84,8 @@ void ExecuteCommand(std::string line) {
   // A missing required argument does nothing and says nothing.
   if (command->argument == Argument::kRequired && parts.argument.empty()) return;
   command->run(parts.argument);
+  // The marks that the command made are on the disk before the next one.
+  SaveNewsrc();
 }
 
 void RunExit(const std::string&) { g_exitFlag = true; }
@@ -85,4 +95,5 @@ void RunHelp(const std::string&) {
   PrintLine("");
   for (const char* line : messages::kHelpLines) PrintLine(line);
   for (const char* line : messages::kPostHelpLines) PrintLine(line);
+  for (const char* line : messages::kNewsrcHelpLines) PrintLine(line);
 }

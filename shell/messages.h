@@ -68,4 +68,17 @@ extern const char* const kHelpLines[kHelpLineCount];
 constexpr std::size_t kPostHelpLineCount = 2;
 extern const char* const kPostHelpLines[kPostHelpLineCount];
 
+// newsrc
+extern const char kNewsrcBadLine[];
+extern const char kNewsrcUnreadable[];
+extern const char kNewsrcNotSaved[];
+extern const char kNoUnreadArticle[];
+extern const char kNoGroupSelected[];
+extern const char kSubscribed[];
+extern const char kUnsubscribed[];
+extern const char kNoNewsrc[];
+extern const char kThreadNotFound[];
+constexpr std::size_t kNewsrcHelpLineCount = 8;
+extern const char* const kNewsrcHelpLines[kNewsrcHelpLineCount];
+
 }  // namespace messages

@@ -1,5 +1,7 @@
 // title, titles and searchtitle.
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "../nntp/number.h"
 #include "../view/text.h"
@@ -8,6 +10,7 @@
 #include "globals.h"
 #include "login.h"
 #include "messages.h"
+#include "newsrc_store.h"
 #include "output.h"
 #include "pager.h"
 #include "reading_view.h"
@@ -30,11 +33,15 @@ std::string ShownSubject() {
 // the listing there, once: the replies still in flight are read and dropped
 // by Titles, and after a login made at the terminal the listing goes on
 // from that article.
+//
+// False when the listing was stopped before its end (by Esc, or a login
+// refused).
 template <typename Wanted>
-void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
+bool ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
   const bool shown = ReadingViewOn();
   bool mayAskForLogin = CanAskForLogin();
   bool refused = false;
+  bool stopped = false;
   std::int64_t refusedAt = from;
   const auto visit = [&](int number, bool fetched) {
     if (!fetched && mayAskForLogin && g_nntp.GetStatus().compare(0, 3, "480") == 0) {
@@ -44,7 +51,9 @@ void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
     }
     if (fetched && shown) {
       const std::string subject = ShownSubject();
-      if (wanted(subject)) PrintRenderedLine(std::to_string(number) + ' ' + subject);
+      if (wanted(subject)) {
+        PrintRenderedLine(ReadMarkFor(number) + std::to_string(number) + ' ' + subject);
+      }
     } else if (fetched && wanted(g_nntp.GetStatus())) {
       PrintLine(std::to_string(number) + ' ' + g_nntp.GetStatus());
     }
@@ -53,14 +62,17 @@ void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
     if (OutputEnded()) return false;
     if (EscapeKeyDown()) {
       PrintLine(messages::kBreak);
+      stopped = true;
       return false;
     }
     return true;
   };
   g_nntp.Titles(from, last, visit);
-  if (!refused) return;
+  if (!refused) return !stopped;
   mayAskForLogin = false;
-  if (LogInAfterRefusal() == LoginRetry::kLoggedIn) g_nntp.Titles(refusedAt, last, visit);
+  if (LogInAfterRefusal() != LoginRetry::kLoggedIn) return false;
+  g_nntp.Titles(refusedAt, last, visit);
+  return !stopped;
 }
 
 }  // namespace
@@ -81,6 +93,33 @@ void RunTitles(const std::string& start) {
   std::int64_t from = start.empty() ? -1 : ToNumber(start);
   if (from < group.GetFirst()) from = group.GetFirst();
   ListTitles(from, group.GetLast(), [](const std::string&) { return true; });
+}
+
+// The unread articles only: each run of them is listed as titles lists a
+// range.
+void RunNew(const std::string&) {
+  CNNTP::CGroup group = g_nntp.GetCurrentGroup();
+  const newsrc::ReadSet* read = ReadArticles(group.GetName());
+  std::int64_t from = group.GetFirst();
+  const std::int64_t last = group.GetLast();
+  while (from <= last) {
+    if (read != nullptr) {
+      const std::optional<std::int64_t> unread = read->FirstMissing(from, last);
+      if (!unread) return;
+      from = *unread;
+    }
+    std::int64_t runEnd = last;
+    if (read != nullptr) {
+      for (const auto& range : read->Ranges()) {
+        if (range.first > from) {
+          runEnd = std::min(last, range.first - 1);
+          break;
+        }
+      }
+    }
+    if (!ListTitles(from, runEnd, [](const std::string&) { return true; })) return;
+    from = runEnd + 1;
+  }
 }
 
 // In the reading view the keyword, typed as code page 932, is compared in

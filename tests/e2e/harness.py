@@ -54,6 +54,14 @@ HELP = b"".join(
         "exit\tプログラム終了",
         "post\tグループ\tニュースグループに記事を投稿（省略時は選択中のグループ）",
         "followup\t番号\t指定番号の記事にフォローアップ",
+        "article\t<メッセージID>\tメッセージIDの記事を表示",
+        "next\t次の未読記事を表示",
+        "new\tニュースグループ内の未読記事のタイトル一覧",
+        "catchup\tニュースグループ内の記事をすべて既読にする",
+        "subscribe\tグループ\tニュースグループを購読",
+        "unsubscribe\tグループ\tニュースグループの購読をやめる",
+        "groups\t購読中のニュースグループと未読記事数を表示",
+        "thread\t番号\t指定番号の記事のスレッドを表示",
     ]
 )
 
@@ -321,6 +329,10 @@ class TessavarTestCase(unittest.TestCase):
         self._netrc_before = os.environ.get("NETRC")
         self.netrc_file = os.path.join(self.workdir, "netrc")
         os.environ["NETRC"] = "Z:" + self.netrc_file.replace("/", "\\") if WINE else self.netrc_file
+        # Likewise the newsrc file: the working folder's "newsrc".
+        self._newsrc_before = os.environ.get("NEWSRC")
+        self.newsrc_file = os.path.join(self.workdir, "newsrc")
+        os.environ["NEWSRC"] = "Z:" + self.newsrc_file.replace("/", "\\") if WINE else self.newsrc_file
 
     def tearDown(self):
         for server in self.servers:
@@ -329,6 +341,10 @@ class TessavarTestCase(unittest.TestCase):
             os.environ.pop("NETRC", None)
         else:
             os.environ["NETRC"] = self._netrc_before
+        if self._newsrc_before is None:
+            os.environ.pop("NEWSRC", None)
+        else:
+            os.environ["NEWSRC"] = self._newsrc_before
         self._tmp.cleanup()
 
     def serve(self, *sessions, **kwargs) -> ScriptedServer:

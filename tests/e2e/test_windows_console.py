@@ -262,6 +262,10 @@ class WindowsReadingView(TessavarTestCase):
         self.serve(*[view_server(articles) for _ in consoles])
         for locale, options in consoles:
             with self.subTest(locale=locale):
+                # Each console starts with nothing read: the articles the
+                # session before read would show read in its listings.
+                if os.path.exists(self.newsrc_file):
+                    os.remove(self.newsrc_file)
                 _, rows = self.run_in_console(stdin, locale, options, view=True)
                 # The prompt, then what the command printed (the input is a
                 # file: no echo). titles, then searchtitle's two finds.

@@ -14,6 +14,7 @@ inline std::string HelpText() {
   std::string help = std::string(messages::kHelpHeader) + "\n\n";
   for (const char* line : messages::kHelpLines) help += std::string(line) + "\n";
   for (const char* line : messages::kPostHelpLines) help += std::string(line) + "\n";
+  for (const char* line : messages::kNewsrcHelpLines) help += std::string(line) + "\n";
   return help;
 }
 
