@@ -100,8 +100,12 @@ bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory&
     return false;
   }
 
+  m_capabilities.Clear();
+  m_refusedSubjectForms = 0;
+  m_loggedIn = false;
   if (ReadStatusLine(m_status)) {
     m_connected = true;
+    ReadCapabilities();
   } else {
     m_status = kLogonError;
     m_connected = false;

@@ -5,6 +5,7 @@
 #include "logon_address.h"
 #include "messages.h"
 #include "output.h"
+#include "server_extensions.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ void ExecuteCommand(std::string line) {
   // A missing required argument does nothing and says nothing.
   if (command->argument == Argument::kRequired && parts.argument.empty()) return;
   command->run(parts.argument);
+  ReportBrokenCompression();
 }
 
 void RunExit(const std::string&) { g_exitFlag = true; }
