@@ -93,14 +93,19 @@ IoResult DeflateTransport::Send(const char* data, std::size_t size) {
 std::size_t DeflateTransport::Inflate(char* data, std::size_t size) {
   // Called with no input too: after a reply that filled the buffer, the
   // inflater may hold the rest of a copy.
+  m_consumed = false;
   if (size == 0 || (m_inUsed == m_in.size() && !m_outputFull)) return 0;
   z_stream& z = m_streams->inflater;
   z.next_in = reinterpret_cast<Bytef*>(m_in.data() + m_inUsed);
   z.avail_in = static_cast<uInt>(std::min<std::size_t>(m_in.size() - m_inUsed, UINT32_MAX));
   z.next_out = reinterpret_cast<Bytef*>(data);
   z.avail_out = static_cast<uInt>(std::min<std::size_t>(size, UINT32_MAX));
-  const int result = inflate(&z, Z_SYNC_FLUSH);
+  const std::size_t before = m_inUsed;
+  // Z_BLOCK: it stops at the end of each block, so that data_type tells
+  // whether the stream so far ends where a block (a flush) ended.
+  const int result = inflate(&z, Z_BLOCK);
   m_inUsed = m_in.size() - z.avail_in;
+  m_consumed = m_inUsed > before;
   const std::size_t produced = std::min<std::size_t>(size, UINT32_MAX) - z.avail_out;
   m_atBlockEnd = (z.data_type & kAtBlockEnd) != 0;
   m_outputFull = z.avail_out == 0;
@@ -126,6 +131,8 @@ IoResult DeflateTransport::Receive(char* data, std::size_t size) {
     if (m_broken) return {IoStatus::kFailed, 0};
     if (produced > 0) return {IoStatus::kDone, produced};
     if (m_ended) return {IoStatus::kClosed, 0};
+    // A block ended without output (a flush): the next one may follow.
+    if (m_consumed && m_inUsed < m_in.size()) continue;
     if (m_inUsed > 0 && m_inUsed * 2 > m_in.size()) {
       m_in.erase(0, m_inUsed);
       m_inUsed = 0;

@@ -57,6 +57,7 @@ class DeflateTransport final : public Transport {
   // of the server's flushes; nothing received yet counts as such a place.
   bool m_atBlockEnd = true;
   bool m_outputFull = false;  // the last inflate filled what it was given
+  bool m_consumed = false;    // the last inflate took input
   bool m_ended = false;       // the compressed stream has ended (Z_STREAM_END)
   bool m_broken = false;
   bool m_sendBroken = false;
