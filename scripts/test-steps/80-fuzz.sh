@@ -23,7 +23,7 @@ cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
   -DTESSAVAR_SANITIZE=ON -DTESSAVAR_FUZZ=ON -DTESSAVAR_WERROR=ON \
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_server fuzz_shell fuzz_view_header_words fuzz_view_body fuzz_view_mime \
-  replay_server replay_shell replay_view_header_words replay_view_body replay_view_mime torture_tests \
+  replay_server replay_shell replay_view_header_words replay_view_body replay_view_mime fuzz_subject_replies replay_subject_replies torture_tests \
   client_fault_tests tls_torture_tests tls_fault_wrapped_tests
 cmake -S . -B build/fuzz-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAVAR_WERROR=ON >/dev/null
 cmake --build build/fuzz-plain -j "$jobs" --target hostile_sizes_tests
@@ -40,7 +40,7 @@ mkdir -p "$findings"
 export TMPDIR=$root/build/fuzz/tmp
 rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
-for target in server shell view_header_words view_body view_mime; do
+for target in server shell view_header_words view_body view_mime subject_replies; do
   corpus=build/fuzz/corpus/$target
   rm -rf "$corpus"
   mkdir -p "$corpus"
