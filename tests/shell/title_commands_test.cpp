@@ -272,4 +272,19 @@ TEST_F(TitlesInTheView, ABrokenLineEndsTheListingWithAMessageAndTheNextCommandRe
   EXPECT_EQ(server.Received(), "CAPABILITIES\r\nGROUP g\r\nHDR Subject 1-5\r\nGROUP h\r\nQUIT\r\n");
 }
 
+TEST_F(TitlesInTheView, OverStatAndHeadTheFieldIsFoundAsHdrFindsIt) {
+  // Its name in any case, the first of two: as HDR gives it from INN.
+  const std::string head = "221 1 <1@x> head\r\nsubject: lower\r\nSubject: second\r\n.\r\n";
+  ScriptedServer& server = Serve({"500 what?\r\n", "211 1 1 1 g\r\n", "500 what?\r\n",
+                                  "500 what?\r\n", StatReply(1), head});
+  ExecuteCommand("group g");
+  NewOutput();
+  ExecuteCommand("titles");
+  EXPECT_EQ(NewOutput(), "1  lower\n");
+  ExecuteCommand("quit");
+  EXPECT_EQ(server.Received(),
+            "CAPABILITIES\r\nGROUP g\r\nXHDR Subject 1-1\r\nXOVER 1-1\r\nSTAT 1\r\nHEAD\r\n"
+            "QUIT\r\n");
+}
+
 }  // namespace
