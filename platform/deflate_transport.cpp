@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "secret.h"
+
 namespace platform {
 
 namespace {
@@ -60,6 +62,8 @@ bool DeflateTransport::SendPending() {
       return false;
     }
   }
+  // A request may have held a password: its deflated bytes do not stay.
+  WipeSecret(m_out);
   m_out.clear();
   m_outSent = 0;
   return true;
