@@ -211,10 +211,10 @@ def tessavar(port, commands, view, compress=True):
     return time.monotonic() - start
 
 
-def tessavar_titles(port, count, view, last):
+def tessavar_titles(port, count, view, last, compress=True):
     # The logon and the GROUP are timed apart and taken away.
-    base = tessavar(port, b"group " + GROUP + b"\n", view)
-    whole = tessavar(port, b"group " + GROUP + b"\ntitles %d\n" % (last - count + 1), view)
+    base = tessavar(port, b"group " + GROUP + b"\n", view, compress)
+    whole = tessavar(port, b"group " + GROUP + b"\ntitles %d\n" % (last - count + 1), view, compress)
     return whole - base
 
 
@@ -233,14 +233,17 @@ def main():
         over, over_bytes = raw_range(relay.port, count, b"OVER")
         hdr, hdr_bytes = raw_range(relay.port, count, b"HDR Subject")
         view = tessavar_titles(relay.port, count, True, last)
+        view_plain = tessavar_titles(relay.port, count, True, last, compress=False)
         plain = tessavar_titles(relay.port, count, False, last)
-        rows.append("| %d | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s |" % (count, head, over, hdr, view, plain))
-        rows.append("| bytes per article | %d | %d | %d | | |" % (head_bytes, over_bytes, hdr_bytes))
+        rows.append("| %d | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s |" %
+                    (count, head, over, hdr, view, view_plain, plain))
+        rows.append("| bytes per article | %d | %d | %d | | | |" % (head_bytes, over_bytes, hdr_bytes))
     lists = [tessavar(relay.port, b"list\n", True, compress) - tessavar(relay.port, b"", True, compress)
              for compress in (False, True)]
     print("At %d ms and %g Mbit/s, INN, headers of about 1.3 KB:\n" % (rtt * 1000, mbit))
-    print("| titles of | STAT/HEAD pipelined | OVER | HDR Subject | tessavar --view | tessavar outside the view |")
-    print("|---|---:|---:|---:|---:|---:|")
+    print("| titles of | STAT/HEAD pipelined | OVER | HDR Subject | tessavar --view | --view, no COMPRESS |"
+          " tessavar outside the view |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
     print("\n".join(rows))
     print("\n`list` in the view (%s): without COMPRESS %.2f s, with it %.2f s" %
           ("INN's sample groups", lists[0], lists[1]))

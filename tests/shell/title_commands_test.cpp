@@ -275,8 +275,8 @@ TEST_F(TitlesInTheView, ABrokenLineEndsTheListingWithAMessageAndTheNextCommandRe
 TEST_F(TitlesInTheView, OverStatAndHeadTheFieldIsFoundAsHdrFindsIt) {
   // Its name in any case, the first of two: as HDR gives it from INN.
   const std::string head = "221 1 <1@x> head\r\nsubject: lower\r\nSubject: second\r\n.\r\n";
-  ScriptedServer& server = Serve({"500 what?\r\n", "211 1 1 1 g\r\n", "500 what?\r\n",
-                                  "500 what?\r\n", StatReply(1), head});
+  ScriptedServer& server = Serve(
+      {"500 what?\r\n", "211 1 1 1 g\r\n", "500 what?\r\n", "500 what?\r\n", StatReply(1), head});
   ExecuteCommand("group g");
   NewOutput();
   ExecuteCommand("titles");
