@@ -4,12 +4,15 @@
 // capabilities read again after a login.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "nntp/nntp.h"
 #include "tests/support/connected_client.h"
 #include "tests/support/deflate_stream.h"
+#include "tests/support/test_certificates.h"
+#include "tests/support/tls_server.h"
 
 namespace {
 
@@ -102,6 +105,36 @@ TEST(ServerExtensions, ACorruptStreamClosesTheConnectionOnce) {
   EXPECT_FALSE(client.nntp.TakeBrokenCompression());
   // Not connected: nothing more is sent.
   EXPECT_FALSE(client.nntp.Quit());
+}
+
+// Over TLS: no COMPRESS before a login has been accepted, then at once.
+TEST(ServerExtensions, OverTlsCompressionWaitsForTheLogin) {
+  TrustedTestCa certificates;
+  auto requests = std::make_shared<std::string>();
+  const std::vector<std::string> replies = {"200 news.example ready\r\n",
+                                            kCapsCompress,
+                                            "281 ok\r\n",
+                                            kCapsCompress,
+                                            "403 not now\r\n",
+                                            "205 bye.\r\n"};
+  TlsServer server(certificates.Server(Certificate::kGood), [replies, requests](SSL* ssl) {
+    if (!WriteAll(ssl, replies[0])) return false;
+    char byte;
+    for (std::size_t next = 1; next < replies.size() && SSL_read(ssl, &byte, 1) == 1;) {
+      *requests += byte;
+      if (byte == '\n' && !WriteAll(ssl, replies[next++])) return false;
+    }
+    return true;
+  });
+  CNNTP nntp;
+  nntp.UseExtensions(true, true);
+  ASSERT_TRUE(nntp.LogonTls("localhost", server.Port()));
+  EXPECT_FALSE(nntp.CompressWhereOffered());
+  EXPECT_TRUE(nntp.Login("u", ""));
+  EXPECT_FALSE(nntp.Compressed());
+  EXPECT_TRUE(nntp.Quit());
+  EXPECT_EQ(*requests + server.Record().received,
+            "CAPABILITIES\r\nAUTHINFO USER u\r\nCAPABILITIES\r\nCOMPRESS DEFLATE\r\nQUIT\r\n");
 }
 
 }  // namespace
