@@ -13,7 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 
-from harness import WINE, TessavarTestCase  # noqa: E402
+from harness import TessavarTestCase  # noqa: E402
 from test_tls_login import CA, LOGIN_HOST, PASSWORD, USER, SecureServerCase  # noqa: E402
 
 HOST = os.environ.get("TESSAVAR_NEWS_SERVER", "127.0.0.1")
@@ -68,7 +68,6 @@ def commands(address: bytes) -> bytes:
     return b"\n".join(lines + [b"quit"]) + b"\n"
 
 
-@unittest.skipIf(WINE, "the relay's port is loopback of this namespace")
 class Compression(TessavarTestCase):
     def session(self, stdin, compress):
         env = {"TESSAVAR_COMPRESS": "on" if compress else "off"}
