@@ -25,5 +25,11 @@ bool CNNTP::Login(const std::string& user, const std::string& password) {
     WipeSecret(request);
     ReadStatusLine(m_status);
   }
-  return m_status.compare(0, 3, "281") == 0;
+  if (m_status.compare(0, 3, "281") != 0) return false;
+  // The capabilities change with a login (RFC 4643, 2.2); compression
+  // comes after it.
+  m_loggedIn = true;
+  ReadCapabilities();
+  CompressWhereOffered();
+  return true;
 }

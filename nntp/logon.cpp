@@ -93,9 +93,13 @@ bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory&
     return false;
   }
 
+  m_capabilities.Clear();
+  m_refusedSubjectForms = 0;
+  m_loggedIn = false;
   if (ReadStatusLine(m_status)) {
     m_connected = true;
     m_postingAllowed = m_status.compare(0, 3, "200") == 0;
+    ReadCapabilities();
   } else {
     m_status = kLogonError;
     m_connected = false;

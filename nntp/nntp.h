@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "../platform/server_address.h"
+#include "capabilities.h"
 #include "group_store.h"
+#include "subject_lines.h"
 
 class ServerConnection;
 class TransportFactory;
@@ -164,6 +166,35 @@ class CNNTP {
   // any, and after Reset): one address of those the host name resolved to.
   const platform::ServerAddress& GetServerAddress() const { return m_serverAddress; }
 
+  // The server's extensions, which the reading view uses
+  // (server_extensions.cpp). With |extensions|, each logon and each login
+  // reads CAPABILITIES; with |compression| too, COMPRESS DEFLATE is turned
+  // on where the server offers it. Off (as constructed), nothing of them
+  // goes on the wire.
+  void UseExtensions(bool extensions, bool compression);
+  const ServerCapabilities& GetCapabilities() const { return m_capabilities; }
+  // Turns COMPRESS DEFLATE on (RFC 8054) when it is wanted and offered and
+  // not on yet; over TLS only after a login has been accepted. The status
+  // text stays as it was. True when the connection is compressed now.
+  bool CompressWhereOffered();
+  bool Compressed() const;
+  // When the compressed stream from the server was corrupt or cut off:
+  // closes the connection (it cannot be read on) and returns true, once.
+  bool TakeBrokenCompression();
+
+  // How a listing of Subjects ended.
+  enum class SubjectsEnd { kListed, kBrokenReply, kCut };
+  // The subjects of the articles from..last, each handed to |visit| as
+  // Titles does, fetched with one request per piece of the range: HDR
+  // Subject where the server lists HDR, else OVER where it lists OVER, else
+  // XHDR, else XOVER, else as Titles fetches them (subjects.cpp). A form
+  // refused with 500, 501 or 503 is not asked for again on this connection.
+  // The subject handed on is the field as the server gave it, with no
+  // folds; articles the server does not have are not handed on. A line
+  // that cannot be read ends the listing with kBrokenReply, once its reply
+  // has been read to its end.
+  SubjectsEnd Subjects(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
+
  private:
   // Logon with the transport that |wrap| makes over the connected socket
   // (server_connection.h): the way in for TLS, whose factory does the
@@ -219,6 +250,18 @@ class CNNTP {
 
   // The address the last logon connected to, with its port; none before.
   platform::ServerAddress m_serverAddress;
+  // Reads CAPABILITIES into m_capabilities, when extensions are used
+  // (server_extensions.cpp); a server that does not answer 101 lists
+  // nothing. The status text stays as it was.
+  void ReadCapabilities();
+  // Subjects (subjects.cpp): the first form at or after |form| that this
+  // connection may be asked for.
+  SubjectForm UsableSubjectForm(SubjectForm form) const;
+  // One piece's reply, read to its end; see Subjects.
+  enum class PieceEnd { kRead, kRefused, kFailed, kBroken, kCut, kStopped };
+  PieceEnd ReadSubjectPiece(SubjectForm form, std::int64_t first, std::int64_t last,
+                            const TitleVisitor& visit, std::size_t& lines);
+
   std::int32_t m_listTime;
   std::uint16_t m_port;
   std::string m_crlf;
@@ -233,4 +276,10 @@ class CNNTP {
   // The socket, its addresses, the transport over it and the line reader.
   std::unique_ptr<ServerConnection> m_connection;
   CGroupStore m_groups;
+  bool m_useExtensions = false;
+  bool m_useCompression = false;
+  bool m_loggedIn = false;
+  ServerCapabilities m_capabilities;
+  // The subject forms this connection has refused, one bit each.
+  unsigned m_refusedSubjectForms = 0;
 };

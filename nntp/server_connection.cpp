@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../platform/deflate_transport.h"
 #include "../platform/secret.h"
 #include "../platform/socket_wait.h"
 #include "../platform/tcp_transport.h"
@@ -62,7 +63,27 @@ void ServerConnection::Close() {
   m_ended = false;
   m_outgoing.clear();
   m_sent = 0;
+  m_deflate = nullptr;
 }
+
+bool ServerConnection::StartDeflate() {
+  if (!IsOpen() || m_deflate != nullptr) return false;
+  // Bytes after the reply that turned it on are compressed already.
+  const std::string_view received(m_buffer.get() + m_begin, m_end - m_begin);
+  std::unique_ptr<platform::DeflateTransport> deflate =
+      platform::DeflateTransport::Make(std::move(m_transport), received);
+  if (deflate == nullptr) {
+    m_transport.reset();
+    Close();
+    return false;
+  }
+  m_begin = m_end = 0;
+  m_deflate = deflate.get();
+  m_transport = std::move(deflate);
+  return true;
+}
+
+bool ServerConnection::DeflateBroken() const { return m_deflate != nullptr && m_deflate->Broken(); }
 
 bool ServerConnection::Wait(bool input) {
   bool read = false;
@@ -71,7 +92,7 @@ bool ServerConnection::Wait(bool input) {
     (wants == platform::Readiness::kReadable ? read : write) = true;
   };
   if (input) wait(m_receiveWants);
-  if (m_sent < m_outgoing.size()) wait(m_sendWants);
+  if (m_sent < m_outgoing.size() || m_transport->HasPendingOutput()) wait(m_sendWants);
   if (input) ++m_inputWaits;
   platform::SocketReady ready;
   return platform::WaitForSocket(m_transport->Socket(), read, write, ready);

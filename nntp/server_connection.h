@@ -15,6 +15,10 @@
 #include "../platform/server_address.h"
 #include "../platform/transport.h"
 
+namespace platform {
+class DeflateTransport;
+}
+
 // Makes the transport of a connection over a socket that has just connected.
 class TransportFactory {
  public:
@@ -57,6 +61,14 @@ class ServerConnection {
   bool IsOpen() const { return m_transport != nullptr; }
   // Ends the stream; what was received and not read is dropped.
   void Close();
+  // From now on the stream is compressed both ways (COMPRESS DEFLATE): the
+  // transport is wrapped in a deflating one. False, with the stream
+  // closed, when zlib could not be set up; false, with nothing changed,
+  // when the stream is closed or compressed already.
+  bool StartDeflate();
+  bool Deflated() const { return m_deflate != nullptr; }
+  // Whether what came compressed was corrupt or cut off inside a block.
+  bool DeflateBroken() const;
 
   // Sends all of |request| after the requests sent ahead, waiting while the
   // socket takes no more. False when the stream broke first: the rest is
@@ -130,6 +142,7 @@ class ServerConnection {
   void ForgetLongLine();
 
   std::unique_ptr<platform::Transport> m_transport;
+  platform::DeflateTransport* m_deflate = nullptr;  // m_transport, when it deflates
   std::unique_ptr<char[]> m_buffer;  // kReceiveBufferSize bytes, made at the first Open
   std::size_t m_begin = 0;           // the unread bytes: m_begin..m_end
   std::size_t m_end = 0;

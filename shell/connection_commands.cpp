@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "newsrc_store.h"
 #include "output.h"
+#include "server_extensions.h"
 
 namespace {
 
@@ -36,12 +37,14 @@ void RunLogon(const std::string& argument) {
     PrintLine(messages::kUserInfoRefused);
     return;
   }
+  ChooseServerExtensions();
   const bool connected = address.tls ? g_nntp.LogonTls(address.host, address.port)
                                      : g_nntp.Logon(address.host, address.port);
   PrintLine(g_nntp.GetStatus());
   if (connected) {
     LogInFromNetrc(address.host);
     OpenNewsrc(address.host);
+    g_nntp.CompressWhereOffered();
   } else if (const char* reason = TlsRefusalText(g_nntp.GetTlsRefusal())) {
     PrintLine(std::string(reason) + " (" + g_nntp.GetTlsDetail() + ")");
   }

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "newsrc_store.h"
 #include "output.h"
+#include "server_extensions.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ void ExecuteCommand(std::string line) {
   command->run(parts.argument);
   // The marks that the command made are on the disk before the next one.
   SaveNewsrc();
+  ReportBrokenCompression();
 }
 
 void RunExit(const std::string&) { g_exitFlag = true; }

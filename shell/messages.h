@@ -14,6 +14,10 @@ extern const char kLogFilePrefix[];
 extern const char kLogStartedSuffix[];
 // A command ran out of memory: the program ends.
 extern const char kOutOfMemory[];
+// A line of an HDR or OVER reply could not be read: the listing ends.
+extern const char kSubjectReplyBroken[];
+// The compressed stream from the server was corrupt or cut off.
+extern const char kCompressionBroken[];
 
 extern const char kTlsUnknownIssuer[];
 extern const char kTlsExpired[];

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "../nntp/number.h"
+#include "../nntp/subject_lines.h"
 #include "../view/text.h"
 #include "commands.h"
 #include "escape_key.h"
@@ -18,8 +19,24 @@
 namespace {
 
 // The subject that the last fetch gave, as the reading view shows it.
+// Whatever request gave it, the subject reads the same: as HDR and OVER give
+// it, TAB, CR and LF spaces, with one space in front.
 std::string ShownSubject() {
-  return view::RenderSubject(g_nntp.GetStatus() + g_nntp.GetSubjectFolds());
+  return view::RenderSubject(ViewSubjectText(g_nntp.GetStatus() + g_nntp.GetSubjectFolds()));
+}
+
+// The listing's requests: in the reading view one per range of articles,
+// where the server takes one; elsewhere STAT and HEAD for each article.
+// A reply whose lines cannot be read ends the listing with a line that
+// says so.
+void FetchTitles(std::int64_t from, std::int64_t last, const CNNTP::TitleVisitor& visit) {
+  if (!ReadingViewOn()) {
+    g_nntp.Titles(from, last, visit);
+    return;
+  }
+  if (g_nntp.Subjects(from, last, visit) == CNNTP::SubjectsEnd::kBrokenReply) {
+    PrintLine(messages::kSubjectReplyBroken);
+  }
 }
 
 // Lists the articles from..last of the current group, printing "number
@@ -67,11 +84,11 @@ bool ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
     }
     return true;
   };
-  g_nntp.Titles(from, last, visit);
+  FetchTitles(from, last, visit);
   if (!refused) return !stopped;
   mayAskForLogin = false;
   if (LogInAfterRefusal() != LoginRetry::kLoggedIn) return false;
-  g_nntp.Titles(refusedAt, last, visit);
+  FetchTitles(refusedAt, last, visit);
   return !stopped;
 }
 

@@ -24,7 +24,7 @@ cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_server fuzz_shell fuzz_view_header_words fuzz_view_body fuzz_view_mime \
   replay_server replay_shell replay_view_header_words replay_view_body replay_view_mime torture_tests \
-  fuzz_newsrc fuzz_thread replay_newsrc replay_thread \
+  fuzz_subject_replies replay_subject_replies fuzz_newsrc fuzz_thread replay_newsrc replay_thread \
   client_fault_tests tls_torture_tests tls_fault_wrapped_tests
 cmake -S . -B build/fuzz-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAVAR_WERROR=ON >/dev/null
 cmake --build build/fuzz-plain -j "$jobs" --target hostile_sizes_tests
@@ -43,7 +43,7 @@ rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
 # The newsrc parser and the thread builder are small pure units: a short
 # run (NEWSRC_FUZZ_SECONDS, 20 by default) covers them.
-for target in server shell view_header_words view_body view_mime newsrc thread; do
+for target in server shell view_header_words view_body view_mime subject_replies newsrc thread; do
   case $target in
   newsrc | thread) target_seconds=${NEWSRC_FUZZ_SECONDS:-20} ;;
   *) target_seconds=$seconds ;;

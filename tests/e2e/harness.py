@@ -31,6 +31,8 @@ def sjis(text: str) -> bytes:
 # What the scripted servers of most tests say.
 GREETING = b"200 news ready\r\n"
 BYE = b"205 bye.\r\n"
+# What a server that does not know a command answers.
+UNKNOWN_COMMAND = b"500 What?\r\n"
 
 # What the program prints for an invalid command and for `help`.
 INVALID = sjis("無効なコマンド") + b"\n"
@@ -128,6 +130,10 @@ def title_listing(articles: int, subject=lambda number: b"s%d" % number, slow=Fa
         word, _, argument = request.strip().partition(b" ")
         if word == b"GROUP":
             return b"211 %d 1 %d g\r\n" % (articles, articles)
+        # A server without the requests for many subjects at once, as the
+        # reading view tries them: the view lists by STAT and HEAD too.
+        if word.upper() in (b"CAPABILITIES", b"XHDR", b"XOVER"):
+            return UNKNOWN_COMMAND
         if word == b"STAT":
             selected["article"] = int(argument)
             if on_stat is not None:
@@ -244,9 +250,18 @@ class ScriptedServer:
     @staticmethod
     def _in_order(script):
         """A list of replies as a function: the next one for each request,
-        then READ_TO_END."""
+        then READ_TO_END. CAPABILITIES, which the reader asks for in its
+        reading view only, gets the 500 of a server that does not know it
+        and takes none of the list: a list plays a server of RFC 977's time.
+        The request is recorded like any other."""
         replies = iter(script)
-        return lambda request: next(replies, READ_TO_END)
+
+        def respond(request):
+            if request is not None and request.strip().upper() == b"CAPABILITIES":
+                return UNKNOWN_COMMAND
+            return next(replies, READ_TO_END)
+
+        return respond
 
     @staticmethod
     def _receive(conn, session) -> bytes:

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/deflate_stream.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_transport.h"
@@ -597,6 +598,43 @@ TEST(ServerConnection, OpenTriesEachAddressUntilOneConnects) {
     EXPECT_EQ(failure, "");
     EXPECT_EQ(reached, platform::ServerAddress());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// COMPRESS DEFLATE turned on after its reply, whose receive brought the
+// first compressed bytes too: they are inflated, not read as plain lines,
+// and requests from then on go out deflated.
+TEST(ServerConnectionDeflate, BytesAfterTheReplyThatTurnedItOnAreInflated) {
+  for (std::size_t carried : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+    Connection c;
+    DeflateStream server;
+    const std::string compressed = server.Next("211 1 1 1 g\r\n") + "";
+    c.transport->Deliver("206 on\r\n" + compressed.substr(0, carried));
+    c.transport->Deliver(compressed.substr(carried));
+    std::string_view line;
+    ASSERT_TRUE(c.connection.ReadLine('\n', line));
+    EXPECT_EQ(line, "206 on");
+    ASSERT_TRUE(c.connection.StartDeflate());
+    EXPECT_FALSE(c.connection.StartDeflate());  // once
+    EXPECT_TRUE(c.connection.Send("GROUP g\r\n"));
+    EXPECT_EQ(c.Lines(), (std::vector<std::string>{"211 1 1 1 g", "<end>"})) << carried;
+    EXPECT_EQ(Inflated(c.transport->sent), "GROUP g\r\n");
+    EXPECT_FALSE(c.connection.DeflateBroken());
+  }
+}
+
+TEST(ServerConnectionDeflate, ACorruptStreamEndsTheReadAndSaysSo) {
+  Connection c;
+  c.transport->Deliver("206 on\r\n");
+  std::string_view line;
+  ASSERT_TRUE(c.connection.ReadLine('\n', line));
+  ASSERT_TRUE(c.connection.StartDeflate());
+  c.transport->Deliver(std::string("\x07\xff\xff\xff", 4));
+  EXPECT_EQ(c.Lines(), (std::vector<std::string>{"<end>"}));
+  EXPECT_TRUE(c.connection.DeflateBroken());
 }
 
 }  // namespace

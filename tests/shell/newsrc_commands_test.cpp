@@ -137,16 +137,18 @@ TEST_F(NewsrcCommands, GroupsCountsTheUnreadOfEachSubscribedGroupAndSelectsTheCu
 TEST_F(NewsrcCommands, NewListsTheUnreadRunsOnlyAndTheReadingViewMarksReadTitles) {
   m_files.Write("newsrc", "fj.test: 2-3,5\n");
   Serve({StatReply(1), HeadReply(1, "one"), StatReply(4), HeadReply(4, "four"), StatReply(6),
-         HeadReply(6, "six"), StatReply(5), HeadReply(5, "five"), StatReply(6),
-         HeadReply(6, "six")});
+         HeadReply(6, "six"), "500 what?\r\n", "500 what?\r\n", StatReply(5), HeadReply(5, "five"),
+         StatReply(6), HeadReply(6, "six")});
   ExecuteCommand("new");
   EXPECT_EQ(m_console.New(), "1  one\n4  four\n6  six\n");
   DecideReadingView(ViewChoice::kOn);
   ExecuteCommand("titles 5");
   EXPECT_EQ(m_console.New(), "* 5  five\n6  six\n");
   EXPECT_EQ(Requests(),
-            "STAT 1\r\nHEAD\r\nSTAT 4\r\nHEAD\r\nSTAT 6\r\nHEAD\r\nSTAT 5\r\nHEAD\r\nSTAT 6\r\n"
-            "HEAD\r\nQUIT\r\n");
+            "STAT 1\r\nHEAD\r\nSTAT 4\r\nHEAD\r\nSTAT 6\r\nHEAD\r\n"
+            // In the view the listing asks for the subjects of the range
+            // first; this server knows neither form.
+            "XHDR Subject 5-6\r\nXOVER 5-6\r\nSTAT 5\r\nHEAD\r\nSTAT 6\r\nHEAD\r\nQUIT\r\n");
   EXPECT_EQ(File(), "fj.test: 2-3,5\n");  // subjects shown mark nothing
 }
 
