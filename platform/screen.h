@@ -3,6 +3,8 @@
 // terminal (POSIX) or the console (Windows).
 #pragma once
 
+#include <string_view>
+
 namespace platform {
 
 struct ScreenSize {
@@ -27,15 +29,18 @@ enum class PagerKey {
                 // the background): the rest goes out without a question
 };
 
-// Waits for the answer to the pager's question, typed at the keyboard that
-// the Esc poll reads (EscapePressed), and takes it. The keys typed before
-// the command's first question are typed ahead: they are kept for the lines
-// read after it, in their order, and an Esc press among them is the answer
-// kEnd. From then on until EndPagerQuestions, keys are answers, one for each
-// question, and those typed while the output goes on wait for the next one.
-// A key that is no answer (a letter, a digit) begins a line typed ahead, and
-// every key up to that line's end joins it; cursor keys are dropped.
-PagerKey ReadPagerKey();
+// Shows the pager's |question| (UTF-8, without an end of line), waits for
+// the answer, typed at the keyboard that the Esc poll reads (EscapePressed),
+// and takes it. The keys typed before the command's first question are typed
+// ahead: they are kept for the lines read after it, in their order, and an
+// Esc press among them is the answer kEnd. They are taken before the
+// question shows, so that a key pressed once it shows is an answer however
+// soon it comes. From then on until EndPagerQuestions, keys are answers, one
+// for each question, and those typed while the output goes on wait for the
+// next one. A key that is no answer (a letter, a digit) begins a line typed
+// ahead, and every key up to that line's end joins it; cursor keys are
+// dropped.
+PagerKey ReadPagerKey(std::string_view question);
 
 // The command whose output the pager asked about has ended: answers typed
 // for questions that did not come are dropped, and the lines typed ahead

@@ -72,8 +72,7 @@ std::string_view Question() {
 // read again after each answer, so that the next page fits a window resized
 // meanwhile.
 bool Ask() {
-  platform::WriteUnicode(Question());
-  const platform::PagerKey key = platform::ReadPagerKey();
+  const platform::PagerKey key = platform::ReadPagerKey(Question());
   platform::ClearCurrentRow();
   ReadScreenSize();
   switch (key) {

@@ -40,6 +40,7 @@
 #include <string>
 #include <string_view>
 
+#include "../console.h"
 #include "../platform.h"
 #include "../screen.h"
 #include "winuser.h"
@@ -289,7 +290,8 @@ bool WaitForKey(int fd, const sigset_t& previous) {
   return ::pselect(fd + 1, &readable, nullptr, nullptr, nullptr, &waiting) > 0;
 }
 
-platform::PagerKey AnswerAt(int fd, const termios& saved, const sigset_t& previous) {
+platform::PagerKey AnswerAt(int fd, const termios& saved, const sigset_t& previous,
+                            std::string_view question) {
   platform::PagerKey key = platform::PagerKey::kEnd;
   if (!g_pager.asked) {
     // The first question: what was typed before it is typed ahead.
@@ -297,6 +299,8 @@ platform::PagerKey AnswerAt(int fd, const termios& saved, const sigset_t& previo
     g_pager.asked = true;
     if (escape) return key;
   }
+  // Shown only now: every key that comes after it can be seen is an answer.
+  platform::WriteUnicode(question);
   ReadWaiting(fd, g_pager.keys);
   while (!TakeAnswer(fd, saved, key)) {
     // A signal that the program handles (its handler has run) ends the
@@ -333,7 +337,7 @@ std::string TakeTypedAhead(std::FILE* input) {
   return keys;
 }
 
-PagerKey ReadPagerKey() {
+PagerKey ReadPagerKey(std::string_view question) {
   const int fd = TerminalDescriptor();
   if (fd < 0 || !::isatty(fd)) return PagerKey::kNoKeyboard;
   termios saved;
@@ -347,7 +351,7 @@ PagerKey ReadPagerKey() {
   PagerKey key = PagerKey::kNoKeyboard;
   const termios answering = AnsweringModes(saved);
   if (OwnsTerminal(fd) && ::tcsetattr(fd, TCSANOW, &answering) == 0) {
-    key = AnswerAt(fd, saved, previous);
+    key = AnswerAt(fd, saved, previous, question);
     ::tcsetattr(fd, TCSANOW, &saved);
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);

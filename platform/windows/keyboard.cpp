@@ -13,6 +13,7 @@
 
 #include <vector>
 
+#include "../console.h"
 #include "../platform.h"
 #include "../screen.h"
 
@@ -98,7 +99,7 @@ void KeepWaiting(HANDLE input) {
 
 }  // namespace
 
-PagerKey ReadPagerKey() {
+PagerKey ReadPagerKey(std::string_view question) {
   const HANDLE input = ConsoleInput();
   if (input == INVALID_HANDLE_VALUE) return PagerKey::kNoKeyboard;
   if (!g_pager.asked) {
@@ -108,6 +109,8 @@ PagerKey ReadPagerKey() {
     KeepWaiting(input);
     if (escape) return PagerKey::kEnd;
   }
+  // Shown only now: every key that comes after it can be seen is an answer.
+  WriteUnicode(question);
   PagerKey key = PagerKey::kEnd;
   for (;;) {
     INPUT_RECORD record;
