@@ -45,6 +45,12 @@ const Command* FindCommand(const std::string& word) {
 
 }  // namespace
 
+std::vector<std::string_view> CommandWords() {
+  std::vector<std::string_view> words;
+  for (const Command& command : kCommands) words.emplace_back(command.word);
+  return words;
+}
+
 CommandLine SplitCommandLine(std::string_view line) {
   CommandLine parts;
   std::size_t space = line.find(' ');

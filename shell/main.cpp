@@ -1,10 +1,12 @@
 // The entry point.
 #include <cstdio>
 
+#include "../platform/interrupt.h"
 #include "../platform/platform.h"
 #include "globals.h"
 #include "messages.h"
 #include "output.h"
+#include "program_options.h"
 #include "reading_view.h"
 #include "session.h"
 
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
   ViewChoice view = ViewChoice::kUnset;
   const char* startupScript = nullptr;
   for (int i = 1; i < argc && startupScript == nullptr; ++i) {
+    if (AnswerInformationOption(argv[i])) return 0;
     const ViewChoice option = ViewOption(argv[i]);
     if (option == ViewChoice::kUnset) {
       startupScript = argv[i];
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
   DecideReadingView(view);
   g_socketsLayer.Start();
   platform::UseBinaryStandardInput();
+  platform::WatchInterrupts();
   PrintConsoleLine(messages::kBanner);
   RunSession(stdin, startupScript);
   g_log.Close();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../platform/interrupt.h"
 #include "../platform/platform.h"
 #include "commands.h"
 #include "file_names.h"
@@ -132,6 +133,7 @@ void RunScript(const std::string& path) {
   CTypedNames names(nullptr);
   // The script goes on while its lines end with LF; the last line of a file
   // without one, and the first 511 bytes of an over-long line, still run.
+  // A request to end the program ends the script too.
   std::string line;
   LineEnd end;
   do {
@@ -139,5 +141,5 @@ void RunScript(const std::string& path) {
     if (line.empty()) continue;
     PrintLine(ShownCommandLine(line));
     ExecuteCommand(line);
-  } while (end == LineEnd::kLineFeed);
+  } while (end == LineEnd::kLineFeed && !platform::EndRequested());
 }
