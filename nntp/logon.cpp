@@ -83,12 +83,14 @@ bool CNNTP::Logon(std::string host, unsigned short port) {
 bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory& wrap) {
   if (m_connected) return false;
 
+  m_hostUnresolved = false;
   m_serverIp = inet_addr(host.c_str());
   m_port = port;
   if (m_serverIp == INADDR_NONE) {
     hostent* entry = gethostbyname(host.c_str());
     if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr) {
       m_status = kConnectError;
+      m_hostUnresolved = true;
       return false;
     }
     std::memcpy(&m_serverIp, entry->h_addr_list[0], sizeof m_serverIp);

@@ -109,6 +109,10 @@ class CNNTP {
   // article gave, each after a CR LF: empty unless its Subject was folded.
   const std::string& GetSubjectFolds() const { return m_subjectFolds; }
   CGroup GetCurrentGroup() const { return m_currentGroup; }
+  // Whether a connection is open.
+  bool IsConnected() const { return m_connected; }
+  // Whether the host of the last failed logon did not resolve.
+  bool HostUnresolved() const { return m_hostUnresolved; }
 
  private:
   // Logon with the transport that |wrap| makes over the connected socket
@@ -163,6 +167,7 @@ class CNNTP {
   std::string m_subjectFolds;
   CGroup m_currentGroup;
   bool m_connected;
+  bool m_hostUnresolved = false;
   bool m_tls = false;
   TlsRefusal m_tlsRefusal = TlsRefusal::kNone;
   std::string m_tlsDetail;

@@ -1,5 +1,6 @@
 // logon and quit.
 #include "commands.h"
+#include "failure_hints.h"
 #include "globals.h"
 #include "login.h"
 #include "logon_address.h"
@@ -42,6 +43,8 @@ void RunLogon(const std::string& argument) {
     LogInFromNetrc(address.host);
   } else if (const char* reason = TlsRefusalText(g_nntp.GetTlsRefusal())) {
     PrintLine(std::string(reason) + " (" + g_nntp.GetTlsDetail() + ")");
+  } else {
+    PrintConnectFailureHint();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "interpreter.h"
 
 #include "commands.h"
+#include "failure_hints.h"
 #include "globals.h"
 #include "logon_address.h"
 #include "messages.h"
@@ -75,11 +76,14 @@ void ExecuteCommand(std::string line) {
   const Command* command = FindCommand(parts.word);
   if (command == nullptr) {
     PrintLine(messages::kInvalidCommand);
+    PrintHint(messages::kHintInvalidCommand);
     return;
   }
   // A missing required argument does nothing and says nothing.
   if (command->argument == Argument::kRequired && parts.argument.empty()) return;
+  const char* refusal = RefusalHint(parts.word);
   command->run(parts.argument);
+  if (refusal != nullptr) PrintHint(refusal);
 }
 
 void RunExit(const std::string&) { g_exitFlag = true; }

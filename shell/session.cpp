@@ -10,6 +10,7 @@
 #include "../platform/line_editor.h"
 #include "../platform/platform.h"
 #include "completion.h"
+#include "failure_hints.h"
 #include "file_names.h"
 #include "globals.h"
 #include "input_lines.h"
@@ -146,6 +147,7 @@ void RunPrompts(std::FILE* input, const char* startupScript) {
     LogLine(prompt + ShownCommandLine(typed));
     if (!writable) {
       PrintLine(messages::kInvalidCommand);
+      PrintHint(messages::kHintInvalidCommand);
       continue;
     }
     // The file it names is the one typed.
