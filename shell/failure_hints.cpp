@@ -12,7 +12,8 @@
 namespace {
 
 // The commands that a server must answer, and those of them that act on
-// the selected group.
+// the selected group: titles and searchtitle list nothing without one;
+// title and article ask the server, which may have a group of its own.
 constexpr std::string_view kNeedConnection[] = {"list",    "group",       "title", "titles",
                                                 "article", "searchtitle", "quit"};
 constexpr std::string_view kNeedGroup[] = {"title", "titles", "article", "searchtitle"};
@@ -30,11 +31,20 @@ void PrintHint(const char* hint) {
   if (HintsShown()) PrintLine(hint);
 }
 
-const char* RefusalHint(std::string_view word) {
-  if (Holds(kNeedConnection, word) && !g_nntp.IsConnected()) return messages::kHintNotConnected;
-  if (Holds(kNeedGroup, word) && g_nntp.GetCurrentGroup().GetName().empty())
-    return messages::kHintNoGroup;
-  return nullptr;
+CRefusalHint::CRefusalHint(std::string_view word) {
+  if (!HintsShown()) return;
+  if (Holds(kNeedConnection, word) && !g_nntp.IsConnected()) {
+    m_hint = messages::kHintNotConnected;
+  } else if (Holds(kNeedGroup, word) && g_nntp.GetCurrentGroup().GetName().empty()) {
+    m_hint = messages::kHintNoGroup;
+    m_serverSays = word == "title" || word == "article";
+  }
+}
+
+void CRefusalHint::PrintIfRefused() const {
+  if (m_hint == nullptr) return;
+  if (m_serverSays && g_nntp.GetStatus().compare(0, 3, "412") != 0) return;
+  PrintLine(m_hint);
 }
 
 void PrintConnectFailureHint() {

@@ -13,9 +13,20 @@ bool HintsShown();
 // Prints |hint| when hints are shown.
 void PrintHint(const char* hint);
 
-// Before the command |word| runs: the line for its refusal, by the state of
-// g_nntp (not connected; no group selected), or null.
-const char* RefusalHint(std::string_view word);
+// Notes, before the command |word| runs, what a refusal of it would mean
+// (not connected; no group selected), and prints that line after it when
+// it was refused: at once for want of a connection, and for want of a group
+// when it could list nothing (titles, searchtitle) or the server said so
+// (412).
+class CRefusalHint {
+ public:
+  explicit CRefusalHint(std::string_view word);
+  void PrintIfRefused() const;
+
+ private:
+  const char* m_hint = nullptr;
+  bool m_serverSays = false;  // only a 412 reply makes it a refusal
+};
 
 // After a logon that failed with "Connect Error!": why, when hints are shown.
 void PrintConnectFailureHint();

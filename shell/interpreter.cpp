@@ -81,9 +81,9 @@ void ExecuteCommand(std::string line) {
   }
   // A missing required argument does nothing and says nothing.
   if (command->argument == Argument::kRequired && parts.argument.empty()) return;
-  const char* refusal = RefusalHint(parts.word);
+  const CRefusalHint refusal(parts.word);
   command->run(parts.argument);
-  if (refusal != nullptr) PrintHint(refusal);
+  refusal.PrintIfRefused();
 }
 
 void RunExit(const std::string&) { g_exitFlag = true; }

@@ -248,7 +248,7 @@ class ReadingView(TerminalTestCase):
         text = readable.stdout.decode("utf-8").replace("\r\n", "\n")
         self.assertEqual(text, ">logon 127.0.0.1\n200 news ready\n>group g\n211 %d 1 %d g\ng>article 1\n" % ((len(SUBJECTS) + 1,) * 2)
                          + shown.decode("utf-8").split("g>")[1] + "g>title 2\n"
-                         + " 文字コード\ng>bogus\n無効なコマンド\n")
+                         + " 文字コード\ng>bogus\n無効なコマンド\nhelp でコマンドの一覧を表示します\n")
 
     def test_the_option_and_the_variable_turn_the_view_on_for_a_pipe_and_off_at_a_terminal(self):
         self.serve(news(self.articles()[:1]), news(self.articles()[:1]), news(self.articles()[:1]))
