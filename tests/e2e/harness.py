@@ -34,6 +34,8 @@ BYE = b"205 bye.\r\n"
 
 # What the program prints for an invalid command and for `help`.
 INVALID = sjis("無効なコマンド") + b"\n"
+# The line after it at a terminal in the reading view.
+INVALID_HINT = sjis("help でコマンドの一覧を表示します") + b"\n"
 HELP = b"".join(
     sjis(line) + b"\n"
     for line in [
