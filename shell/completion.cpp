@@ -34,7 +34,8 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
 // The candidates after the command word that take a group name.
 std::vector<std::string_view> GroupNames() {
   std::vector<std::string_view> names;
-  for (auto it = g_nntp.GroupsBegin(); it != g_nntp.GroupsEnd(); ++it) names.push_back(it->GetName());
+  for (auto it = g_nntp.GroupsBegin(); it != g_nntp.GroupsEnd(); ++it)
+    names.push_back(it->GetName());
   return names;
 }
 
@@ -49,7 +50,8 @@ platform::Completion Shown(const platform::Completion& completion) {
         ShownAtTerminal(messages::kTooManyChoices + std::to_string(completion.choices.size())));
     return shown;
   }
-  for (const std::string& choice : completion.choices) shown.choices.push_back(ShownAtTerminal(choice));
+  for (const std::string& choice : completion.choices)
+    shown.choices.push_back(ShownAtTerminal(choice));
   return shown;
 }
 
@@ -70,7 +72,8 @@ platform::Completion CompleteAmong(std::string_view prefix,
   }
   std::string_view shared = fitting[0];
   for (std::string_view candidate : fitting) {
-    const auto differ = std::mismatch(shared.begin(), shared.end(), candidate.begin(), candidate.end());
+    const auto differ =
+        std::mismatch(shared.begin(), shared.end(), candidate.begin(), candidate.end());
     shared = shared.substr(0, static_cast<std::size_t>(differ.first - shared.begin()));
   }
   shared = shared.substr(0, WholeCharacters(shared));

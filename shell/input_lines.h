@@ -13,10 +13,10 @@
 constexpr std::size_t kMaxLineBytes = 511;
 
 enum class LineEnd {
-  kLineFeed,    // the line ended with its LF, which was consumed
-  kEndOfInput,  // the input ended (end of file or Ctrl-Z), maybe after some bytes
-  kTooLong,     // kMaxLineBytes were stored and the line goes on
-  kReadError,   // reading failed
+  kLineFeed,     // the line ended with its LF, which was consumed
+  kEndOfInput,   // the input ended (end of file or Ctrl-Z), maybe after some bytes
+  kTooLong,      // kMaxLineBytes were stored and the line goes on
+  kReadError,    // reading failed
   kInterrupted,  // Ctrl-C broke the read: the line typed so far is dropped
 };
 

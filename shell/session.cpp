@@ -87,8 +87,8 @@ std::unique_ptr<platform::LineEditor> OpenPromptEditor(std::FILE* input) {
 
 // Shows the prompt and reads the line typed at it: through the editor when
 // there is one, which takes the keys typed ahead first.
-LineEnd ReadPromptLine(platform::LineEditor* editor, CInputLines& reader,
-                       const std::string& prompt, std::string& typed) {
+LineEnd ReadPromptLine(platform::LineEditor* editor, CInputLines& reader, const std::string& prompt,
+                       std::string& typed) {
   if (editor == nullptr) {
     PrintPrompt(prompt);
     return reader.ReadLine(typed);

@@ -7,6 +7,8 @@
 // pselect, with SIGINT, SIGTERM and SIGHUP blocked but for the wait, so that
 // a Ctrl-C or a request to end that comes at any moment ends the wait and is
 // seen (interrupt.h).
+#include "../line_editor.h"
+
 #include <fcntl.h>
 #include <histedit.h>
 #include <locale.h>
@@ -24,7 +26,6 @@
 
 #include "../console_charset.h"
 #include "../interrupt.h"
-#include "../line_editor.h"
 
 namespace platform {
 
@@ -129,7 +130,8 @@ class LibeditEditor final : public LineEditor {
     el_set(m_editLine, EL_PROMPT, &LibeditEditor::PromptOf);
     el_set(m_editLine, EL_HIST, history, m_history);
     el_set(m_editLine, EL_GETCFN, &LibeditEditor::ReadKey);
-    el_set(m_editLine, EL_ADDFN, "tessavar-complete", "Complete the word", &LibeditEditor::Complete);
+    el_set(m_editLine, EL_ADDFN, "tessavar-complete", "Complete the word",
+           &LibeditEditor::Complete);
     el_set(m_editLine, EL_BIND, "^I", "tessavar-complete", nullptr);
     // The user's own bindings (~/.editrc), as every libedit program reads.
     el_source(m_editLine, nullptr);
@@ -148,7 +150,8 @@ class LibeditEditor final : public LineEditor {
 
   bool KeepsHistory() const { return m_file.IsOpen(); }
 
-  Read ReadLine(const std::string& prompt, std::string_view typedAhead, std::string& line) override {
+  Read ReadLine(const std::string& prompt, std::string_view typedAhead,
+                std::string& line) override {
     LocaleScope scope(m_locale);
     line.clear();
     m_prompt = prompt;
@@ -236,8 +239,8 @@ class LibeditEditor final : public LineEditor {
   static unsigned char Complete(EditLine* editLine, int) {
     LibeditEditor& self = Of(editLine);
     const LineInfo* info = el_line(editLine);
-    const Completion completion =
-        self.m_complete(std::string_view(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)));
+    const Completion completion = self.m_complete(
+        std::string_view(info->buffer, static_cast<std::size_t>(info->cursor - info->buffer)));
     if (!completion.insert.empty()) {
       el_insertstr(editLine, completion.insert.c_str());
       return CC_REFRESH;

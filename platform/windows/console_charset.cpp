@@ -31,9 +31,7 @@ bool IsConsole(HANDLE handle) {
 // Whether a console read that gave nothing was broken by Ctrl-C: the read
 // reports the operation aborted, or the control handler, which runs on a
 // thread of its own, has noted the key already.
-bool CtrlCBrokeRead() {
-  return GetLastError() == ERROR_OPERATION_ABORTED || InterruptRequested();
-}
+bool CtrlCBrokeRead() { return GetLastError() == ERROR_OPERATION_ABORTED || InterruptRequested(); }
 
 std::wstring Widened(UINT codePage, DWORD flags, std::string_view bytes) {
   if (bytes.empty()) return std::wstring();

@@ -14,8 +14,8 @@ namespace {
 TEST(Completion, CompletesAmongTheCandidates) {
   const std::vector<std::string_view> commands = {"logon", "list", "title", "titles", "help"};
   // 日本 and 日曜, and two names whose last characters share their lead byte.
-  const std::vector<std::string_view> groups = {"fj.rec", "fj.\x93\xfa\x96\x7b", "fj.\x93\xfa\x97\x6a",
-                                                "jp.\x93\xfa", "jp.\x93\xfb"};
+  const std::vector<std::string_view> groups = {
+      "fj.rec", "fj.\x93\xfa\x96\x7b", "fj.\x93\xfa\x97\x6a", "jp.\x93\xfa", "jp.\x93\xfb"};
   const struct {
     std::string_view prefix;
     const std::vector<std::string_view>& candidates;
