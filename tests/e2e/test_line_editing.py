@@ -62,6 +62,23 @@ class PromptTestCase(TessavarTestCase):
             server.close()
         return self.serve(*sessions)
 
+    def listing(self, term, during_listing):
+        """`titles` of four articles, with `during_listing` called once the
+        reader has shown article 1 and waits for article 2."""
+
+        def on_stat(number):
+            if number == 2:
+                terminal.wait_until_waiting_for_the_server(b"1  s1\r\n")
+                during_listing(terminal)
+
+        server = self.serve_alone(title_listing(4, on_stat=on_stat))
+        terminal = self.start(term=term)
+        self.enter(terminal, b"log t.log\n", "記録開始".encode())
+        self.enter(terminal, b"logon 127.0.0.1\n", b"200 news ready")
+        self.enter(terminal, b"group g\n", b"211 4 1 4 g", b"g>")
+        terminal.type(b"titles\n")
+        return server, terminal
+
     def log(self) -> bytes:
         with open(os.path.join(self.workdir, "t.log"), "rb") as f:
             return f.read()
@@ -151,6 +168,20 @@ class Editing(PromptTestCase):
                          b"QUIT\r\n")
         self.assertEqual(self.history_file(), b"logon 127.0.0.1\ngroup g\nexit\n")
 
+    def test_keys_typed_during_a_listing_come_first_at_the_next_prompts_in_order(self):
+        # Typed while the listing runs, the terminal's own echo showing
+        # them: a whole line, then the start of one that is finished at the
+        # prompt.
+        server, terminal = self.listing("xterm", lambda t: t.type_echoed(b"title 1\nhe"))
+        self.shown = terminal.wait_for(b"g>", terminal.wait_for(b"\r\n s1"))
+        self.enter(terminal, b"lp\r", HELP_SHOWN, b"g>")
+        terminal.type(b"exit\r")
+        self.assertEqual(terminal.wait(), 0)
+        self.assertEqual(self.log(), b">logon 127.0.0.1\r\n200 news ready\r\n>group g\r\n211 4 1 4 g\r\n"
+                         b"g>titles\r\n1  s1\r\n2  s2\r\n3  s3\r\n4  s4\r\ng>title 1\r\n s1\r\ng>help\r\n"
+                         + HELP_LOG + b"g>exit\r\n")
+        self.assertTrue(server.received().endswith(b"STAT 1\r\nHEAD\r\nQUIT\r\n"))
+
     def test_tab_completes_the_command_word_and_a_stored_group_name_without_a_space_after_it(self):
         groups = [b"fj.comp.misc", b"fj.rec.food", b"fj.rec.games"]
         server = self.serve([GREETING, b"215 list\r\n" + b"".join(g + b" 3 1 y\r\n" for g in groups) + b".\r\n",
@@ -194,23 +225,6 @@ class Interrupts(PromptTestCase):
                 self.assertEqual(server.received(), b"QUIT\r\n")
                 self.assertEqual(self.log(), b">logon 127.0.0.1\r\n200 news ready\r\n>help\r\n" + HELP_LOG
                                  + b">exit\r\n")
-
-    def listing(self, term, during_listing):
-        """`titles` of four articles, with `during_listing` called once the
-        reader has shown article 1 and waits for article 2."""
-
-        def on_stat(number):
-            if number == 2:
-                terminal.wait_until_waiting_for_the_server(b"1  s1\r\n")
-                during_listing(terminal)
-
-        server = self.serve_alone(title_listing(4, on_stat=on_stat))
-        terminal = self.start(term=term)
-        self.enter(terminal, b"log t.log\n", "記録開始".encode())
-        self.enter(terminal, b"logon 127.0.0.1\n", b"200 news ready")
-        self.enter(terminal, b"group g\n", b"211 4 1 4 g", b"g>")
-        terminal.type(b"titles\n")
-        return server, terminal
 
     def test_ctrl_c_during_a_listing_breaks_it_as_esc_does(self):
         for term in self.TERMS:
