@@ -130,8 +130,10 @@ class LibeditEditor final : public LineEditor {
     el_set(m_editLine, EL_PROMPT, &LibeditEditor::PromptOf);
     el_set(m_editLine, EL_HIST, history, m_history);
     el_set(m_editLine, EL_GETCFN, &LibeditEditor::ReadKey);
-    el_set(m_editLine, EL_ADDFN, "tessavar-complete", "Complete the word",
-           &LibeditEditor::Complete);
+    // The wide form keeps the names given, where the narrow one leaks
+    // copies of them.
+    el_wset(m_editLine, EL_ADDFN, L"tessavar-complete", L"Complete the word",
+            &LibeditEditor::Complete);
     el_set(m_editLine, EL_BIND, "^I", "tessavar-complete", nullptr);
     // The user's own bindings (~/.editrc), as every libedit program reads.
     el_source(m_editLine, nullptr);
