@@ -129,6 +129,28 @@ class Editing(PromptTestCase):
                 self.assertEqual(self.log(), b">help\r\n" + HELP_LOG + b">exit\r\n")
                 self.assertEqual(self.history_file(), kept + b"help\nexit\nlog t.log\nhelp\nexit\n")
 
+    def test_the_history_keeps_the_last_1000_lines_and_reads_a_file_of_any_size_whole(self):
+        def numbered(count):
+            return [b"title %d" % n for n in range(1, count + 1)]
+
+        cases = [
+            (numbered(999), numbered(999)),
+            (numbered(1000), numbered(1000)[1:]),
+            (numbered(1001), numbered(1001)[2:]),
+            # Files of 4095, 4096 and 4097 bytes, around the reader's chunk.
+            ([b"a" * 4094], [b"a" * 4094]),
+            ([b"a" * 4095], [b"a" * 4095]),
+            ([b"a" * 4094, b"b"], [b"a" * 4094, b"b"]),
+        ]
+        for lines, kept in cases:
+            with self.subTest(lines=len(lines), size=len(b"\n".join(lines)) + 1):
+                with open(self.history, "wb") as f:
+                    f.write(b"\n".join(lines) + b"\n")
+                terminal = self.start()
+                terminal.type(b"exit\r")
+                self.assertEqual(terminal.wait(), 0)
+                self.assertEqual(self.history_file(), b"\n".join(kept + [b"exit"]) + b"\n")
+
     def test_a_history_file_that_is_a_link_is_neither_read_nor_written(self):
         target = os.path.join(self.workdir, "elsewhere")
         with open(target, "wb") as f:
@@ -181,6 +203,27 @@ class Editing(PromptTestCase):
                          b"g>titles\r\n1  s1\r\n2  s2\r\n3  s3\r\n4  s4\r\ng>title 1\r\n s1\r\ng>help\r\n"
                          + HELP_LOG + b"g>exit\r\n")
         self.assertTrue(server.received().endswith(b"STAT 1\r\nHEAD\r\nQUIT\r\n"))
+
+    def test_up_to_100_choices_are_listed_and_more_are_counted(self):
+        for count in (99, 100, 101):
+            with self.subTest(count=count):
+                # Names that share no beginning: the first Tab lists them.
+                names = [b"%d" % n for n in range(count)]
+                self.serve_alone([GREETING, b"215 list\r\n" + b"".join(n + b" 1 1 y\r\n" for n in names) + b".\r\n",
+                                  BYE])
+                terminal = self.start()
+                self.enter(terminal, b"logon 127.0.0.1\r", b"200 news ready")
+                self.enter(terminal, b"list\r", b"%dgroups" % count)
+                start = len(terminal.output)
+                terminal.type(b"group \t")
+                if count <= 100:
+                    terminal.wait_for(b"\r\n".join(names) + b"\r\n", start)
+                else:
+                    terminal.wait_for("候補が多いため一覧は省きます。続けて入力してください。候補の数: 101\r\n".encode(),
+                                      start)
+                    self.assertNotIn(b"\r\n0\r\n", terminal.output[start:])
+                terminal.type(b"\x15exit\r")
+                self.assertEqual(terminal.wait(), 0)
 
     def test_tab_completes_the_command_word_and_a_stored_group_name_without_a_space_after_it(self):
         groups = [b"fj.comp.misc", b"fj.rec.food", b"fj.rec.games"]
