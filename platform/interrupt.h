@@ -9,8 +9,10 @@
 
 namespace platform {
 
-// Installs the handlers, once, before the first prompt.
-void WatchInterrupts();
+// Installs the handlers, once, before the first prompt. Where the commands
+// come from a pipe or a file (|interactive| false) there is no prompt to
+// come back to: Ctrl-C is then a request to end.
+void WatchInterrupts(bool interactive);
 
 // Whether Ctrl-C was pressed since the last ClearInterrupt.
 bool InterruptRequested();

@@ -3,6 +3,7 @@
 
 #include "../platform/interrupt.h"
 #include "../platform/platform.h"
+#include "../platform/terminal_input.h"
 #include "globals.h"
 #include "messages.h"
 #include "output.h"
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
   DecideReadingView(view);
   g_socketsLayer.Start();
   platform::UseBinaryStandardInput();
-  platform::WatchInterrupts();
+  platform::WatchInterrupts(platform::IsTerminal(stdin));
   PrintConsoleLine(messages::kBanner);
   RunSession(stdin, startupScript);
   g_log.Close();

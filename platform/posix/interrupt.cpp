@@ -23,8 +23,8 @@ void Catch(int signal, void (*handler)(int)) {
 
 }  // namespace
 
-void WatchInterrupts() {
-  Catch(SIGINT, NoteInterrupt);
+void WatchInterrupts(bool interactive) {
+  Catch(SIGINT, interactive ? NoteInterrupt : NoteEnd);
   Catch(SIGTERM, NoteEnd);
   Catch(SIGHUP, NoteEnd);
 }

@@ -8,13 +8,14 @@ namespace {
 
 volatile LONG g_interrupted = 0;
 volatile LONG g_endAsked = 0;
+bool g_interactive = true;
 
 // Runs on a thread of its own, which the system starts for each event.
 BOOL WINAPI NoteControlEvent(DWORD event) {
   switch (event) {
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      InterlockedExchange(&g_interrupted, 1);
+      InterlockedExchange(g_interactive ? &g_interrupted : &g_endAsked, 1);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -33,7 +34,10 @@ BOOL WINAPI NoteControlEvent(DWORD event) {
 
 }  // namespace
 
-void WatchInterrupts() { SetConsoleCtrlHandler(NoteControlEvent, TRUE); }
+void WatchInterrupts(bool interactive) {
+  g_interactive = interactive;
+  SetConsoleCtrlHandler(NoteControlEvent, TRUE);
+}
 
 bool InterruptRequested() { return InterlockedCompareExchange(&g_interrupted, 0, 0) != 0; }
 

@@ -10,7 +10,7 @@ import signal
 import stat
 import unittest
 
-from harness import BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase, sjis, title_listing
+from harness import BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase, read_output, sjis, title_listing
 from terminal import Terminal
 
 UP, LEFT = b"\x1b[A", b"\x1b[D"
@@ -303,6 +303,20 @@ class Interrupts(PromptTestCase):
                     self.assertTrue(server.received().endswith(b"QUIT\r\n"))
                     self.assertEqual(self.log(), b">logon 127.0.0.1\r\n200 news ready\r\n>group g\r\n"
                                      b"211 4 1 4 g\r\ng>titles\r\n1  s1\r\n2  s2\r\nbreak\r\n")
+
+
+@unittest.skipIf(WINE, "a signal of POSIX")
+class InterruptWithoutAPrompt(TessavarTestCase):
+    def test_ctrl_c_ends_a_reader_whose_commands_come_through_a_pipe_as_exit_does(self):
+        # There is no prompt to come back to: SIGINT ends it, QUIT sent.
+        server = self.serve([GREETING, BYE])
+        with self.running_tessavar() as proc:
+            proc.stdin.write(b"logon 127.0.0.1\n")
+            proc.stdin.flush()
+            read_output(proc.stdout, b">200 news ready\n>")
+            proc.send_signal(signal.SIGINT)
+            self.assertEqual(proc.wait(timeout=30), 0)
+        self.assertEqual(server.received(), b"QUIT\r\n")
 
 
 class InformationOptions(TessavarTestCase):

@@ -59,7 +59,7 @@ TEST(EscapeKeyDeathTest, CtrlCBreaksOnceAndARequestToEndForEver) {
   EXPECT_EXIT(
       {
         SetEscapeKeyPoll(NeverDown);
-        platform::WatchInterrupts();
+        platform::WatchInterrupts(true);
         if (EscapeKeyDown()) std::_Exit(3);
         std::raise(SIGINT);
         if (!EscapeKeyDown()) std::_Exit(4);

@@ -179,7 +179,7 @@ TEST(InputLinesDeathTest, CtrlCDropsTheLineBeingReadAndReadingGoesOn) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        platform::WatchInterrupts();
+        platform::WatchInterrupts(true);
         int fds[2];
         if (::pipe(fds) != 0) std::_Exit(2);
         if (::write(fds[1], "ab", 2) != 2) std::_Exit(2);
