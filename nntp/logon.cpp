@@ -83,10 +83,16 @@ bool CNNTP::Logon(std::string host, unsigned short port) {
 bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory& wrap) {
   if (m_connected) return false;
 
+  m_hostUnresolved = false;
   m_port = port;
   // Every address of the name is tried in turn; none found or none that
   // takes the connection is the same "Connect Error!".
   const std::vector<platform::ServerAddress> addresses = platform::ResolveServer(host, m_port);
+  if (addresses.empty()) {
+    m_status = kConnectError;
+    m_hostUnresolved = true;
+    return false;
+  }
   std::string failure;
   if (!m_connection->Open(addresses, host, wrap, failure, m_serverAddress)) {
     m_status = failure.empty() ? kConnectError : failure;

@@ -86,6 +86,7 @@ class CNNTP {
   // Whether the greeting of the connection was 200, posting allowed (201:
   // not); false without a connection.
   bool PostingAllowed() const { return m_connected && m_postingAllowed; }
+  // Whether a connection is open.
   bool IsConnected() const { return m_connected; }
 
   // The group list (group_list.cpp).
@@ -194,6 +195,8 @@ class CNNTP {
   // that cannot be read ends the listing with kBrokenReply, once its reply
   // has been read to its end.
   SubjectsEnd Subjects(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
+  // Whether the host of the last failed logon did not resolve.
+  bool HostUnresolved() const { return m_hostUnresolved; }
 
  private:
   // Logon with the transport that |wrap| makes over the connected socket
@@ -269,6 +272,7 @@ class CNNTP {
   std::string m_subjectFolds;
   CGroup m_currentGroup;
   bool m_connected;
+  bool m_hostUnresolved = false;
   bool m_tls = false;
   bool m_postingAllowed = false;
   TlsRefusal m_tlsRefusal = TlsRefusal::kNone;

@@ -36,6 +36,11 @@ void WriteUnicodeForReader(std::string_view utf8, std::string_view end, WriteByt
 // Whether standard output is a terminal or a console.
 bool StandardOutputReaches();
 
+// Whether the character set of the locale that the environment names is the
+// terminal's (POSIX): not where there is none (the C locale, whose terminal
+// is taken as Shift_JIS) or where TESSAVAR_SJIS_TERMINAL says otherwise.
+bool LocaleNamesTerminalCharset();
+
 // How much of |utf8| a block of at most kConvertedBlockBytes takes, never
 // cutting a character: all of it when it fits.
 std::size_t Utf8BlockSize(std::string_view utf8);

@@ -38,8 +38,11 @@ void UseBinaryStandardInput();
 std::string TakeTypedAhead(std::FILE* input);
 
 // The next byte of |file|, or EOF, as std::fgetc gives it. A Windows console
-// whose input code page is not 932 gives what is typed as UTF-8.
+// whose input code page is not 932 gives what is typed as UTF-8. A read that
+// Ctrl-C broke (interrupt.h) gives kInputInterrupted, and one broken by a
+// request to end gives EOF; other signals do not break it.
 int ReadInputByte(std::FILE* file);
+constexpr int kInputInterrupted = -2;
 
 // Opens the file that a code page 932 |name| names, as std::fopen does. Where
 // lines typed at the console are converted to code page 932, the name is

@@ -1,5 +1,6 @@
 // logon and quit.
 #include "commands.h"
+#include "failure_hints.h"
 #include "globals.h"
 #include "login.h"
 #include "logon_address.h"
@@ -47,6 +48,8 @@ void RunLogon(const std::string& argument) {
     g_nntp.CompressWhereOffered();
   } else if (const char* reason = TlsRefusalText(g_nntp.GetTlsRefusal())) {
     PrintLine(std::string(reason) + " (" + g_nntp.GetTlsDetail() + ")");
+  } else {
+    PrintConnectFailureHint();
   }
 }
 

@@ -19,13 +19,15 @@ int CInputLines::NextStoredByte() {
   }
   if (m_left == 0) return EOF;
   const int c = platform::ReadInputByte(m_file);
-  if (c != EOF && m_left > 0) --m_left;
+  if (c >= 0 && m_left > 0) --m_left;
   return c;
 }
 
 void CInputLines::HoldRest() {
   if (m_holding) return;
-  for (int c; (c = NextStoredByte()) != EOF;) m_held.push_back(static_cast<char>(c));
+  for (int c; (c = NextStoredByte()) != EOF;) {
+    if (c >= 0) m_held.push_back(static_cast<char>(c));
+  }
   m_heldLeft = m_held;
   m_holding = true;
 }
@@ -42,6 +44,7 @@ int CInputLines::NextByte() {
   }
   while (!m_ended) {
     int c = NextFileByte();
+    if (c == platform::kInputInterrupted) return kInterrupted;
     if (c == EOF) {
       m_ended = true;
       return !m_holding && std::ferror(m_file) ? kError : kEnd;
@@ -69,6 +72,7 @@ LineEnd CInputLines::ReadLine(std::string& line) {
     int c = NextByte();
     if (c == kEnd) return LineEnd::kEndOfInput;
     if (c == kError) return LineEnd::kReadError;
+    if (c == kInterrupted) return LineEnd::kInterrupted;
     if (c == '\n') return LineEnd::kLineFeed;
     if (stored == kMaxLineBytes) {
       m_pending = c;
@@ -91,6 +95,14 @@ bool CInputLines::DropTypedAhead() {
     WipeSecret(taken);
   }
   return dropped;
+}
+
+std::string CInputLines::TakeTypedAhead() {
+  std::string keys = m_ahead.substr(m_aheadRead);
+  m_ahead.clear();
+  m_aheadRead = 0;
+  if (m_typedAhead != nullptr) keys += m_typedAhead(m_file);
+  return keys;
 }
 
 void CInputLines::SkipRestOfLine() {

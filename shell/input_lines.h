@@ -13,10 +13,11 @@
 constexpr std::size_t kMaxLineBytes = 511;
 
 enum class LineEnd {
-  kLineFeed,    // the line ended with its LF, which was consumed
-  kEndOfInput,  // the input ended (end of file or Ctrl-Z), maybe after some bytes
-  kTooLong,     // kMaxLineBytes were stored and the line goes on
-  kReadError,   // reading failed
+  kLineFeed,     // the line ended with its LF, which was consumed
+  kEndOfInput,   // the input ended (end of file or Ctrl-Z), maybe after some bytes
+  kTooLong,      // kMaxLineBytes were stored and the line goes on
+  kReadError,    // reading failed
+  kInterrupted,  // Ctrl-C broke the read: the line typed so far is dropped
 };
 
 class CInputLines {
@@ -47,13 +48,19 @@ class CInputLines {
   // before it was shown is not the answer.
   bool DropTypedAhead();
 
+  // Hands out the keys typed ahead that were to be read before the next
+  // bytes of the file (those of |typedAhead| among them), for a reader of
+  // the terminal's lines of its own (the line editor).
+  std::string TakeTypedAhead();
+
   // Reads the rest of the input into memory now: the next lines come from
   // there, whatever becomes of the file afterwards.
   void HoldRest();
 
  private:
-  enum : int { kEnd = -1, kError = -2 };
-  // The next byte of the text, CRs dropped; kEnd at the end or a Ctrl-Z.
+  enum : int { kEnd = -1, kError = -2, kInterrupted = -3 };
+  // The next byte of the text, CRs dropped; kEnd at the end or a Ctrl-Z,
+  // kInterrupted when Ctrl-C broke the read.
   int NextByte();
   int NextFileByte();
 

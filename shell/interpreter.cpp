@@ -1,6 +1,7 @@
 #include "interpreter.h"
 
 #include "commands.h"
+#include "failure_hints.h"
 #include "globals.h"
 #include "logon_address.h"
 #include "messages.h"
@@ -56,6 +57,12 @@ const Command* FindCommand(const std::string& word) {
 
 }  // namespace
 
+std::vector<std::string_view> CommandWords() {
+  std::vector<std::string_view> words;
+  for (const Command& command : kCommands) words.emplace_back(command.word);
+  return words;
+}
+
 CommandLine SplitCommandLine(std::string_view line) {
   CommandLine parts;
   std::size_t space = line.find(' ');
@@ -80,11 +87,14 @@ void ExecuteCommand(std::string line) {
   const Command* command = FindCommand(parts.word);
   if (command == nullptr) {
     PrintLine(messages::kInvalidCommand);
+    PrintHint(messages::kHintInvalidCommand);
     return;
   }
   // A missing required argument does nothing and says nothing.
   if (command->argument == Argument::kRequired && parts.argument.empty()) return;
+  const CRefusalHint refusal(parts.word);
   command->run(parts.argument);
+  refusal.PrintIfRefused();
   // The marks that the command made are on the disk before the next one.
   SaveNewsrc();
   ReportBrokenCompression();

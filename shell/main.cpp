@@ -1,11 +1,14 @@
 // The entry point.
 #include <cstdio>
 
+#include "../platform/interrupt.h"
 #include "../platform/platform.h"
+#include "../platform/terminal_input.h"
 #include "globals.h"
 #include "messages.h"
 #include "output.h"
 #include "pager.h"
+#include "program_options.h"
 #include "reading_view.h"
 #include "session.h"
 
@@ -17,6 +20,7 @@ int main(int argc, char** argv) {
   bool noPager = false;
   const char* startupScript = nullptr;
   for (int i = 1; i < argc && startupScript == nullptr; ++i) {
+    if (AnswerInformationOption(argv[i])) return 0;
     const ViewChoice option = ViewOption(argv[i]);
     if (NoPagerOption(argv[i])) {
       noPager = true;
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
   DecidePager(noPager);
   g_socketsLayer.Start();
   platform::UseBinaryStandardInput();
+  platform::WatchInterrupts(platform::IsTerminal(stdin));
   PrintConsoleLine(messages::kBanner);
   RunSession(stdin, startupScript);
   g_log.Close();

@@ -85,4 +85,18 @@ extern const char kThreadNotFound[];
 constexpr std::size_t kNewsrcHelpLineCount = 8;
 extern const char* const kNewsrcHelpLines[kNewsrcHelpLineCount];
 
+// The prompt: the history file refused (its path follows), a completion
+// with too many choices (their number follows), and the lines after a
+// failure at a terminal in the reading view.
+extern const char kHistoryRefused[];
+extern const char kTooManyChoices[];
+extern const char kHintUnresolved[];
+extern const char kHintRefused[];
+extern const char kHintNotConnected[];
+extern const char kHintNoGroup[];
+extern const char kHintInvalidCommand[];
+// What --help prints.
+constexpr std::size_t kUsageLineCount = 14;
+extern const char* const kUsageLines[kUsageLineCount];
+
 }  // namespace messages

@@ -143,3 +143,23 @@ void PrintPrompt(std::string_view prompt) {
   }
   if (!WriteDecodingRuns(prompt, false)) platform::WriteStandardOutput(prompt);
 }
+
+namespace {
+
+std::string* g_shown = nullptr;
+
+void KeepShown(std::string_view bytes) { g_shown->append(bytes); }
+
+}  // namespace
+
+std::string ShownAtTerminal(std::string_view text) {
+  std::string shown;
+  g_shown = &shown;
+  if (ReadingViewOn()) {
+    platform::WriteUnicodeForReader(view::RenderReaderText(text), std::string_view(), KeepShown);
+  } else if (!platform::WriteForReader(text, std::string_view(), KeepShown)) {
+    shown.assign(text);
+  }
+  g_shown = nullptr;
+  return shown;
+}

@@ -4,6 +4,7 @@
 // out as they are.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // Prints a line on the console, then writes it to the log when the log is
@@ -18,6 +19,11 @@ void PrintConsoleLine(std::string_view line);
 // The prompt: no end of line, written at once so that it shows before the
 // input.
 void PrintPrompt(std::string_view prompt);
+
+// |text| (the reader's own, code page 932) as PrintPrompt would show it at
+// a POSIX terminal, in its bytes, without writing it: for the line editor,
+// which draws the prompt and the completions itself.
+std::string ShownAtTerminal(std::string_view text);
 
 // Writes a line of the reader's own to the log alone (the prompt and the
 // line typed at it), when the log is writable.

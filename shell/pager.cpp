@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../platform/console.h"
+#include "../platform/interrupt.h"
 #include "../platform/screen.h"
 #include "../platform/terminal_input.h"
 #include "../view/display_width.h"
@@ -72,7 +73,10 @@ std::string_view Question() {
 // read again after each answer, so that the next page fits a window resized
 // meanwhile.
 bool Ask() {
-  const platform::PagerKey key = platform::ReadPagerKey(Question());
+  platform::PagerKey key = platform::ReadPagerKey(Question());
+  // A request to end the program (SIGTERM, SIGHUP) that came while the
+  // answer was read ends the output, whatever the key.
+  if (platform::EndRequested()) key = platform::PagerKey::kEnd;
   platform::ClearCurrentRow();
   ReadScreenSize();
   switch (key) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../platform/interrupt.h"
 #include "../platform/platform.h"
 #include "commands.h"
 #include "file_names.h"
@@ -135,6 +136,7 @@ void RunScript(const std::string& path) {
   CPagerSuspended unpaged;
   // The script goes on while its lines end with LF; the last line of a file
   // without one, and the first 511 bytes of an over-long line, still run.
+  // A request to end the program ends the script too.
   std::string line;
   LineEnd end;
   do {
@@ -142,5 +144,5 @@ void RunScript(const std::string& path) {
     if (line.empty()) continue;
     PrintLine(ShownCommandLine(line));
     ExecuteCommand(line);
-  } while (end == LineEnd::kLineFeed);
+  } while (end == LineEnd::kLineFeed && !platform::EndRequested());
 }

@@ -1,11 +1,16 @@
 #include "session.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
 #include "../platform/console.h"
+#include "../platform/interrupt.h"
+#include "../platform/line_editor.h"
 #include "../platform/platform.h"
+#include "completion.h"
+#include "failure_hints.h"
 #include "file_names.h"
 #include "globals.h"
 #include "input_lines.h"
@@ -71,6 +76,37 @@ bool FormatStartupCommand(char* line, std::size_t size, const std::string& path)
 
 namespace {
 
+// The line editor for the prompts at a terminal, or null; a history file
+// that cannot be kept safely is said once.
+std::unique_ptr<platform::LineEditor> OpenPromptEditor(std::FILE* input) {
+  if (input != stdin) return nullptr;
+  std::string refused;
+  std::unique_ptr<platform::LineEditor> editor = platform::OpenLineEditor(CompleteTyped, refused);
+  if (!refused.empty()) PrintConsoleLine(messages::kHistoryRefused + refused);
+  return editor;
+}
+
+// Shows the prompt and reads the line typed at it: through the editor when
+// there is one, which takes the keys typed ahead first.
+LineEnd ReadPromptLine(platform::LineEditor* editor, CInputLines& reader, const std::string& prompt,
+                       std::string& typed) {
+  if (editor == nullptr) {
+    PrintPrompt(prompt);
+    return reader.ReadLine(typed);
+  }
+  switch (editor->ReadLine(ShownAtTerminal(prompt), reader.TakeTypedAhead(), typed)) {
+    case platform::LineEditor::Read::kLine:
+      break;
+    case platform::LineEditor::Read::kInterrupted:
+      return LineEnd::kInterrupted;
+    case platform::LineEditor::Read::kEnded:
+      return LineEnd::kEndOfInput;
+  }
+  if (typed.size() <= kMaxLineBytes) return LineEnd::kLineFeed;
+  typed.resize(kMaxLineBytes);
+  return LineEnd::kTooLong;
+}
+
 // The start-up script and the prompt loop.
 void RunPrompts(std::FILE* input, const char* startupScript) {
   // Keys typed during a listing reach the prompts that follow it.
@@ -83,16 +119,26 @@ void RunPrompts(std::FILE* input, const char* startupScript) {
     RunStartupScript(startupScript);
     if (g_exitFlag) return;
   }
+  const std::unique_ptr<platform::LineEditor> editor = OpenPromptEditor(input);
   std::string typed;
   while (!g_exitFlag) {
+    // A Ctrl-C of the last command has done its work; a request to end
+    // ends the program here, as `exit` would.
+    platform::ClearInterrupt();
+    if (platform::EndRequested()) break;
     std::string prompt = Prompt();
-    PrintPrompt(prompt);
-    LineEnd end = reader.ReadLine(typed);
+    LineEnd end = ReadPromptLine(editor.get(), reader, prompt, typed);
+    // Ctrl-C drops the line being typed: a fresh prompt, on a line of its own.
+    if (end == LineEnd::kInterrupted) {
+      PrintConsoleLine("");
+      continue;
+    }
     // Input that has ended is an `exit`, after its last unterminated line.
     if (end != LineEnd::kLineFeed && end != LineEnd::kTooLong) g_exitFlag = true;
     if (typed.empty() && g_exitFlag) break;
     // The rest of an over-long line is thrown away, never run on its own.
-    if (end == LineEnd::kTooLong) reader.SkipRestOfLine();
+    if (end == LineEnd::kTooLong && editor == nullptr) reader.SkipRestOfLine();
+    if (editor != nullptr) editor->Remember(ShownCommandLine(typed));
     // A line typed in another character set reaches the interpreter as code
     // page 932; one that code page 932 cannot write is not run. A character
     // cut by the bound is left out first.
@@ -102,6 +148,7 @@ void RunPrompts(std::FILE* input, const char* startupScript) {
     LogLine(prompt + ShownCommandLine(typed));
     if (!writable) {
       PrintLine(messages::kInvalidCommand);
+      PrintHint(messages::kHintInvalidCommand);
       continue;
     }
     // The file it names is the one typed.

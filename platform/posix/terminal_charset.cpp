@@ -21,6 +21,7 @@
 #include "../ascii.h"
 #include "../console.h"
 #include "../console_charset.h"
+#include "../interrupt.h"
 #include "../platform.h"
 #include "../text_encoder.h"
 #include "iconv_converter.h"
@@ -348,6 +349,11 @@ void WriteUnicodeForReader(std::string_view utf8, std::string_view end, WriteByt
 
 bool StandardOutputReaches() { return ::isatty(STDOUT_FILENO) == 1; }
 
+bool LocaleNamesTerminalCharset() {
+  const LocaleSet set = TheLocaleCharset().set;
+  return ShiftJisTerminalAsked() ? set == LocaleSet::kShiftJis : set != LocaleSet::kNone;
+}
+
 bool WriteForReader(std::string_view text, std::string_view end, WriteBytes write) {
   return TheTerminal().Write(text, end, write);
 }
@@ -364,7 +370,15 @@ bool TypedLineToShiftJis(std::string& line) {
 
 bool CommandLineToShiftJis(std::string& argument) { return TypedLineToShiftJis(argument); }
 
-int ReadInputByte(std::FILE* file) { return std::fgetc(file); }
+int ReadInputByte(std::FILE* file) {
+  for (;;) {
+    const int c = std::fgetc(file);
+    if (c != EOF || !std::ferror(file) || errno != EINTR) return c;
+    std::clearerr(file);
+    if (InterruptRequested()) return kInputInterrupted;
+    if (EndRequested()) return EOF;
+  }
+}
 
 // A file's name is its bytes, whatever the terminal.
 std::FILE* OpenNamedFile(const std::string& name, const char* mode) {

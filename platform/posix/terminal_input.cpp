@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "../interrupt.h"
+
 namespace platform {
 
 static_assert(sizeof(termios) <= sizeof(unsigned long[16]), "the saved mode must fit");
@@ -47,7 +49,8 @@ bool EchoOff::ReadLine(std::string& line, std::size_t maxBytes) {
   // One byte at a time: a byte after the line end stays for the next reader.
   for (char c;;) {
     const ssize_t got = ::read(m_fd, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
+    // Ctrl-C, or a request to end, gives the question up.
+    if (got < 0 && errno == EINTR && !InterruptRequested() && !EndRequested()) continue;
     if (got != 1) return false;
     if (c == '\n') return true;
     if (c == '\r') continue;

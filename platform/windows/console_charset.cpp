@@ -12,7 +12,9 @@
 
 #include "../console.h"
 #include "../console_pieces.h"
+#include "../interrupt.h"
 #include "../platform.h"
+#include "../terminal_input.h"
 
 namespace platform {
 
@@ -25,6 +27,11 @@ bool IsConsole(HANDLE handle) {
   DWORD mode;
   return GetConsoleMode(handle, &mode) != 0;
 }
+
+// Whether a console read that gave nothing was broken by Ctrl-C: the read
+// reports the operation aborted, or the control handler, which runs on a
+// thread of its own, has noted the key already.
+bool CtrlCBrokeRead() { return GetLastError() == ERROR_OPERATION_ABORTED || InterruptRequested(); }
 
 std::wstring Widened(UINT codePage, DWORD flags, std::string_view bytes) {
   if (bytes.empty()) return std::wstring();
@@ -106,10 +113,12 @@ class Console final {
     }
   }
 
-  // The next byte typed, the console's UTF-16 as UTF-8; EOF at the end.
+  // The next byte typed, the console's UTF-16 as UTF-8; EOF at the end,
+  // kInputInterrupted when Ctrl-C broke the read.
   int NextTypedByte() {
     while (m_typedAt == m_typed.size()) {
-      if (m_inputEnded || !ReadTyped()) return EOF;
+      if (m_inputEnded) return EOF;
+      if (!ReadTyped()) return m_inputEnded ? EOF : kInputInterrupted;
     }
     return static_cast<unsigned char>(m_typed[m_typedAt++]);
   }
@@ -121,7 +130,7 @@ class Console final {
     wchar_t units[kTypedUnits];
     DWORD read = 0;
     if (!ReadConsoleW(m_input, units, kTypedUnits, &read, nullptr) || read == 0) {
-      m_inputEnded = true;
+      m_inputEnded = !CtrlCBrokeRead();
       return false;
     }
     std::wstring wide = m_highSurrogate + std::wstring(units, read);
@@ -247,8 +256,13 @@ bool WriteForReader(std::string_view text, std::string_view end, WriteBytes) {
 
 int ReadInputByte(std::FILE* file) {
   Console& console = TheConsole();
-  if (file != stdin || !console.WideInput()) return std::fgetc(file);
-  return console.NextTypedByte();
+  if (file == stdin && console.WideInput()) return console.NextTypedByte();
+  const int c = std::fgetc(file);
+  // A console read ends early, with nothing, when Ctrl-C is pressed; the
+  // end of a console's input is the Ctrl-Z byte, which binary mode passes.
+  if (c != EOF || file != stdin || !IsTerminal(stdin) || !CtrlCBrokeRead()) return c;
+  std::clearerr(file);
+  return kInputInterrupted;
 }
 
 void DropCutCharacter(std::string& line) {

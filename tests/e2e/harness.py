@@ -36,6 +36,8 @@ UNKNOWN_COMMAND = b"500 What?\r\n"
 
 # What the program prints for an invalid command and for `help`.
 INVALID = sjis("無効なコマンド") + b"\n"
+# The line after it at a terminal in the reading view.
+INVALID_HINT = sjis("help でコマンドの一覧を表示します") + b"\n"
 HELP = b"".join(
     sjis(line) + b"\n"
     for line in [

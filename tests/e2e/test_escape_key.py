@@ -5,7 +5,6 @@ other key reaches the next prompt, and the terminal is in its own modes
 again after."""
 
 import os
-import signal
 import termios
 import threading
 import time
@@ -224,14 +223,16 @@ class EscapePoll(TessavarTestCase):
         # The listing stopped early: far fewer STATs than articles.
         self.assertLess(received.count(b"STAT "), articles)
 
-    def test_after_a_broken_listing_the_signal_mask_is_as_before_and_ctrl_c_ends_the_reader(self):
+    def test_after_a_broken_listing_the_signal_mask_is_as_before_and_ctrl_c_gives_a_fresh_prompt(self):
         terminal = self.start(lambda: terminal.type_echoed(ESC))
         before = terminal.blocked_signals()
         terminal.type_echoed(b"titles\n")
-        terminal.wait_for(b"2  s2\r\nbreak\r\ng>")
+        at = terminal.wait_for(b"2  s2\r\nbreak\r\ng>")
         self.assertEqual(terminal.blocked_signals(), before)
         terminal.type(b"\x03")
-        self.assertEqual(terminal.wait(), -signal.SIGINT)
+        terminal.wait_for(b"^C\r\ng>", at)
+        terminal.type_echoed(b"exit\n")
+        self.assertEqual(terminal.wait(), 0)
 
 
 @unittest.skipIf(WINE, "the Windows build asks Windows for the key state, which a terminal does not feed")

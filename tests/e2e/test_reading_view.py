@@ -248,7 +248,7 @@ class ReadingView(TerminalTestCase):
         text = readable.stdout.decode("utf-8").replace("\r\n", "\n")
         self.assertEqual(text, ">logon 127.0.0.1\n200 news ready\n>group g\n211 %d 1 %d g\ng>article 1\n" % ((len(SUBJECTS) + 1,) * 2)
                          + shown.decode("utf-8").split("g>")[1] + "g>title 2\n"
-                         + " 文字コード\ng>bogus\n無効なコマンド\n")
+                         + " 文字コード\ng>bogus\n無効なコマンド\nhelp でコマンドの一覧を表示します\n")
 
     def test_the_option_and_the_variable_turn_the_view_on_for_a_pipe_and_off_at_a_terminal(self):
         self.serve(news(self.articles()[:1]), news(self.articles()[:1]), news(self.articles()[:1]))
@@ -275,6 +275,8 @@ class ReadingView(TerminalTestCase):
         on = "Tessavar 02\n>200 news ^[[2J ready\n>無効なコマンド\n>205 bye\n>".encode()
         off_piped = b"Tessavar 02\n>200 news \x1b[2J ready\n>" + sjis("無効なコマンド") + b"\n>205 bye\n>"
         off_at_terminal = "Tessavar 02\n>200 news \x1b[2J ready\n>無効なコマンド\n>205 bye\n>".encode()
+        # At a terminal the view says what to do after the invalid command.
+        on_at_terminal = "Tessavar 02\n>200 news ^[[2J ready\n>無効なコマンド\nhelp でコマンドの一覧を表示します\n>205 bye\n>".encode()
         cases = [
             # (at a terminal, options, TESSAVAR_VIEW, what shows)
             (False, (), "1", on),
@@ -286,9 +288,9 @@ class ReadingView(TerminalTestCase):
             (True, (), "0", off_at_terminal),
             (True, (), "off", off_at_terminal),
             (True, ("--no-view",), "on", off_at_terminal),
-            (True, ("--view",), "off", on),
-            (True, (), "1", on),
-            (True, (), None, on),
+            (True, ("--view",), "off", on_at_terminal),
+            (True, (), "1", on_at_terminal),
+            (True, (), None, on_at_terminal),
         ]
         self.serve(*[[greeting, BYE] for _ in cases])
         stdin = b"logon 127.0.0.1\nbogus\nquit\n"

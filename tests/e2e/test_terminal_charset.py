@@ -9,7 +9,7 @@ import os
 import subprocess
 import unittest
 
-from harness import BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase, sjis, title_listing
+from harness import BYE, GREETING, HELP, INVALID, INVALID_HINT, WINE, TessavarTestCase, sjis, title_listing
 from terminal import Terminal
 
 # These tests are of the bytes as received on a terminal; the reading view,
@@ -173,7 +173,9 @@ class TerminalCharset(TerminalTestCase):
             for locale, extra in ((None, {}), ("C", {}), ("POSIX", {}), ("ja_JP.SJIS", sjis_locale),
                                   (UTF8, {"TESSAVAR_SJIS_TERMINAL": "1"})):
                 with self.subTest(view=view, locale=locale, **extra):
-                    self.assertEqual(self.in_terminal(stdin, locale, TESSAVAR_VIEW=view, **extra), piped)
+                    # At a terminal the view says what to do after the invalid command.
+                    shown = piped.replace(INVALID, INVALID + INVALID_HINT) if view == "on" else piped
+                    self.assertEqual(self.in_terminal(stdin, locale, TESSAVAR_VIEW=view, **extra), shown)
 
     def test_a_locale_named_but_not_installed_still_names_its_character_set(self):
         # None of these locales is installed: the character set is taken

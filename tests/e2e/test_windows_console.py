@@ -11,7 +11,7 @@ import re
 import subprocess
 import unittest
 
-from harness import BINARY, WINE, TessavarTestCase, sjis, title_listing
+from harness import BINARY, BYE, GREETING, WINE, TessavarTestCase, sjis, title_listing
 from test_reading_view import ISO2022_FAMILY, iso2022_family_article
 
 # These tests are of the bytes as received at a console; the reading view,
@@ -133,6 +133,18 @@ class WindowsConsole(TessavarTestCase):
                     log = f.read()
                 self.assertIn(b"g>searchtitle " + sjis("予定") + b"\r\n2  " + sjis("ソフトの予定") + b"\r\n", log)
                 self.assertIn(b"g>search ?\r\n" + sjis("無効なコマンド") + b"\r\n", log)
+
+    def test_ctrl_c_at_the_prompt_leaves_the_reader_running(self):
+        # Pressed while the reader waits at the prompt, Ctrl-C does not end
+        # it: the next lines run, and exit quits the connection. (Wine's
+        # console goes on with the read that Ctrl-C broke on Windows, where
+        # the reader shows a fresh prompt: only the reader's survival shows
+        # here.)
+        self.serve([GREETING, BYE])
+        _, rows = self.run_in_console(b"logon 127.0.0.1\n\x03title\nexit\n", options=["--type"])
+        self.assertEqual(rows[:3], ["Tessavar 02", ">logon 127.0.0.1", "200 news ready"])
+        self.assertEqual([row for row in rows[3:] if row][-2:], [">title", ">exit"])
+        self.assertEqual(self.servers[0].received(), b"QUIT\r\n")
 
     def test_a_typed_line_cut_at_its_bound_inside_a_character_runs_without_it(self):
         # The reader takes the typed line as UTF-8, whose first 511 bytes

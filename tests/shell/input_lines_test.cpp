@@ -1,13 +1,19 @@
 #include "shell/input_lines.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/interrupt.h"
 #include "tests/support/same_bytes.h"
 
 namespace {
@@ -165,6 +171,54 @@ TEST(InputLines, DropsTheKeysTypedAheadButNotTheFile) {
     EXPECT_EQ(ReadRest(reader), c.lines) << c.typedAhead[0] << c.typedAhead[1];
     std::fclose(file);
   }
+}
+
+TEST(InputLinesDeathTest, CtrlCDropsTheLineBeingReadAndReadingGoesOn) {
+  // In a process of its own, which catches SIGINT. The signal comes again
+  // and again until the read, blocked on an empty pipe, has returned.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        platform::WatchInterrupts(true);
+        int fds[2];
+        if (::pipe(fds) != 0) std::_Exit(2);
+        if (::write(fds[1], "ab", 2) != 2) std::_Exit(2);
+        std::FILE* file = ::fdopen(fds[0], "rb");
+        CInputLines reader(file);
+        std::atomic<bool> returned{false};
+        const pthread_t readerThread = ::pthread_self();
+        std::thread ticker([&] {
+          while (!returned) {
+            ::pthread_kill(readerThread, SIGINT);
+            ::usleep(10000);
+          }
+        });
+        std::string line;
+        const LineEnd end = reader.ReadLine(line);
+        returned = true;
+        ticker.join();
+        if (end != LineEnd::kInterrupted) std::_Exit(3);
+        platform::ClearInterrupt();
+        if (::write(fds[1], "cd\n", 3) != 3) std::_Exit(2);
+        ::close(fds[1]);
+        if (reader.ReadLine(line) != LF || line != "cd") std::_Exit(4);
+        std::_Exit(reader.ReadLine(line) == END ? 0 : 5);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(InputLines, HandsOutTheKeysTypedAheadForAnotherReader) {
+  g_typedAhead = {"a\nb", "c"};
+  g_typedAheadAsked = 0;
+  std::FILE* file = FileOf("f\n");
+  CInputLines reader(file, NextTypedAhead);
+  std::string line;
+  ASSERT_EQ(reader.ReadLine(line), LF);
+  EXPECT_EQ(line, "a");
+  // The unread "b" first, then what the source hands out now.
+  EXPECT_EQ(reader.TakeTypedAhead(), "bc");
+  EXPECT_EQ(ReadRest(reader), (Lines{{"f", LF}, {"", END}}));
+  std::fclose(file);
 }
 
 }  // namespace

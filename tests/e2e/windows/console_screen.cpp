@@ -9,7 +9,9 @@
 // and error on the console's screen buffer. --code-page sets the console's
 // output and input code pages first, as chcp does. With --type, the UTF-8
 // text of INPUT is typed into the console instead, key by key, and the
-// program reads the console (each LF is the Enter key). --window makes the
+// program reads the console (each LF is the Enter key; a Ctrl-C, the first of
+// the text, is pressed once the program has taken the keys before it, and
+// the rest typed after it). --window makes the
 // console's window ROWS rows high, 80 columns wide. With --answer, each
 // character of KEYS is typed (as --type types it) once the row of the cursor
 // begins with TEXT and the console's input is empty (the program has taken
@@ -109,20 +111,46 @@ bool TypeKey(HANDLE console, wchar_t c) {
   return WriteConsoleInputW(console, keys, 2, &written) && written == 2;
 }
 
-// Types the UTF-8 text of the file into the console's input, a key press and
-// release for each character, Enter for each LF, the Esc key for each ESC.
-bool TypeFile(const wchar_t* path, HANDLE console) {
+// The UTF-8 text of the file, as UTF-16.
+std::wstring ReadTyped(const wchar_t* path) {
   FILE* file = _wfopen(path, L"rb");
-  if (file == nullptr) return false;
+  if (file == nullptr) return std::wstring();
   std::string bytes;
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
     bytes.append(buffer, n);
   std::fclose(file);
-  for (wchar_t c : Utf16(bytes)) {
+  return Utf16(bytes);
+}
+
+// Types |text| into the console's input, a key press and release for each
+// character, Enter for each LF, the Esc key for each ESC.
+bool Type(const std::wstring& text, HANDLE console) {
+  for (wchar_t c : text) {
     if (!TypeKey(console, c)) return false;
   }
   return true;
+}
+
+// Ctrl-C reaches every process of the console; this one goes on.
+BOOL WINAPI IgnoreControlEvent(DWORD) { return TRUE; }
+
+// Presses Ctrl-C once the program has taken every key typed before it.
+bool PressCtrlC(HANDLE console) {
+  for (DWORD waiting = 1; waiting != 0; Sleep(10)) {
+    if (!GetNumberOfConsoleInputEvents(console, &waiting)) return false;
+  }
+  INPUT_RECORD keys[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    keys[i].EventType = KEY_EVENT;
+    keys[i].Event.KeyEvent.bKeyDown = i == 0;
+    keys[i].Event.KeyEvent.wRepeatCount = 1;
+    keys[i].Event.KeyEvent.wVirtualKeyCode = 'C';
+    keys[i].Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+    keys[i].Event.KeyEvent.uChar.UnicodeChar = L'\x03';
+  }
+  DWORD written = 0;
+  return WriteConsoleInputW(console, keys, 2, &written) != 0;
 }
 
 // Whether the console's input holds no record.
@@ -216,7 +244,11 @@ int wmain(int argc, wchar_t** argv) {
                       : Inheritable(argv[2], GENERIC_READ, OPEN_EXISTING);
   HANDLE console = Inheritable(L"CONIN$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   if (input == INVALID_HANDLE_VALUE) return Fail("opening the input");
-  if (type && !TypeFile(argv[2], input)) return Fail("typing the input");
+  // With --type, a Ctrl-C in the text is pressed after the program has
+  // started and taken the keys before it; the keys after it follow.
+  const std::wstring typed = type ? ReadTyped(argv[2]) : std::wstring();
+  const std::size_t ctrlC = typed.find(L'\x03');
+  if (type && !Type(typed.substr(0, ctrlC), input)) return Fail("typing the input");
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
@@ -229,6 +261,10 @@ int wmain(int argc, wchar_t** argv) {
   if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process))
     return Fail("CreateProcess");
+  if (ctrlC != std::wstring::npos) {
+    SetConsoleCtrlHandler(IgnoreControlEvent, TRUE);
+    if (!PressCtrlC(input) || !Type(typed.substr(ctrlC + 1), input)) return Fail("typing Ctrl-C");
+  }
   if (!question.empty()) Answer(screen, console, process.hProcess, question, answers);
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
