@@ -15,9 +15,9 @@ have the size of real netnews today (about 1.3 KB), and these timed:
 
     bench/run --line RTT_MS[,RTT_MS...] MBIT [--articles N] [--groups N] [--runs N]
 
-Prints a table in Markdown for each round trip. The relay is this script's own: each chunk
-waits for the line to be free, takes its size over the bandwidth, then the
-one-way delay (half the round trip)."""
+Prints tables in Markdown for each round trip. The relay is this script's
+own: each chunk waits for the line to be free, takes its size over the
+bandwidth, then the one-way delay (half the round trip)."""
 
 import os
 import shutil
