@@ -8,20 +8,27 @@ have the size of real netnews today (about 1.3 KB), and these timed:
   it (STAT and HEAD, pipelined), `titles` of the last 2,000 and 20,000
   articles;
 - three raw clients: pipelined STAT/HEAD, OVER, and HDR Subject;
-- tessavar `list` in the view with COMPRESS and without (TESSAVAR_COMPRESS).
+- `list` of INN's groups (scripts/private-news-server --groups adds them):
+  tessavar in the view with COMPRESS and without (TESSAVAR_COMPRESS=off),
+  beside a raw client that sends COMPRESS DEFLATE and LIST and inflates
+  (raw DEFLATE, RFC 8054) and one that sends LIST plainly.
 
-    bench/run --line RTT_MS MBIT [--articles N]
+    bench/run --line RTT_MS[,RTT_MS...] MBIT [--articles N] [--groups N] [--runs N]
 
-Prints a table in Markdown. The relay is this script's own: each chunk
-waits for the line to be free, takes its size over the bandwidth, then the
-one-way delay (half the round trip)."""
+Prints tables in Markdown for each round trip. The relay is this script's
+own: each chunk waits for the line to be free, takes its size over the
+bandwidth, then the one-way delay (half the round trip)."""
 
 import os
+import shutil
 import socket
+import statistics
 import subprocess
 import sys
+import tempfile
 import threading
 import time
+import zlib
 from collections import deque
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -201,11 +208,47 @@ def raw_range(port, count, command):
     return took, got / count
 
 
-def tessavar(port, commands, view, compress=True):
+def raw_list(port, compress):
+    """LIST by a raw client, from the request to the end of the block (after
+    COMPRESS DEFLATE when |compress|): seconds, entry lines, bytes that came
+    over the line."""
+    raw = Raw(port)
+    if compress:
+        if not raw.ask(b"COMPRESS DEFLATE\r\n").startswith(b"206"):
+            raise SystemExit("INN does not offer COMPRESS DEFLATE")
+        deflater = zlib.compressobj(zlib.Z_DEFAULT_COMPRESSION, zlib.DEFLATED, -15)
+        inflater = zlib.decompressobj(-15)
+
+        def send(request):
+            raw.sock.sendall(deflater.compress(request) + deflater.flush(zlib.Z_SYNC_FLUSH))
+    else:
+        def send(request):
+            raw.sock.sendall(request)
+    start = time.monotonic()
+    send(b"LIST\r\n")
+    lines = wire = 0
+    tail = b""
+    # The block ends at the first CRLF "." CRLF: a dot line in it is stuffed.
+    while tail != b"\r\n.\r\n":
+        data = raw.sock.recv(65536)
+        if not data:
+            raise SystemExit("cut list")
+        wire += len(data)
+        if compress:
+            data = inflater.decompress(data)
+        lines += data.count(b"\n")
+        tail = (tail + data)[-5:]
+    took = time.monotonic() - start
+    send(b"QUIT\r\n")
+    raw.sock.close()
+    return took, lines - 2, wire
+
+
+def tessavar(port, commands, view, compress=True, out=os.devnull):
     env = dict(os.environ, TESSAVAR_COMPRESS="on" if compress else "off")
     stdin = b"logon nntp://127.0.0.1:%d\n" % port + commands + b"quit\n"
     start = time.monotonic()
-    with open(os.devnull, "wb") as sink:
+    with open(out, "wb") as sink:
         subprocess.run([BINARY, "--view" if view else "--no-view"], input=stdin, stdout=sink, env=env,
                        check=True, cwd="/tmp")
     return time.monotonic() - start
@@ -218,37 +261,90 @@ def tessavar_titles(port, count, view, last, compress=True):
     return whole - base
 
 
-def main():
-    rtt, mbit = float(sys.argv[1]) / 1000, float(sys.argv[2])
-    extra = int(sys.argv[3]) if len(sys.argv) > 3 else max(SIZES)
-    fill(extra)
-    relay = LineRelay(rtt, mbit * 1e6)
-    probe, last = raw_group(relay.port)
-    probe.close()
+def tessavar_list(port, compress, entries):
+    """`list` in the view, less a logon and quit timed apart."""
+    out = os.path.join(SCRATCH, "list.out")
+    whole = tessavar(port, b"list\n", True, compress, out)
+    with open(out, "rb") as f:
+        shown = f.read().count(b"\n")
+    if shown < entries:
+        raise SystemExit("tessavar showed %d lines of a list of %d groups" % (shown, entries))
+    return whole - tessavar(port, b"", True, compress)
+
+
+def titles_table(port, last, runs):
     rows = []
     for count in SIZES:
         if count > last:
             continue
-        head, head_bytes = raw_head(relay.port, count)
-        over, over_bytes = raw_range(relay.port, count, b"OVER")
-        hdr, hdr_bytes = raw_range(relay.port, count, b"HDR Subject")
-        view = tessavar_titles(relay.port, count, True, last)
-        view_plain = tessavar_titles(relay.port, count, True, last, compress=False)
-        plain = tessavar_titles(relay.port, count, False, last)
-        rows.append("| %d | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s |" %
-                    (count, head, over, hdr, view, view_plain, plain))
-        rows.append("| bytes per article | %d | %d | %d | | | |" % (head_bytes, over_bytes, hdr_bytes))
-    lists = [tessavar(relay.port, b"list\n", True, compress) - tessavar(relay.port, b"", True, compress)
-             for compress in (False, True)]
-    print("At %d ms and %g Mbit/s, INN, headers of about 1.3 KB:\n" % (rtt * 1000, mbit))
-    print("| titles of | STAT/HEAD pipelined | OVER | HDR Subject | tessavar --view | --view, no COMPRESS |"
-          " tessavar outside the view |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
-    print("\n".join(rows))
-    print("\n`list` in the view (%s): without COMPRESS %.2f s, with it %.2f s" %
-          ("INN's sample groups", lists[0], lists[1]))
+        cells = {}
+        for _ in range(runs):
+            for name, take in (("head", lambda: raw_head(port, count)),
+                               ("over", lambda: raw_range(port, count, b"OVER")),
+                               ("hdr", lambda: raw_range(port, count, b"HDR Subject")),
+                               ("view", lambda: (tessavar_titles(port, count, True, last), 0)),
+                               ("view_plain", lambda: (tessavar_titles(port, count, True, last, False), 0)),
+                               ("plain", lambda: (tessavar_titles(port, count, False, last), 0))):
+                took, per = take()
+                cells.setdefault(name, []).append(took)
+                cells[name + "_bytes"] = per
+        t = {name: statistics.median(v) for name, v in cells.items() if not name.endswith("_bytes")}
+        rows.append("| %d | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s | %.2f | %.2f |" % (
+            count, t["head"], t["over"], t["hdr"], t["view"], t["view_plain"], t["plain"],
+            t["view"] / min(t["head"], t["over"], t["hdr"]), t["plain"] / t["head"]))
+        rows.append("| bytes per article | %d | %d | %d | | | | | |" % (
+            cells["head_bytes"], cells["over_bytes"], cells["hdr_bytes"]))
+    return ["| titles of | STAT/HEAD pipelined | OVER | HDR Subject | tessavar --view | --view, no COMPRESS |"
+            " tessavar outside the view | view / fastest raw | outside / STAT/HEAD |",
+            "|---|---:|---:|---:|---:|---:|---:|---:|---:|"] + rows
+
+
+def list_table(port, runs):
+    walls = {}
+    entries, wire = {}, {}
+    for _ in range(runs):
+        for compress in (False, True):
+            took, entries[compress], wire[compress] = raw_list(port, compress)
+            walls.setdefault(("raw", compress), []).append(took)
+            walls.setdefault(("tessavar", compress), []).append(tessavar_list(port, compress, entries[compress]))
+    t = {key: statistics.median(v) for key, v in walls.items()}
+    if entries[False] != entries[True]:
+        raise SystemExit("LIST gave %d entries plainly and %d compressed" % (entries[False], entries[True]))
+    rows = ["| client | plain | with COMPRESS | bytes over the line, plain / compressed |",
+            "|---|---:|---:|---:|",
+            "| raw client (LIST; COMPRESS DEFLATE, LIST, inflate) | %.2f s | %.2f s | %d / %d |" % (
+                t[("raw", False)], t[("raw", True)], wire[False], wire[True]),
+            "| tessavar --view (TESSAVAR_COMPRESS=off / on) | %.2f s | %.2f s | |" % (
+                t[("tessavar", False)], t[("tessavar", True)]),
+            "| tessavar / raw client | %.2f | %.2f | |" % (
+                t[("tessavar", False)] / t[("raw", False)], t[("tessavar", True)] / t[("raw", True)])]
+    return entries[True], rows
+
+
+def main():
+    rtts = [float(x) / 1000 for x in sys.argv[1].split(",")]
+    mbit = float(sys.argv[2])
+    extra = int(sys.argv[3]) if len(sys.argv) > 3 else max(SIZES)
+    runs = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+    fill(extra)
+    for rtt in rtts:
+        relay = LineRelay(rtt, mbit * 1e6)
+        probe, last = raw_group(relay.port)
+        probe.close()
+        titles = titles_table(relay.port, last, runs)
+        groups, lists = list_table(relay.port, max(runs, 3))
+        print("At %d ms and %g Mbit/s, INN, headers of about 1.3 KB; median of %d run(s):\n" % (
+            rtt * 1000, mbit, runs))
+        print("\n".join(titles))
+        print("\n`list` of %d groups, from the request to the end of the list (the reader: the session less "
+              "a logon and quit), median of %d runs:\n" % (groups, max(runs, 3)))
+        print("\n".join(lists) + "\n", flush=True)
 
 
 if __name__ == "__main__":
     BINARY = os.environ.get("TESSAVAR_BINARY", os.path.join(ROOT, "build", "test", "tessavar"))
-    main()
+    SCRATCH = tempfile.mkdtemp(prefix="tessavar-line-")
+    try:
+        main()
+    finally:
+        shutil.rmtree(SCRATCH, ignore_errors=True)

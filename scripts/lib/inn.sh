@@ -130,8 +130,41 @@ tessavar.empty	No articles at all.
 tessavar.moderated	A moderated group.
 EOF
   touch "$inn_db/active.times" "$inn_db/history"
+  inn_add_groups "${inn_extra_groups:-0}"
   chown news:news "$inn_db"/active "$inn_db"/active.times "$inn_db"/newsgroups "$inn_db"/history
   su news -s /bin/sh -c "cd $inn_db && $inn_bin/makedbz -i -o" >/dev/null
+}
+
+# Adds |count| empty groups to the active file, newsgroups and active.times
+# before innd starts, with names made of the words of real hierarchies (the
+# same for every run), for the benchmarks of a large group list: written at
+# once, where creating them one by one through ctlinnd would take long.
+inn_add_groups() {  # count
+  [ "$1" -gt 0 ] || return 0
+  awk -v count="$1" -v active="$inn_db/active" -v descriptions="$inn_db/newsgroups" \
+    -v times="$inn_db/active.times" 'BEGIN {
+    split("alt comp rec sci soc misc news talk humanities fj japan de fr uk it nl", tops, " ")
+    split("binaries lang os unix linux windows sys games music sport software hardware " \
+      "networks security politics culture history science math physics chem bio books " \
+      "movies tv anime food travel cars bikes photo radio arts religion education " \
+      "jobs forsale announce questions help misc discuss tech answers", words, " ")
+    srand(1)
+    made = 0
+    while (made < count) {
+      name = tops[int(rand() * 16) + 1]
+      depth = 2 + int(rand() * 3)
+      for (k = 0; k < depth; k++) name = name "." words[int(rand() * 44) + 1]
+      if (name in seen) continue
+      seen[name] = 1
+      made++
+      high = int(rand() * 2000000)
+      low = high > 0 ? high - int(rand() * high) + 1 : 1
+      flag = rand() < 0.05 ? "m" : "y"
+      printf "%s %010d %010d %s\n", name, high, low, flag >>active
+      printf "%s\tDiscussion of %s.\n", name, name >>descriptions
+      printf "%s %d usenet\n", name, 1100000000 + made >>times
+    }
+  }' || inn_die "could not add $1 groups"
 }
 
 # Configures INN, empties its spool, starts innd on loopback and fills the
