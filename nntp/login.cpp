@@ -25,5 +25,7 @@ bool CNNTP::Login(const std::string& user, const std::string& password) {
     WipeSecret(request);
     ReadStatusLine(m_status);
   }
-  return m_status.compare(0, 3, "281") == 0;
+  const bool accepted = m_status.compare(0, 3, "281") == 0;
+  if (accepted) KeepLogin(user, password);
+  return accepted;
 }

@@ -21,6 +21,7 @@ CNNTP::CNNTP()
 
 CNNTP::~CNNTP() {
   if (m_connected) Quit();
+  ForgetLogin();
   ClearGroups();
 }
 
@@ -53,6 +54,7 @@ std::string CNNTP::ReadLine(char stop) {
 
 bool CNNTP::ReadStatusLine(std::string& statusLine) {
   ReceiveLine('\n', statusLine);
+  m_connection->NoteStatusLine(statusLine);
   return !statusLine.empty() && statusLine[0] == '2';
 }
 
@@ -83,6 +85,7 @@ bool CNNTP::Logon(std::string host, unsigned short port) {
 bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory& wrap) {
   if (m_connected) return false;
 
+  m_host = host;
   m_serverIp = inet_addr(host.c_str());
   m_port = port;
   if (m_serverIp == INADDR_NONE) {
@@ -121,5 +124,6 @@ bool CNNTP::Quit() {
   m_tls = false;
   ResetCurrentGroup();
   m_connection->Close();
+  ForgetLogin();
   return true;
 }

@@ -75,6 +75,27 @@ class CNNTP {
   // clear unannounced.
   bool UsesTls() const { return m_tls; }
 
+  // What became of the connection (reconnect.cpp). kConnected while it
+  // works as far as is known; the other states are those of a logon whose
+  // connection was lost since: by the server (a close, a failed receive or
+  // send, 400 and a close, or 503 and a close), by its silence for longer
+  // than the wait limit, or by the user ending a wait.
+  enum class ConnectionState { kNotConnected, kConnected, kGone, kTimedOut, kStopped };
+  ConnectionState GetConnectionState() const;
+  // The server's own line when it ended the connection with one.
+  const std::string& GetFarewell() const;
+  // After a lost connection: connects to the same host and port again, with
+  // the same transport (TLS included), and logs in again as the last login
+  // that was accepted on the lost one. The status text is kept as the lost
+  // connection left it (a reply cut off stays as received); the outcome of
+  // the reconnection is GetReconnectStatus. When it fails the client is not
+  // connected. No group is selected after it.
+  bool Reconnect();
+  const std::string& GetReconnectStatus() const { return m_reconnectStatus; }
+  // Ends a lost connection without a word to the server: not connected, no
+  // group selected, the login forgotten; the status text stays.
+  void Drop();
+
   // The group list (group_list.cpp).
   bool List();
   bool ClearGroups();
@@ -94,7 +115,9 @@ class CNNTP {
   // after the other, with the requests of the next articles sent while the
   // replies of the earlier ones are still to come (titles.cpp). The replies
   // still in flight when |visit| stops the listing are read and dropped
-  // before it returns, so the next operation reads its own reply.
+  // before it returns, so the next operation reads its own reply. A lost
+  // connection ends the listing at once; the article whose replies it cut
+  // is not told of.
   void Titles(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
 
   // The group list in stored order; each entry is a view of its LIST line
@@ -154,6 +177,10 @@ class CNNTP {
   bool ReadTitleReplies();
 
   void ResetCurrentGroup();
+  // Keeps the credentials of an accepted login for a reconnection, and
+  // wipes them.
+  void KeepLogin(const std::string& user, const std::string& password);
+  void ForgetLogin();
 
   std::uint32_t m_serverIp;
   std::int32_t m_listTime;
@@ -166,6 +193,13 @@ class CNNTP {
   bool m_tls = false;
   TlsRefusal m_tlsRefusal = TlsRefusal::kNone;
   std::string m_tlsDetail;
+  // The host as given to the last logon, for a reconnection.
+  std::string m_host;
+  // The last accepted login of this connection; the password is wiped at
+  // Quit, Drop and destruction, and nowhere else is it kept.
+  std::string m_loginUser;
+  std::string m_loginPassword;
+  std::string m_reconnectStatus;
   // The socket, its addresses, the transport over it and the line reader.
   std::unique_ptr<ServerConnection> m_connection;
   CGroupStore m_groups;

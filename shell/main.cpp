@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "output.h"
 #include "reading_view.h"
+#include "reconnect.h"
 #include "session.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
     }
   }
   DecideReadingView(view);
+  SetUpConnectionWaits();
   g_socketsLayer.Start();
   platform::UseBinaryStandardInput();
   PrintConsoleLine(messages::kBanner);

@@ -34,6 +34,14 @@ extern const char kLoginRejected[];
 extern const char kEncryptionRequired[];
 extern const char kNotPermitted[];
 
+extern const char kConnectionClosed[];
+extern const char kConnectionTimedOut[];
+extern const char kConnectionStopped[];
+extern const char kServerSaid[];
+extern const char kReconnected[];
+extern const char kReconnectFailed[];
+extern const char kReplyCut[];
+
 extern const char kHelpHeader[];
 constexpr std::size_t kHelpLineCount = 13;
 extern const char* const kHelpLines[kHelpLineCount];

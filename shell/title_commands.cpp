@@ -10,6 +10,7 @@
 #include "messages.h"
 #include "output.h"
 #include "reading_view.h"
+#include "reconnect.h"
 
 namespace {
 
@@ -28,14 +29,17 @@ std::string ShownSubject() {
 // A server that refuses an article with 480 until the user logs in stops
 // the listing there, once: the replies still in flight are read and dropped
 // by Titles, and after a login made at the terminal the listing goes on
-// from that article.
+// from that article. A connection lost under the listing comes back
+// (reconnect.h), and the listing goes on from the article it cut, once.
 template <typename Wanted>
 void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
   const bool shown = ReadingViewOn();
   bool mayAskForLogin = CanAskForLogin();
   bool refused = false;
   std::int64_t refusedAt = from;
+  std::int64_t next = from;  // the first article not yet told of
   const auto visit = [&](int number, bool fetched) {
+    next = static_cast<std::int64_t>(number) + 1;
     if (!fetched && mayAskForLogin && g_nntp.GetStatus().compare(0, 3, "480") == 0) {
       refused = true;
       refusedAt = number;
@@ -53,10 +57,18 @@ void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
     }
     return true;
   };
-  g_nntp.Titles(from, last, visit);
+  const auto list = [&](std::int64_t start) {
+    next = start;
+    g_nntp.Titles(start, last, visit);
+    if (!refused && RecoverConnection() == Recovery::kReconnected) {
+      g_nntp.Titles(next, last, visit);
+      GiveUpIfLost();
+    }
+  };
+  list(from);
   if (!refused) return;
   mayAskForLogin = false;
-  if (LogInAfterRefusal() == LoginRetry::kLoggedIn) g_nntp.Titles(refusedAt, last, visit);
+  if (LogInAfterRefusal() == LoginRetry::kLoggedIn) list(refusedAt);
 }
 
 }  // namespace

@@ -1,0 +1,59 @@
+// The state of the connection, and the reconnection after it was lost.
+#include "../platform/secret.h"
+#include "nntp.h"
+#include "server_connection.h"
+
+CNNTP::ConnectionState CNNTP::GetConnectionState() const {
+  if (!m_connected) return ConnectionState::kNotConnected;
+  switch (m_connection->GetState()) {
+    case ServerConnection::State::kOpen:
+      return ConnectionState::kConnected;
+    case ServerConnection::State::kTimedOut:
+      return ConnectionState::kTimedOut;
+    case ServerConnection::State::kStopped:
+      return ConnectionState::kStopped;
+    case ServerConnection::State::kNone:
+    case ServerConnection::State::kGone:
+      break;
+  }
+  return ConnectionState::kGone;
+}
+
+const std::string& CNNTP::GetFarewell() const { return m_connection->GetFarewell(); }
+
+void CNNTP::KeepLogin(const std::string& user, const std::string& password) {
+  if (&password != &m_loginPassword) {
+    WipeSecret(m_loginPassword);
+    m_loginPassword = password;
+  }
+  if (&user != &m_loginUser) m_loginUser = user;
+}
+
+void CNNTP::ForgetLogin() {
+  WipeSecret(m_loginPassword);
+  m_loginUser.clear();
+}
+
+void CNNTP::Drop() {
+  m_connected = false;
+  m_tls = false;
+  ResetCurrentGroup();
+  m_connection->Close();
+  ForgetLogin();
+}
+
+bool CNNTP::Reconnect() {
+  if (!m_connected) return false;
+  // The lost connection's last text is what its command shows.
+  std::string lostStatus;
+  lostStatus.swap(m_status);
+  const bool tls = m_tls;
+  m_connected = false;
+  m_connection->Close();
+  bool connected = tls ? LogonTls(m_host, m_port) : Logon(m_host, m_port);
+  if (connected && !m_loginUser.empty()) connected = Login(m_loginUser, m_loginPassword);
+  m_reconnectStatus.swap(m_status);
+  m_status.swap(lostStatus);
+  if (!connected) Drop();
+  return connected;
+}

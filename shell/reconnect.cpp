@@ -1,0 +1,84 @@
+#include "reconnect.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "../nntp/server_connection.h"
+#include "escape_key.h"
+#include "globals.h"
+#include "messages.h"
+#include "output.h"
+
+namespace {
+
+using State = CNNTP::ConnectionState;
+
+bool IsLost(State state) {
+  return state == State::kGone || state == State::kTimedOut || state == State::kStopped;
+}
+
+// The lines that say why the connection was lost.
+void SayLost(State state) {
+  switch (state) {
+    case State::kTimedOut:
+      PrintLine(messages::kConnectionTimedOut);
+      break;
+    case State::kStopped:
+      PrintLine(messages::kConnectionStopped);
+      break;
+    default:
+      PrintLine(messages::kConnectionClosed);
+      break;
+  }
+  if (!g_nntp.GetFarewell().empty()) {
+    PrintLine(std::string(messages::kServerSaid) + g_nntp.GetFarewell());
+  }
+}
+
+}  // namespace
+
+Recovery RecoverConnection() {
+  const State state = g_nntp.GetConnectionState();
+  if (!IsLost(state)) return Recovery::kIntact;
+  SayLost(state);
+  const std::string group = g_nntp.GetCurrentGroup().GetName();
+  if (!g_nntp.Reconnect()) {
+    PrintLine(std::string(messages::kReconnectFailed) + g_nntp.GetReconnectStatus());
+    return Recovery::kNotConnected;
+  }
+  // The group's reply is not shown: the command that runs again shows its own.
+  if (!group.empty()) g_nntp.Group(group);
+  if (IsLost(g_nntp.GetConnectionState())) {
+    GiveUpIfLost();
+    return Recovery::kNotConnected;
+  }
+  PrintLine(messages::kReconnected);
+  return state == State::kStopped ? Recovery::kStopped : Recovery::kReconnected;
+}
+
+void GiveUpIfLost() {
+  const State state = g_nntp.GetConnectionState();
+  if (!IsLost(state)) return;
+  SayLost(state);
+  g_nntp.Drop();
+}
+
+bool StopWaitingNow() { return EscapeKeyDown(); }
+
+std::chrono::seconds TimeoutFrom(const char* value) {
+  if (value == nullptr || *value == '\0') return kDefaultTimeout;
+  long long seconds = 0;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return kDefaultTimeout;
+    seconds = seconds * 10 + (*p - '0');
+    if (seconds > kLongestTimeout.count()) return kLongestTimeout;
+  }
+  return seconds == 0 ? kDefaultTimeout : std::chrono::seconds(seconds);
+}
+
+void SetUpConnectionWaits() {
+  ServerConnection::WaitLimits limits;
+  limits.silence = TimeoutFrom(std::getenv("TESSAVAR_TIMEOUT"));
+  limits.stopNow = StopWaitingNow;
+  ServerConnection::SetWaitLimits(limits);
+}
