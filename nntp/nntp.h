@@ -86,10 +86,11 @@ class CNNTP {
   const std::string& GetFarewell() const;
   // After a lost connection: connects to the same host and port again, with
   // the same transport (TLS included), and logs in again as the last login
-  // that was accepted on the lost one. The status text is kept as the lost
-  // connection left it (a reply cut off stays as received); the outcome of
-  // the reconnection is GetReconnectStatus. When it fails the client is not
-  // connected. No group is selected after it.
+  // that was accepted on the lost one, then selects the group that was
+  // selected. The status text is kept as the lost connection left it (a
+  // reply cut off stays as received): the command that ran may not run
+  // again. The outcome of the logon is GetReconnectStatus. When any step
+  // fails the client is not connected.
   bool Reconnect();
   const std::string& GetReconnectStatus() const { return m_reconnectStatus; }
   // Ends a lost connection without a word to the server: not connected, no

@@ -48,11 +48,20 @@ bool CNNTP::Reconnect() {
   std::string lostStatus;
   lostStatus.swap(m_status);
   const bool tls = m_tls;
+  const std::string group = m_currentGroup.GetName();
   m_connected = false;
   m_connection->Close();
   bool connected = tls ? LogonTls(m_host, m_port) : Logon(m_host, m_port);
   if (connected && !m_loginUser.empty()) connected = Login(m_loginUser, m_loginPassword);
   m_reconnectStatus.swap(m_status);
+  // The group's reply is not the command's: the status text stays.
+  if (connected && !group.empty()) {
+    std::string groupStatus;
+    groupStatus.swap(m_status);
+    Group(group);
+    m_status.swap(groupStatus);
+    connected = GetConnectionState() == ConnectionState::kConnected;
+  }
   m_status.swap(lostStatus);
   if (!connected) Drop();
   return connected;

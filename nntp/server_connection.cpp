@@ -128,7 +128,7 @@ void ServerConnection::NoteStatusLine(std::string_view line) {
       Lose(State::kGone);
       return;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     const bool read = m_transport->Wants() == platform::Readiness::kReadable;
@@ -151,7 +151,7 @@ bool ServerConnection::Wait(bool input) {
   const WaitLimits& limits = Limits();
   const auto deadline = std::chrono::steady_clock::now() + limits.silence;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       Lose(State::kTimedOut);

@@ -41,15 +41,8 @@ Recovery RecoverConnection() {
   const State state = g_nntp.GetConnectionState();
   if (!IsLost(state)) return Recovery::kIntact;
   SayLost(state);
-  const std::string group = g_nntp.GetCurrentGroup().GetName();
   if (!g_nntp.Reconnect()) {
     PrintLine(std::string(messages::kReconnectFailed) + g_nntp.GetReconnectStatus());
-    return Recovery::kNotConnected;
-  }
-  // The group's reply is not shown: the command that runs again shows its own.
-  if (!group.empty()) g_nntp.Group(group);
-  if (IsLost(g_nntp.GetConnectionState())) {
-    GiveUpIfLost();
     return Recovery::kNotConnected;
   }
   PrintLine(messages::kReconnected);

@@ -1,7 +1,7 @@
 // A connection lost while a command ran: the reader says so (with the
 // server's own line where it sent one), reconnects to the same server with
-// the same transport and login, selects the group that was selected, and
-// runs the command once more. Where the reconnection fails the reader is
+// the same transport and login and the group that was selected
+// (CNNTP::Reconnect), and runs the command once more. Where the reconnection fails the reader is
 // not connected, and `logon` works again at once.
 #pragma once
 
@@ -14,8 +14,8 @@ enum class Recovery {
   kNotConnected,  // lost, and the reconnection failed
 };
 
-// After an operation of g_nntp: when its connection was lost, says why,
-// reconnects and selects the current group again.
+// After an operation of g_nntp: when its connection was lost, says why and
+// reconnects.
 Recovery RecoverConnection();
 
 // After the retried operation: a second loss is said, and leaves the reader

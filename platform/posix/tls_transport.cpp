@@ -226,13 +226,13 @@ class OpenSslTransport final : public Transport {
         ERR_clear_error();
         return {IoStatus::kClosed, 0};
       case SSL_ERROR_SSL:
-        // A server that closes without close_notify ends the stream as a
-        // plain connection's close does; the bytes before it were whole
-        // records, each checked.
+        // A server that closes without close_notify has cut the stream:
+        // the bytes before it were whole records, each checked, but what
+        // it meant to send may not all have come (RFC 8446, 6.1).
         if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
           ERR_clear_error();
           m_unannouncedEnd = true;
-          return {IoStatus::kClosed, 0};
+          return {IoStatus::kFailed, 0};
         }
         break;
       default:

@@ -295,8 +295,8 @@ class SchannelTransport final : public Transport {
       if (n > 0) m_incomingIncomplete = false;
       if (n == 0) {
         // The server closed without close_notify, between records or inside
-        // one: the stream ends as a plain connection's does.
-        m_end = IoStatus::kClosed;
+        // one: the stream is cut, not ended in order.
+        m_end = IoStatus::kFailed;
       } else if (n == SOCKET_ERROR) {
         if (WSAGetLastError() == WSAEWOULDBLOCK) return Blocked(Readiness::kReadable);
         m_failed = true;

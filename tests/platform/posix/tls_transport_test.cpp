@@ -246,6 +246,8 @@ TEST_F(TlsTransportTest, EveryByteComesWhateverTheBufferAndTheRecordSizes) {
   }
 }
 
+// Without close_notify the end is a cut (OpenSSL's unexpected EOF), told
+// apart from the orderly end; the bytes before it come all the same.
 TEST_F(TlsTransportTest, ServerEndingTheStreamEndsItWithOrWithoutCloseNotify) {
   for (bool closeNotify : {true, false}) {
     SCOPED_TRACE(closeNotify);
@@ -258,7 +260,7 @@ TEST_F(TlsTransportTest, ServerEndingTheStreamEndsItWithOrWithoutCloseNotify) {
     ASSERT_TRUE(start.transport) << start.detail;
     IoStatus end = IoStatus::kDone;
     EXPECT_EQ(ReceiveAll(*start.transport, 1000, 4096, &end), "205 bye\r\n");
-    EXPECT_EQ(end, IoStatus::kClosed);
+    EXPECT_EQ(end, closeNotify ? IoStatus::kClosed : IoStatus::kFailed);
     start.transport->Close();
   }
 }
