@@ -60,8 +60,10 @@ bool CNNTP::Reconnect() {
     groupStatus.swap(m_status);
     Group(group);
     m_status.swap(groupStatus);
-    connected = GetConnectionState() == ConnectionState::kConnected;
   }
+  // A greeting that began with 2 and was then cut off connects a logon, but
+  // it is no connection to go on with.
+  connected = connected && GetConnectionState() == ConnectionState::kConnected;
   m_status.swap(lostStatus);
   if (!connected) Drop();
   return connected;
