@@ -32,6 +32,12 @@ def sjis(text: str) -> bytes:
 GREETING = b"200 news ready\r\n"
 BYE = b"205 bye.\r\n"
 
+# What the program prints when the server ends the connection, and when the
+# reconnection then works, or fails at its logon.
+CONNECTION_CLOSED = sjis("サーバーとの接続が切れました") + b"\n"
+RECONNECTED = CONNECTION_CLOSED + sjis("再接続しました") + b"\n"
+RECONNECT_REFUSED = CONNECTION_CLOSED + sjis("再接続できませんでした。logonで接続し直してください: ") + b"Logon Error!\n"
+
 # What the program prints for an invalid command and for `help`.
 INVALID = sjis("無効なコマンド") + b"\n"
 HELP = b"".join(
