@@ -128,8 +128,8 @@ void ServerConnection::NoteStatusLine(std::string_view line) {
       Lose(State::kGone);
       return;
     }
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     const bool read = m_transport->Wants() == platform::Readiness::kReadable;
     platform::SocketReady ready;
@@ -151,8 +151,8 @@ bool ServerConnection::Wait(bool input) {
   const WaitLimits& limits = Limits();
   const auto deadline = std::chrono::steady_clock::now() + limits.silence;
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       Lose(State::kTimedOut);
       return false;

@@ -53,8 +53,7 @@ bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready, int time
   FD_SET(s, &failed);
   timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
   // The first argument is ignored by Winsock.
-  if (::select(0, &readable, &writable, &failed, timeoutMs < 0 ? nullptr : &limit) ==
-      SOCKET_ERROR)
+  if (::select(0, &readable, &writable, &failed, timeoutMs < 0 ? nullptr : &limit) == SOCKET_ERROR)
     return false;
   const bool broken = FD_ISSET(s, &failed) != 0;
   ready.readable = read && (broken || FD_ISSET(s, &readable) != 0);

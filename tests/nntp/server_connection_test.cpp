@@ -5,7 +5,6 @@
 #include "nntp/server_connection.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <algorithm>

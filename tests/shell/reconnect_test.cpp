@@ -198,10 +198,12 @@ TEST(ConnectionTimeout, TheVariableInWholeSecondsOrTheDefault) {
     const char* value;
     seconds timeout;
   } cases[] = {
-      {nullptr, seconds(60)},   {"", seconds(60)},        {"0", seconds(60)},
-      {"1", seconds(1)},        {"5", seconds(5)},        {"86400", seconds(86400)},
+      {nullptr, seconds(60)},    {"", seconds(60)},
+      {"0", seconds(60)},        {"1", seconds(1)},
+      {"5", seconds(5)},         {"86400", seconds(86400)},
       {"86401", seconds(86400)}, {"99999999999999999999", seconds(86400)},
-      {"-5", seconds(60)},      {"5s", seconds(60)},      {" 5", seconds(60)},
+      {"-5", seconds(60)},       {"5s", seconds(60)},
+      {" 5", seconds(60)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TimeoutFrom(c.value).count(), c.timeout.count()) << (c.value ? c.value : "(none)");

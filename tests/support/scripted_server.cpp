@@ -214,10 +214,9 @@ void ScriptedServer::Serve() {
       std::lock_guard<std::mutex> lock(m_mutex);
       index = m_received.size();
     }
-    const Script& script =
-        index == 0 || m_script.later.empty()
-            ? m_script
-            : m_script.later[std::min(index - 1, m_script.later.size() - 1)];
+    const Script& script = index == 0 || m_script.later.empty()
+                               ? m_script
+                               : m_script.later[std::min(index - 1, m_script.later.size() - 1)];
     if (script.sendBuffer != 0) {
       ::setsockopt(conn, SOL_SOCKET, SO_SNDBUF, &script.sendBuffer, sizeof(int));
     }

@@ -306,8 +306,8 @@ class ClientFaults : public ExchangeTest {
         } else {
           // As when the server closes after the bytes that had come; the
           // reconnection meets the same broken calls, and fails.
-          EXPECT_EQ(printed, op.quits ? op.output(g_faults.delivered)
-                                      : LostOutput(op, g_faults.delivered))
+          EXPECT_EQ(printed,
+                    op.quits ? op.output(g_faults.delivered) : LostOutput(op, g_faults.delivered))
               << context;
           ExpectDeadConnection(op, printed, context);
         }

@@ -289,8 +289,7 @@ void ExchangeTest::ExpectDeadConnection(const Operation& op, const std::string& 
                                         const std::string& context) {
   // Not connected any more: both commands refuse and print the last status
   // text again (for a quit, its own).
-  const std::string status =
-      op.quits ? printed.substr(0, printed.size() - 1) : g_nntp.GetStatus();
+  const std::string status = op.quits ? printed.substr(0, printed.size() - 1) : g_nntp.GetStatus();
   EXPECT_EQ(g_nntp.GetConnectionState(), CNNTP::ConnectionState::kNotConnected) << context;
   EXPECT_EQ(Run("group misc.test"), status + "\n") << context;
   EXPECT_EQ(g_nntp.GetCurrentGroup().GetName(), "") << context;

@@ -88,8 +88,8 @@ TEST_F(Torture, LogonClosedOrPausedAtEveryOffset) {
                                   " after " + std::to_string(k) + " bytes of the greeting";
       StartFreshSession();
       {
-        ScriptedServer server(
-            Reconnectable(Faulty({kGreeting, kGroupReply, kBye}, 0, k, fault), Operations().front()));
+        ScriptedServer server(Reconnectable(Faulty({kGreeting, kGroupReply, kBye}, 0, k, fault),
+                                            Operations().front()));
         const bool whole = fault == Fault::kPause || k == kGreeting.size();
         const std::string greeting = FirstLine(whole ? kGreeting : kGreeting.substr(0, k));
         // Any greeting that begins with 2 connects, however little of it came.
