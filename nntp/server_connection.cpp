@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../platform/bounded_wait.h"
 #include "../platform/secret.h"
 #include "../platform/socket_wait.h"
 #include "../platform/tcp_transport.h"
@@ -22,20 +23,11 @@ class PlainTcpFactory final : public TransportFactory {
 // A line buffer grown past this by one long line is given back afterwards.
 constexpr std::size_t kKeptLongLineCapacity = 1 << 20;
 
-ServerConnection::WaitLimits& Limits() {
-  static ServerConnection::WaitLimits limits;
-  return limits;
-}
-
 bool StartsWith(std::string_view line, std::string_view code) {
   return line.compare(0, code.size(), code) == 0;
 }
 
 }  // namespace
-
-void ServerConnection::SetWaitLimits(const WaitLimits& limits) { Limits() = limits; }
-
-const ServerConnection::WaitLimits& ServerConnection::GetWaitLimits() { return Limits(); }
 
 const TransportFactory& PlainTcp() {
   static const PlainTcpFactory factory;
@@ -148,28 +140,20 @@ bool ServerConnection::Wait(bool input) {
   if (input) wait(m_receiveWants);
   if (m_sent < m_outgoing.size()) wait(m_sendWants);
   if (input) ++m_inputWaits;
-  const WaitLimits& limits = Limits();
-  const auto deadline = std::chrono::steady_clock::now() + limits.silence;
-  for (;;) {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
+  switch (platform::WaitWithinLimits(m_transport->Socket(), read, write)) {
+    case platform::WaitOutcome::kReady:
+      return true;
+    case platform::WaitOutcome::kTimedOut:
       Lose(State::kTimedOut);
       return false;
-    }
-    const auto slice = limits.stopNow != nullptr ? std::min(left, kStopPoll) : left;
-    platform::SocketReady ready;
-    if (!platform::WaitForSocket(m_transport->Socket(), read, write, ready,
-                                 static_cast<int>(slice.count()))) {
-      Lose(State::kGone);
-      return false;
-    }
-    if (ready.readable || ready.writable) return true;
-    if (limits.stopNow != nullptr && limits.stopNow()) {
+    case platform::WaitOutcome::kStopped:
       Lose(State::kStopped);
       return false;
-    }
+    case platform::WaitOutcome::kFailed:
+      break;
   }
+  Lose(State::kGone);
+  return false;
 }
 
 bool ServerConnection::SendWaiting() {

@@ -49,16 +49,7 @@ class ServerConnection {
     kStopped,   // a wait was ended by the user: the reply can no longer be told apart
   };
 
-  // How long a wait for the server may last, and what may end it sooner:
-  // |stopNow| is asked at least every kStopPoll while a wait lasts, and a
-  // true answer ends it. Process-wide: the shell sets them once.
-  struct WaitLimits {
-    std::chrono::milliseconds silence{std::chrono::seconds(60)};
-    bool (*stopNow)() = nullptr;
-  };
-  static constexpr std::chrono::milliseconds kStopPoll{100};
-  static void SetWaitLimits(const WaitLimits& limits);
-  static const WaitLimits& GetWaitLimits();
+  // Every wait is bounded by platform::GetWaitLimits (bounded_wait.h).
   // After a 503 reply, how long the server's close is waited for before
   // the reply is taken as one that leaves the connection open.
   static constexpr std::chrono::milliseconds kCloseAfterReply{500};

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../nntp/server_connection.h"
+#include "../platform/bounded_wait.h"
 #include "escape_key.h"
 #include "globals.h"
 #include "messages.h"
@@ -70,8 +70,8 @@ std::chrono::seconds TimeoutFrom(const char* value) {
 }
 
 void SetUpConnectionWaits() {
-  ServerConnection::WaitLimits limits;
+  platform::WaitLimits limits;
   limits.silence = TimeoutFrom(std::getenv("TESSAVAR_TIMEOUT"));
   limits.stopNow = StopWaitingNow;
-  ServerConnection::SetWaitLimits(limits);
+  platform::SetWaitLimits(limits);
 }

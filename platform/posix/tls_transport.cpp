@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "../bounded_wait.h"
 #include "../system_sockets.h"
 
 namespace platform {
@@ -106,11 +107,12 @@ bool AttachSocket(SSL* ssl, SOCKET socket) {
   return true;
 }
 
-// Waits until the socket is ready for what OpenSSL asked.
-void WaitFor(SOCKET socket, Readiness wants) {
-  pollfd entry{socket, static_cast<short>(wants == Readiness::kReadable ? POLLIN : POLLOUT), 0};
-  while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
-  }
+// Waits until the socket is ready for what OpenSSL asked; false when the
+// server stayed silent too long or the wait was stopped (bounded_wait.h).
+bool WaitFor(SOCKET socket, Readiness wants) {
+  const bool read = wants == Readiness::kReadable;
+  const WaitOutcome outcome = WaitWithinLimits(socket, read, !read);
+  return outcome == WaitOutcome::kReady || outcome == WaitOutcome::kFailed;
 }
 
 // The oldest entry of OpenSSL's error queue, emptied.
@@ -303,10 +305,13 @@ TlsStart StartTls(SOCKET socket, const std::string& host) {
     const int n = SSL_connect(ssl.get());
     if (n == 1) break;
     const int error = SSL_get_error(ssl.get(), n);
-    if (error == SSL_ERROR_WANT_READ) {
-      WaitFor(socket, Readiness::kReadable);
-    } else if (error == SSL_ERROR_WANT_WRITE) {
-      WaitFor(socket, Readiness::kWritable);
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+      const Readiness wants =
+          error == SSL_ERROR_WANT_READ ? Readiness::kReadable : Readiness::kWritable;
+      if (!WaitFor(socket, wants)) {
+        ERR_clear_error();
+        return Fail(socket, TlsFailure::kHandshake, "no answer from the server");
+      }
     } else {
       const long verified = SSL_get_verify_result(ssl.get());
       if (verified != X509_V_OK) {

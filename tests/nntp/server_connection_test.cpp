@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bounded_wait.h"
 #include "platform/tcp_transport.h"
 #include "tests/support/loopback_pair.h"
 #include "tests/support/same_bytes.h"
@@ -616,16 +617,16 @@ TEST(ServerConnection, ASecretRequestLeavesNoCopyWhereItWentOutFrom) {
 // The waits' limits of a test, and those of before afterwards.
 class WaitLimitsOfTheTest {
  public:
-  explicit WaitLimitsOfTheTest(const ServerConnection::WaitLimits& limits)
-      : m_saved(ServerConnection::GetWaitLimits()) {
-    ServerConnection::SetWaitLimits(limits);
+  explicit WaitLimitsOfTheTest(const platform::WaitLimits& limits)
+      : m_saved(platform::GetWaitLimits()) {
+    platform::SetWaitLimits(limits);
   }
-  ~WaitLimitsOfTheTest() { ServerConnection::SetWaitLimits(m_saved); }
+  ~WaitLimitsOfTheTest() { platform::SetWaitLimits(m_saved); }
   WaitLimitsOfTheTest(const WaitLimitsOfTheTest&) = delete;
   WaitLimitsOfTheTest& operator=(const WaitLimitsOfTheTest&) = delete;
 
  private:
-  ServerConnection::WaitLimits m_saved;
+  platform::WaitLimits m_saved;
 };
 
 // A connection over real TCP to a peer that the test plays.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "nntp/server_connection.h"
+#include "platform/bounded_wait.h"
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "tests/support/connected_client.h"
@@ -48,12 +48,12 @@ Script ListingServer() {
 class Reconnection : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_saved = ServerConnection::GetWaitLimits();
+    m_saved = platform::GetWaitLimits();
     g_nntp.Reset();
   }
   void TearDown() override {
     g_nntp.Reset();
-    ServerConnection::SetWaitLimits(m_saved);
+    platform::SetWaitLimits(m_saved);
     unsetenv("TESSAVAR_TIMEOUT");
   }
 
@@ -64,7 +64,7 @@ class Reconnection : public ::testing::Test {
     return *m_server;
   }
 
-  ServerConnection::WaitLimits m_saved;
+  platform::WaitLimits m_saved;
   // A listing that runs away is stopped, so that its test fails, not hangs.
   ScriptedEscape m_escape{true};
   ConsoleCapture m_console;
