@@ -33,6 +33,7 @@
 
 #include "shell/escape_key.h"
 #include "shell/globals.h"
+#include "shell/newsrc_store.h"
 #include "shell/session.h"
 #include "tests/support/scripted_server.h"
 
@@ -61,6 +62,8 @@ extern "C" {
 
 std::FILE* __real_fopen(const char* path, const char* mode);
 int __real_connect(int fd, const sockaddr* addr, socklen_t len);
+int __real_getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                       addrinfo** result);
 
 std::FILE* __wrap_fopen(const char* path, const char* mode) {
   if (!g_sandboxed) return __real_fopen(path, mode);
@@ -80,7 +83,8 @@ std::FILE* __wrap_fopen(const char* path, const char* mode) {
 
 int __wrap_connect(int fd, const sockaddr* addr, socklen_t len) {
   if (!g_sandboxed) return __real_connect(fd, addr, len);
-  if (!g_serverReachable) {
+  // The scripted server listens on IPv4 loopback only.
+  if (!g_serverReachable || addr->sa_family != AF_INET) {
     errno = ECONNREFUSED;
     return -1;
   }
@@ -91,9 +95,14 @@ int __wrap_connect(int fd, const sockaddr* addr, socklen_t len) {
   return __real_connect(fd, reinterpret_cast<const sockaddr*>(&loopback), sizeof loopback);
 }
 
-hostent* __wrap_gethostbyname(const char*) {
-  h_errno = HOST_NOT_FOUND;
-  return nullptr;
+// No name is looked up; an address literal is still read (AI_NUMERICHOST
+// asks nothing of any resolver).
+int __wrap_getaddrinfo(const char* node, const char* service, const addrinfo* hints,
+                       addrinfo** result) {
+  if (g_sandboxed && (hints == nullptr || (hints->ai_flags & AI_NUMERICHOST) == 0)) {
+    return EAI_NONAME;
+  }
+  return __real_getaddrinfo(node, service, hints, result);
 }
 
 }  // extern "C"
@@ -141,6 +150,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/tessavar-fuzz-shell-XXXXXX";
   if (mkdtemp(&pattern[0]) == nullptr) std::abort();
   g_folder = pattern;
+  // The newsrc file is in the folder too; it is written with the system's
+  // own calls, not through fopen.
+  setenv("NEWSRC", (g_folder + "/newsrc").c_str(), 1);
   // The console is the null device: the program's own writes, which cost
   // next to nothing there.
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -148,7 +160,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   close(null);
   SetEscapeKeyPoll(FuzzedEscape);
   std::atexit([] {
-    for (const char* name : {"/A", "/B", "/other"}) std::remove((g_folder + name).c_str());
+    for (const char* name : {"/A", "/B", "/other", "/newsrc", "/newsrc.lock"}) {
+      std::remove((g_folder + name).c_str());
+    }
     rmdir(g_folder.c_str());
   });
   return 0;
@@ -165,6 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteFile(g_folder + "/A", parts[2]);
   WriteFile(g_folder + "/B", parts[3]);
   std::remove((g_folder + "/other").c_str());
+  std::remove((g_folder + "/newsrc").c_str());
   g_polls = 0;
   g_opens = 0;
   g_escapeAtPoll = (flags >> 2) != 0 ? (flags >> 2) : 64;
@@ -179,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // As at the end of the program: the log closed, the client quit. A fresh
   // session for the next input, so that no input depends on the ones before.
   StartFreshSession();
+  CloseNewsrc();
   g_sandboxed = false;
   server.Stop();
   return 0;

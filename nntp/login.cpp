@@ -25,7 +25,12 @@ bool CNNTP::Login(const std::string& user, const std::string& password) {
     WipeSecret(request);
     ReadStatusLine(m_status);
   }
-  const bool accepted = m_status.compare(0, 3, "281") == 0;
-  if (accepted) KeepLogin(user, password);
-  return accepted;
+  if (m_status.compare(0, 3, "281") != 0) return false;
+  KeepLogin(user, password);
+  // The capabilities change with a login (RFC 4643, 2.2); compression
+  // comes after it.
+  m_loggedIn = true;
+  ReadCapabilities();
+  CompressWhereOffered();
+  return true;
 }

@@ -1,6 +1,6 @@
 // Construction and end of the client, logon and quit, and the two primitives
 // through which every operation talks to the server.
-#include <cstring>
+#include <vector>
 
 #include "../platform/platform.h"
 #include "nntp.h"
@@ -28,7 +28,7 @@ CNNTP::~CNNTP() {
 void CNNTP::Reset() {
   if (m_connected) Quit();
   ClearGroups();
-  m_serverIp = 0;
+  m_serverAddress = platform::ServerAddress();
   m_listTime = 0;
   m_port = 119;
   m_status.clear();
@@ -86,25 +86,23 @@ bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory&
   if (m_connected) return false;
 
   m_host = host;
-  m_serverIp = inet_addr(host.c_str());
   m_port = port;
-  if (m_serverIp == INADDR_NONE) {
-    hostent* entry = gethostbyname(host.c_str());
-    if (entry == nullptr || entry->h_addr_list == nullptr || entry->h_addr_list[0] == nullptr) {
-      m_status = kConnectError;
-      return false;
-    }
-    std::memcpy(&m_serverIp, entry->h_addr_list[0], sizeof m_serverIp);
-  }
-
+  // Every address of the name is tried in turn; none found or none that
+  // takes the connection is the same "Connect Error!".
+  const std::vector<platform::ServerAddress> addresses = platform::ResolveServer(host, m_port);
   std::string failure;
-  if (!m_connection->Open(m_serverIp, m_port, host, wrap, failure)) {
+  if (!m_connection->Open(addresses, host, wrap, failure, m_serverAddress)) {
     m_status = failure.empty() ? kConnectError : failure;
     return false;
   }
 
+  m_capabilities.Clear();
+  m_refusedSubjectForms = 0;
+  m_loggedIn = false;
   if (ReadStatusLine(m_status)) {
     m_connected = true;
+    m_postingAllowed = m_status.compare(0, 3, "200") == 0;
+    ReadCapabilities();
   } else {
     m_status = kLogonError;
     m_connected = false;

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../platform/server_address.h"
+#include "capabilities.h"
 #include "group_store.h"
+#include "subject_lines.h"
 
 class ServerConnection;
 class TransportFactory;
@@ -80,7 +83,17 @@ class CNNTP {
   // connection was lost since: by the server (a close, a failed receive or
   // send, 400 and a close, or 503 and a close), by its silence for longer
   // than the wait limit, or by the user ending a wait.
-  enum class ConnectionState { kNotConnected, kConnected, kGone, kTimedOut, kStopped };
+  // A compressed stream that broke is kCompressionBroken: it is closed with
+  // its own message (TakeBrokenCompression), not reconnected, since a new
+  // connection would compress the same way.
+  enum class ConnectionState {
+    kNotConnected,
+    kConnected,
+    kGone,
+    kTimedOut,
+    kStopped,
+    kCompressionBroken
+  };
   ConnectionState GetConnectionState() const;
   // The server's own line when it ended the connection with one.
   const std::string& GetFarewell() const;
@@ -96,6 +109,16 @@ class CNNTP {
   // Ends a lost connection without a word to the server: not connected, no
   // group selected, the login forgotten; the status text stays.
   void Drop();
+
+  // Posting (post.cpp): POST, and after its 340 the |article| as it goes
+  // on the wire (CR LF line ends, dot-stuffed, its "." line last). The
+  // status text is the last reply line: POST's own when it was not 340,
+  // else the reply to the article; true when that is 240.
+  bool Post(const std::string& article);
+  // Whether the greeting of the connection was 200, posting allowed (201:
+  // not); false without a connection.
+  bool PostingAllowed() const { return m_connected && m_postingAllowed; }
+  bool IsConnected() const { return m_connected; }
 
   // The group list (group_list.cpp).
   bool List();
@@ -121,6 +144,46 @@ class CNNTP {
   // is not told of.
   void Titles(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
 
+  // One article by its Message-ID, "<...>" (article_by_id.cpp), into the
+  // status text as Article does; |number| is the article's number in the
+  // current group as the 220 reply gives it, 0 when it gives none.
+  bool ArticleById(const std::string& messageId, std::int32_t& number);
+
+  // What GROUP says of one group: the reply line, and when it begins with
+  // "2" the first and last numbers.
+  struct GroupNumbers {
+    std::string statusLine;
+    bool selected = false;
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+  };
+  // GROUP for each of |names|, the requests sent ahead of the replies
+  // (group_counts.cpp). The current group is selected again at the end, so
+  // that the server's current group stays the one the prompt shows; the
+  // current group, its numbers and the status text are unchanged. Empty
+  // without a connection.
+  std::vector<GroupNumbers> GroupCounts(const std::vector<std::string>& names);
+  // How many GROUP requests may wait for their replies. Each reply is one
+  // short line, so this only bounds how much of the request list is held
+  // ready at once; SendAhead never lets the requests hold the reader up.
+  static constexpr std::size_t kGroupsInFlight = 256;
+
+  // The fields of one article that its thread is built from.
+  struct ThreadFields {
+    std::int32_t number = 0;
+    std::string subject;  // as received, without the space after "Subject:"
+    std::string messageId;
+    std::string references;
+  };
+  // The thread fields of the articles from..last of the current group
+  // (overview.cpp): from OVER, or XOVER where the server does not know OVER,
+  // or else from the HEAD of each article. False, with the server's reply as
+  // the status text, when it refused the range or the connection failed.
+  bool ThreadHeaders(std::int64_t from, std::int64_t last, std::vector<ThreadFields>& articles);
+  // HEAD requests waiting for their replies at most: a header is a few
+  // kilobytes, so this many keep a long line busy without holding much.
+  static constexpr std::int64_t kHeadsInFlight = 64;
+
   // The group list in stored order; each entry is a view of its LIST line
   // (group_store.h), read as a CGroup is.
   CGroupStore::Iterator GroupsBegin() const { return m_groups.begin(); }
@@ -133,6 +196,38 @@ class CNNTP {
   // article gave, each after a CR LF: empty unless its Subject was folded.
   const std::string& GetSubjectFolds() const { return m_subjectFolds; }
   CGroup GetCurrentGroup() const { return m_currentGroup; }
+  // Where the last logon that reached a server connected (kNone before
+  // any, and after Reset): one address of those the host name resolved to.
+  const platform::ServerAddress& GetServerAddress() const { return m_serverAddress; }
+
+  // The server's extensions, which the reading view uses
+  // (server_extensions.cpp). With |extensions|, each logon and each login
+  // reads CAPABILITIES; with |compression| too, COMPRESS DEFLATE is turned
+  // on where the server offers it. Off (as constructed), nothing of them
+  // goes on the wire.
+  void UseExtensions(bool extensions, bool compression);
+  const ServerCapabilities& GetCapabilities() const { return m_capabilities; }
+  // Turns COMPRESS DEFLATE on (RFC 8054) when it is wanted and offered and
+  // not on yet; over TLS only after a login has been accepted. The status
+  // text stays as it was. True when the connection is compressed now.
+  bool CompressWhereOffered();
+  bool Compressed() const;
+  // When the compressed stream from the server was corrupt or cut off:
+  // closes the connection (it cannot be read on) and returns true, once.
+  bool TakeBrokenCompression();
+
+  // How a listing of Subjects ended.
+  enum class SubjectsEnd { kListed, kBrokenReply, kCut };
+  // The subjects of the articles from..last, each handed to |visit| as
+  // Titles does, fetched with one request per piece of the range: HDR
+  // Subject where the server lists HDR, else OVER where it lists OVER, else
+  // XHDR, else XOVER, else as Titles fetches them (subjects.cpp). A form
+  // refused with 500, 501 or 503 is not asked for again on this connection.
+  // The subject handed on is the field as the server gave it, with no
+  // folds; articles the server does not have are not handed on. A line
+  // that cannot be read ends the listing with kBrokenReply, once its reply
+  // has been read to its end.
+  SubjectsEnd Subjects(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
 
  private:
   // Logon with the transport that |wrap| makes over the connected socket
@@ -167,6 +262,14 @@ class CNNTP {
   // Sends a request about one article and reads its status line, as above.
   bool RequestArticle(const std::string& request);
 
+  // The overview lines of from..last after |request|'s 224 reply; false
+  // with the reply as the status text when refused. |unknown| is set when
+  // the server does not know the command.
+  bool ReadOverview(const std::string& request, std::vector<ThreadFields>& articles, bool& unknown);
+  // The same fields from HEAD, one article after the other, the requests
+  // sent ahead.
+  bool ReadThreadHeads(std::int64_t from, std::int64_t last, std::vector<ThreadFields>& articles);
+
   // Reads a HEAD reply as Title does: the subject into the status text;
   // false when HEAD was refused or the header was cut off.
   bool ReadSubject();
@@ -183,7 +286,20 @@ class CNNTP {
   void KeepLogin(const std::string& user, const std::string& password);
   void ForgetLogin();
 
-  std::uint32_t m_serverIp;
+  // The address the last logon connected to, with its port; none before.
+  platform::ServerAddress m_serverAddress;
+  // Reads CAPABILITIES into m_capabilities, when extensions are used
+  // (server_extensions.cpp); a server that does not answer 101 lists
+  // nothing. The status text stays as it was.
+  void ReadCapabilities();
+  // Subjects (subjects.cpp): the first form at or after |form| that this
+  // connection may be asked for.
+  SubjectForm UsableSubjectForm(SubjectForm form) const;
+  // One piece's reply, read to its end; see Subjects.
+  enum class PieceEnd { kRead, kRefused, kFailed, kBroken, kCut, kStopped };
+  PieceEnd ReadSubjectPiece(SubjectForm form, std::int64_t first, std::int64_t last,
+                            const TitleVisitor& visit, std::size_t& lines);
+
   std::int32_t m_listTime;
   std::uint16_t m_port;
   std::string m_crlf;
@@ -192,6 +308,7 @@ class CNNTP {
   CGroup m_currentGroup;
   bool m_connected;
   bool m_tls = false;
+  bool m_postingAllowed = false;
   TlsRefusal m_tlsRefusal = TlsRefusal::kNone;
   std::string m_tlsDetail;
   // The host as given to the last logon, for a reconnection.
@@ -204,4 +321,10 @@ class CNNTP {
   // The socket, its addresses, the transport over it and the line reader.
   std::unique_ptr<ServerConnection> m_connection;
   CGroupStore m_groups;
+  bool m_useExtensions = false;
+  bool m_useCompression = false;
+  bool m_loggedIn = false;
+  ServerCapabilities m_capabilities;
+  // The subject forms this connection has refused, one bit each.
+  unsigned m_refusedSubjectForms = 0;
 };

@@ -5,6 +5,7 @@
 
 CNNTP::ConnectionState CNNTP::GetConnectionState() const {
   if (!m_connected) return ConnectionState::kNotConnected;
+  if (m_connection->DeflateBroken()) return ConnectionState::kCompressionBroken;
   switch (m_connection->GetState()) {
     case ServerConnection::State::kOpen:
       return ConnectionState::kConnected;

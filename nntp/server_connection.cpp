@@ -3,14 +3,13 @@
 #include <algorithm>
 
 #include "../platform/bounded_wait.h"
+#include "../platform/deflate_transport.h"
 #include "../platform/secret.h"
 #include "../platform/socket_wait.h"
 #include "../platform/tcp_transport.h"
 #include "status_text.h"
 
 namespace {
-
-constexpr int kShutdownBoth = 2;
 
 class PlainTcpFactory final : public TransportFactory {
  public:
@@ -36,34 +35,21 @@ const TransportFactory& PlainTcp() {
 
 ServerConnection::~ServerConnection() { Close(); }
 
-bool ServerConnection::Open(std::uint32_t serverIp, std::uint16_t port, const std::string& host,
-                            const TransportFactory& wrap, std::string& failure) {
+bool ServerConnection::Open(const std::vector<platform::ServerAddress>& addresses,
+                            const std::string& host, const TransportFactory& wrap,
+                            std::string& failure, platform::ServerAddress& reached) {
   Close();
   failure.clear();
-  // The results of socket and bind are not examined: when socket fails, so
-  // does connect.
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, 0);
-  std::memset(&m_serverAddr, 0, sizeof m_serverAddr);
-  std::memset(&m_localAddr, 0, sizeof m_localAddr);
-
-  m_localAddr.sin_family = AF_INET;
-  m_localAddr.sin_port = 0;
-  m_localAddr.sin_addr.s_addr = 0;
-  bind(s, reinterpret_cast<const sockaddr*>(&m_localAddr), sizeof m_localAddr);
-
-  m_serverAddr.sin_family = AF_INET;
-  m_serverAddr.sin_addr.s_addr = serverIp;
-  m_serverAddr.sin_port = htons(port);
-  if (connect(s, reinterpret_cast<const sockaddr*>(&m_serverAddr), sizeof m_serverAddr) ==
-      SOCKET_ERROR) {
-    shutdown(s, kShutdownBoth);
-    closesocket(s);
-    return false;
+  for (const platform::ServerAddress& address : addresses) {
+    const SOCKET s = platform::ConnectTo(address);
+    if (s == INVALID_SOCKET) continue;
+    reached = address;
+    std::unique_ptr<platform::Transport> transport = wrap.Make(s, host, failure);
+    if (transport == nullptr) return false;
+    Open(std::move(transport));
+    return true;
   }
-  std::unique_ptr<platform::Transport> transport = wrap.Make(s, host, failure);
-  if (transport == nullptr) return false;
-  Open(std::move(transport));
-  return true;
+  return false;
 }
 
 void ServerConnection::Open(std::unique_ptr<platform::Transport> transport) {
@@ -83,6 +69,7 @@ void ServerConnection::Close() {
   m_ended = false;
   m_outgoing.clear();
   m_sent = 0;
+  m_deflate = nullptr;
   m_state = State::kNone;
   m_farewell.clear();
 }
@@ -131,6 +118,25 @@ void ServerConnection::NoteStatusLine(std::string_view line) {
   }
 }
 
+bool ServerConnection::StartDeflate() {
+  if (!IsOpen() || m_deflate != nullptr) return false;
+  // Bytes after the reply that turned it on are compressed already.
+  const std::string_view received(m_buffer.get() + m_begin, m_end - m_begin);
+  std::unique_ptr<platform::DeflateTransport> deflate =
+      platform::DeflateTransport::Make(std::move(m_transport), received);
+  if (deflate == nullptr) {
+    m_transport.reset();
+    Close();
+    return false;
+  }
+  m_begin = m_end = 0;
+  m_deflate = deflate.get();
+  m_transport = std::move(deflate);
+  return true;
+}
+
+bool ServerConnection::DeflateBroken() const { return m_deflate != nullptr && m_deflate->Broken(); }
+
 bool ServerConnection::Wait(bool input) {
   bool read = false;
   bool write = false;
@@ -138,7 +144,7 @@ bool ServerConnection::Wait(bool input) {
     (wants == platform::Readiness::kReadable ? read : write) = true;
   };
   if (input) wait(m_receiveWants);
-  if (m_sent < m_outgoing.size()) wait(m_sendWants);
+  if (m_sent < m_outgoing.size() || m_transport->HasPendingOutput()) wait(m_sendWants);
   if (input) ++m_inputWaits;
   switch (platform::WaitWithinLimits(m_transport->Socket(), read, write)) {
     case platform::WaitOutcome::kReady:

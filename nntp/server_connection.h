@@ -12,8 +12,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "../platform/server_address.h"
 #include "../platform/transport.h"
+
+namespace platform {
+class DeflateTransport;
+}
 
 // Makes the transport of a connection over a socket that has just connected.
 class TransportFactory {
@@ -59,13 +65,13 @@ class ServerConnection {
   ServerConnection& operator=(const ServerConnection&) = delete;
   ~ServerConnection();
 
-  // socket, bind to any local address, connect to |serverIp| (network
-  // order) and |port|, then the transport |wrap| makes over the socket. A
-  // failed connect shuts the socket down and closes it. False when there is
-  // no connection; |failure| is then empty for a failed connect, or the
+  // Connects to each of |addresses| in turn until one takes the
+  // connection (platform::ConnectTo), which it puts in |reached|, then makes
+  // the transport |wrap| makes over the socket. False when there is no
+  // connection; |failure| is then empty when no address connected, or the
   // factory's reason.
-  bool Open(std::uint32_t serverIp, std::uint16_t port, const std::string& host,
-            const TransportFactory& wrap, std::string& failure);
+  bool Open(const std::vector<platform::ServerAddress>& addresses, const std::string& host,
+            const TransportFactory& wrap, std::string& failure, platform::ServerAddress& reached);
   // Takes |transport| as the open stream (the tests' transports).
   void Open(std::unique_ptr<platform::Transport> transport);
   bool IsOpen() const { return m_transport != nullptr; }
@@ -78,6 +84,14 @@ class ServerConnection {
   void NoteStatusLine(std::string_view line);
   // Ends the stream; what was received and not read is dropped.
   void Close();
+  // From now on the stream is compressed both ways (COMPRESS DEFLATE): the
+  // transport is wrapped in a deflating one. False, with the stream
+  // closed, when zlib could not be set up; false, with nothing changed,
+  // when the stream is closed or compressed already.
+  bool StartDeflate();
+  bool Deflated() const { return m_deflate != nullptr; }
+  // Whether what came compressed was corrupt or cut off inside a block.
+  bool DeflateBroken() const;
 
   // Sends all of |request| after the requests sent ahead, waiting while the
   // socket takes no more. False when the stream broke first: the rest is
@@ -156,6 +170,7 @@ class ServerConnection {
   void Lose(State why);
 
   std::unique_ptr<platform::Transport> m_transport;
+  platform::DeflateTransport* m_deflate = nullptr;  // m_transport, when it deflates
   std::unique_ptr<char[]> m_buffer;  // kReceiveBufferSize bytes, made at the first Open
   std::size_t m_begin = 0;           // the unread bytes: m_begin..m_end
   std::size_t m_end = 0;
@@ -169,6 +184,4 @@ class ServerConnection {
   std::size_t m_inputWaits = 0;
   State m_state = State::kNone;
   std::string m_farewell;
-  sockaddr_in m_serverAddr{};
-  sockaddr_in m_localAddr{};
 };

@@ -1,4 +1,5 @@
 // STAT and HEAD: the subject of one article.
+#include "../platform/ascii.h"
 #include "nntp.h"
 #include "server_connection.h"
 
@@ -26,8 +27,21 @@ bool CNNTP::ReadSubject() {
   // kept beside it, for the reading view to unfold; the subject text itself
   // stays its first line.
   bool inSubject = false;
-  const bool complete = m_connection->ReadBlock([this, &inSubject](std::string_view line) {
-    if (line.compare(0, kSubjectLength, kSubject) == 0) {
+  // With the reading view's extensions the field is found as HDR and OVER
+  // find it, so that the view shows the same whatever request gave it: its
+  // name in any case (RFC 5322, 1.2.2), and the first one only.
+  const bool asHdr = m_useExtensions;
+  bool taken = false;
+  const auto isSubject = [asHdr, &taken](std::string_view line) {
+    if (asHdr) {
+      return !taken && line.size() >= kSubjectLength &&
+             platform::EqualsIgnoringAsciiCase(line.substr(0, kSubjectLength), kSubject);
+    }
+    return line.compare(0, kSubjectLength, kSubject) == 0;
+  };
+  const bool complete = m_connection->ReadBlock([&](std::string_view line) {
+    if (isSubject(line)) {
+      taken = true;
       line.remove_prefix(kSubjectLength);
       m_status.assign(line.data(), line.size());
       m_subjectFolds.clear();

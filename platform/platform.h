@@ -1,16 +1,20 @@
-// The platform calls the program is written against: Windows sockets 1.1,
-// GetAsyncKeyState (the Esc poll, on POSIX), wsprintfA and the console. On
-// Windows these are the real ones; elsewhere our own stand-ins with the same
-// names, types and results. Standard output is written through console.h;
-// the connection's bytes go through the transports of transport.h.
+// The platform calls the program is written against: Windows sockets
+// (ws2_32: those of Winsock 1.1, and getaddrinfo), GetAsyncKeyState (the Esc
+// poll, on POSIX), wsprintfA and the console. On Windows these are the real
+// ones; elsewhere our own stand-ins with the same names, types and results.
+// Standard output is written through console.h; the connection's bytes go
+// through the transports of transport.h.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
 #ifdef _WIN32
+// Winsock 2 before windows.h, which would otherwise bring in Winsock 1.1.
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// After them.
 #include <windows.h>
-#include <winsock.h>
 #else
 #include "posix/winsock.h"
 #include "posix/winuser.h"

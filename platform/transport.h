@@ -8,7 +8,8 @@
 #include <cstddef>
 
 #ifdef _WIN32
-#include <winsock.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 #else
 #include "posix/winsock.h"
 #endif
@@ -46,6 +47,10 @@ class Transport {
   // Received bytes held inside the transport (decrypted TLS records) that
   // the next Receive returns without the socket becoming readable.
   virtual bool HasBufferedInput() const { return false; }
+  // Bytes taken by a Send that still wait inside the transport to go out
+  // (a compressing transport's output): the caller waits for the socket to
+  // take more, and each Send or Receive sends them on.
+  virtual bool HasPendingOutput() const { return false; }
   virtual SOCKET Socket() const = 0;
   // Ends the stream: TLS sends its close_notify first; then the socket is
   // shut down and closed. Calls after it fail.

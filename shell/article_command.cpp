@@ -34,10 +34,24 @@ void ShowArticle(bool fetched) {
 
 }  // namespace
 
-void RunArticle(const std::string& number) {
+void RunArticle(const std::string& argument) {
+  // A Message-ID goes out as typed; the reply says the number, if any.
+  const bool byId = IsMessageIdArgument(argument);
+  std::int32_t number = 0;
   bool rejected;
-  const bool fetched = WithLogin([&number] { return g_nntp.Article(ToNumber(number)); }, rejected);
+  const bool fetched = WithLogin(
+      [&] {
+        if (byId) return g_nntp.ArticleById(argument, number);
+        number = ToNumber(argument);
+        return g_nntp.Article(number);
+      },
+      rejected);
   if (rejected) return;
+  if (fetched) ArticleShown(number);
+  PrintFetchedArticle(fetched);
+}
+
+void PrintFetchedArticle(bool fetched) {
   if (ReadingViewOn()) {
     ShowArticle(fetched);
     return;

@@ -4,7 +4,9 @@
 #include "login.h"
 #include "logon_address.h"
 #include "messages.h"
+#include "newsrc_store.h"
 #include "output.h"
+#include "server_extensions.h"
 
 namespace {
 
@@ -30,22 +32,28 @@ const char* TlsRefusalText(CNNTP::TlsRefusal refusal) {
 }  // namespace
 
 void RunLogon(const std::string& argument) {
-  const LogonAddress address = ParseLogonAddress(argument);
+  const LogonAddress address = ParseLogonAddress(LogonArgumentOrDefault(argument));
   if (address.userInfo) {
     PrintLine(messages::kUserInfoRefused);
     return;
   }
+  ChooseServerExtensions();
   const bool connected = address.tls ? g_nntp.LogonTls(address.host, address.port)
                                      : g_nntp.Logon(address.host, address.port);
   PrintLine(g_nntp.GetStatus());
   if (connected) {
     LogInFromNetrc(address.host);
+    OpenNewsrc(address.host);
+    g_nntp.CompressWhereOffered();
   } else if (const char* reason = TlsRefusalText(g_nntp.GetTlsRefusal())) {
     PrintLine(std::string(reason) + " (" + g_nntp.GetTlsDetail() + ")");
   }
 }
 
 void RunQuit(const std::string&) {
+  // The marks of this server are written, and no longer made.
+  SaveNewsrc();
+  CloseNewsrc();
   g_nntp.Quit();
   PrintLine(g_nntp.GetStatus());
 }

@@ -8,6 +8,7 @@
 #include "login.h"
 #include "messages.h"
 #include "output.h"
+#include "pager.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ void RunList(const std::string&) {
   if (!listed) return;
   std::string scratch;
   for (const CGroupStore::Entry entry : g_nntp.GetGroups()) {
+    if (OutputEnded()) return;
     PrintLine(GroupEntryText(entry.GetLine(), scratch));
   }
   PrintGroupCount(g_nntp.GetGroups().Size());

@@ -4,7 +4,9 @@
 #include "globals.h"
 #include "logon_address.h"
 #include "messages.h"
+#include "newsrc_store.h"
 #include "output.h"
+#include "server_extensions.h"
 
 namespace {
 
@@ -34,6 +36,15 @@ const Command kCommands[] = {
     {"script", Argument::kRequired, RunScript},
     {"exit", Argument::kIgnored, RunExit},
     {"help", Argument::kIgnored, RunHelp},
+    {"post", Argument::kOptional, RunPost},
+    {"followup", Argument::kRequired, RunFollowup},
+    {"next", Argument::kIgnored, RunNext},
+    {"new", Argument::kIgnored, RunNew},
+    {"catchup", Argument::kIgnored, RunCatchup},
+    {"subscribe", Argument::kRequired, RunSubscribe},
+    {"unsubscribe", Argument::kRequired, RunUnsubscribe},
+    {"groups", Argument::kIgnored, RunGroups},
+    {"thread", Argument::kRequired, RunThread},
 };
 
 const Command* FindCommand(const std::string& word) {
@@ -74,6 +85,9 @@ void ExecuteCommand(std::string line) {
   // A missing required argument does nothing and says nothing.
   if (command->argument == Argument::kRequired && parts.argument.empty()) return;
   command->run(parts.argument);
+  // The marks that the command made are on the disk before the next one.
+  SaveNewsrc();
+  ReportBrokenCompression();
 }
 
 void RunExit(const std::string&) { g_exitFlag = true; }
@@ -82,4 +96,6 @@ void RunHelp(const std::string&) {
   PrintLine(messages::kHelpHeader);
   PrintLine("");
   for (const char* line : messages::kHelpLines) PrintLine(line);
+  for (const char* line : messages::kPostHelpLines) PrintLine(line);
+  for (const char* line : messages::kNewsrcHelpLines) PrintLine(line);
 }

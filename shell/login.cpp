@@ -146,3 +146,9 @@ LoginRetry LogInAfterRefusal() {
   }
   return LoginRetry::kLoggedIn;
 }
+
+bool AskAtTerminal(const char* prompt, std::string& answer) {
+  return Ask(*ConsoleInput(), prompt, answer);
+}
+
+bool IsYesAnswer(const std::string& answer) { return IsYes(answer); }

@@ -56,3 +56,9 @@ bool WithLogin(Operation operation, bool& rejected) {
   }
   return result;
 }
+
+// One answer typed at the terminal after |prompt|, as the login's questions
+// are asked (only where CanAskForLogin); false when the input ended first.
+bool AskAtTerminal(const char* prompt, std::string& answer);
+// Whether |answer| is y or yes, in either case.
+bool IsYesAnswer(const std::string& answer);

@@ -1,6 +1,7 @@
 #include "logon_address.h"
 
 #include <cstddef>
+#include <cstdlib>
 #include <string_view>
 
 #include "../platform/ascii.h"
@@ -57,6 +58,44 @@ std::size_t AfterUserInfo(const std::string& argument) {
   return at == std::string::npos ? at : at + 1;
 }
 
+// [V6] or [V6]:PORT, where V6 holds a colon: V6 and the port into
+// |address|; false, leaving it as it was, for any other text.
+bool SplitBracketedHost(const std::string& text, LogonAddress& address) {
+  if (text.empty() || text[0] != '[') return false;
+  const std::size_t close = text.find(']');
+  if (close == std::string::npos) return false;
+  const std::string inside = text.substr(1, close - 1);
+  if (inside.find(':') == std::string::npos) return false;
+  unsigned short port = address.port;
+  const std::string after = text.substr(close + 1);
+  if (!after.empty() && (after[0] != ':' || !ParsePort(after.substr(1), port))) return false;
+  address.host = inside;
+  address.port = port;
+  return true;
+}
+
+// A bare argument: [V6][:PORT], HOST:PORT where HOST is not empty and
+// holds no colon, or else the host whole (a bare IPv6 address among them).
+void SplitBareHostPort(const std::string& text, LogonAddress& address) {
+  address.host = text;
+  if (SplitBracketedHost(text, address)) return;
+  const std::size_t colon = text.find(':');
+  if (colon == 0 || colon == std::string::npos || text.find(':', colon + 1) != std::string::npos) {
+    return;
+  }
+  if (ParsePort(text.substr(colon + 1), address.port)) address.host = text.substr(0, colon);
+}
+
+// A URL's host and port: [V6][:PORT], or HOST:PORT split at the last colon.
+void SplitUrlHostPort(const std::string& text, LogonAddress& address) {
+  address.host = text;
+  if (SplitBracketedHost(text, address)) return;
+  const std::size_t colon = text.rfind(':');
+  if (colon != std::string::npos && ParsePort(text.substr(colon + 1), address.port)) {
+    address.host = text.substr(0, colon);
+  }
+}
+
 }  // namespace
 
 std::string MaskUserInfo(const std::string& argument) {
@@ -70,17 +109,21 @@ LogonAddress ParseLogonAddress(const std::string& argument) {
   const std::size_t afterUserInfo = AfterUserInfo(argument);
   address.userInfo = afterUserInfo != std::string::npos;
   std::string rest = argument.substr(address.userInfo ? afterUserInfo : AfterScheme(argument));
-  address.host = rest;
   const Scheme* scheme = SchemeOf(argument);
-  if (scheme == nullptr) return address;
+  if (scheme == nullptr) {
+    SplitBareHostPort(rest, address);
+    return address;
+  }
   address.tls = scheme->tls;
   address.port = scheme->tls ? kNntpsPort : kNntpPort;
   // news://host/ names the server alone, as news://host does.
   if (!rest.empty() && rest.back() == '/') rest.pop_back();
-  address.host = rest;
-  const std::size_t colon = rest.rfind(':');
-  if (colon != std::string::npos && ParsePort(rest.substr(colon + 1), address.port)) {
-    address.host = rest.substr(0, colon);
-  }
+  SplitUrlHostPort(rest, address);
   return address;
+}
+
+std::string LogonArgumentOrDefault(const std::string& argument) {
+  if (!argument.empty()) return argument;
+  const char* server = std::getenv("NNTPSERVER");
+  return server != nullptr ? server : argument;
 }

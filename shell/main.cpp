@@ -5,18 +5,23 @@
 #include "globals.h"
 #include "messages.h"
 #include "output.h"
+#include "pager.h"
 #include "reading_view.h"
 #include "reconnect.h"
 #include "session.h"
 
 int main(int argc, char** argv) {
-  // The options of the reading view may come before the script's path; the
-  // first other argument is that path, and the rest are ignored.
+  // The options of the reading view and of the pager may come before the
+  // script's path; the first other argument is that path, and the rest are
+  // ignored.
   ViewChoice view = ViewChoice::kUnset;
+  bool noPager = false;
   const char* startupScript = nullptr;
   for (int i = 1; i < argc && startupScript == nullptr; ++i) {
     const ViewChoice option = ViewOption(argv[i]);
-    if (option == ViewChoice::kUnset) {
+    if (NoPagerOption(argv[i])) {
+      noPager = true;
+    } else if (option == ViewChoice::kUnset) {
       startupScript = argv[i];
     } else {
       view = option;
@@ -24,6 +29,7 @@ int main(int argc, char** argv) {
   }
   DecideReadingView(view);
   SetUpConnectionWaits();
+  DecidePager(noPager);
   g_socketsLayer.Start();
   platform::UseBinaryStandardInput();
   PrintConsoleLine(messages::kBanner);

@@ -14,6 +14,10 @@ extern const char kLogFilePrefix[];
 extern const char kLogStartedSuffix[];
 // A command ran out of memory: the program ends.
 extern const char kOutOfMemory[];
+// A line of an HDR or OVER reply could not be read: the listing ends.
+extern const char kSubjectReplyBroken[];
+// The compressed stream from the server was corrupt or cut off.
+extern const char kCompressionBroken[];
 
 extern const char kTlsUnknownIssuer[];
 extern const char kTlsExpired[];
@@ -41,9 +45,51 @@ extern const char kServerSaid[];
 extern const char kReconnected[];
 extern const char kReconnectFailed[];
 extern const char kReplyCut[];
+// The pager's question after each screenful.
+extern const char kPagerPrompt[];
+// post and followup.
+extern const char kComposeNeedsTerminal[];
+extern const char kComposeNotConnected[];
+extern const char kComposeNoGroup[];
+extern const char kPostingNotAllowed[];
+extern const char kFollowupToPoster[];
+extern const char kEditorFailed[];
+extern const char kDraftFileFailed[];
+extern const char kDraftUnchanged[];
+extern const char kDraftEmptyBody[];
+extern const char kDraftOnlyQuoted[];
+extern const char kDraftMalformedHeader[];
+extern const char kDraftNoNewsgroups[];
+extern const char kDraftNoSubject[];
+extern const char kDraftLineTooLong[];
+extern const char kDraftWideLine[];
+extern const char kPostInUtf8[];
+extern const char kPostQuestion[];
+extern const char kPostCancelled[];
+extern const char kPosted[];
+extern const char kPostRefused[];
+extern const char kPostFailed[];
+extern const char kDraftSaved[];
+extern const char kDraftNotSaved[];
 
 extern const char kHelpHeader[];
 constexpr std::size_t kHelpLineCount = 13;
 extern const char* const kHelpLines[kHelpLineCount];
+// The lines of post and followup, after the others.
+constexpr std::size_t kPostHelpLineCount = 2;
+extern const char* const kPostHelpLines[kPostHelpLineCount];
+
+// newsrc
+extern const char kNewsrcBadLine[];
+extern const char kNewsrcUnreadable[];
+extern const char kNewsrcNotSaved[];
+extern const char kNoUnreadArticle[];
+extern const char kNoGroupSelected[];
+extern const char kSubscribed[];
+extern const char kUnsubscribed[];
+extern const char kNoNewsrc[];
+extern const char kThreadNotFound[];
+constexpr std::size_t kNewsrcHelpLineCount = 8;
+extern const char* const kNewsrcHelpLines[kNewsrcHelpLineCount];
 
 }  // namespace messages

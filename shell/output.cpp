@@ -10,6 +10,7 @@
 #include "../view/charset.h"
 #include "../view/text.h"
 #include "globals.h"
+#include "pager.h"
 #include "reading_view.h"
 
 namespace {
@@ -71,6 +72,7 @@ void PrintLine(std::string_view line) {
 }
 
 void PrintRenderedLine(std::string_view utf8) {
+  if (Paging() && !PagerAdmitsLine(utf8)) return;
   platform::WriteUnicodeLine(utf8);
   g_log.WriteLine(utf8);
 }
@@ -98,9 +100,7 @@ std::string_view WithCrLf(std::string_view utf8, std::string& lines) {
   return std::string_view(lines.data(), size);
 }
 
-}  // namespace
-
-void PrintRenderedText(std::string_view utf8) {
+void PrintWholeText(std::string_view utf8) {
   // The text's own last LF is the line end.
   if (!utf8.empty() && utf8.back() == '\n') utf8.remove_suffix(1);
   platform::WriteUnicodeLine(utf8);
@@ -110,6 +110,30 @@ void PrintRenderedText(std::string_view utf8) {
   // blocks, and stores as the line would be stored.
   static std::string lines;
   g_log.WriteLineWithoutCR(WithCrLf(utf8, lines));
+}
+
+// The text as the pager lets it go out, a screenful at a time.
+void PrintPagedText(std::string_view utf8) {
+  if (utf8.empty()) {
+    if (PagerAdmitsLine(utf8)) PrintWholeText(utf8);
+    return;
+  }
+  while (!utf8.empty()) {
+    const std::size_t part = PagerAdmittedPart(utf8);
+    if (part == 0) return;
+    PrintWholeText(utf8.substr(0, part));
+    utf8.remove_prefix(part);
+  }
+}
+
+}  // namespace
+
+void PrintRenderedText(std::string_view utf8) {
+  if (Paging()) {
+    PrintPagedText(utf8);
+    return;
+  }
+  PrintWholeText(utf8);
 }
 
 void PrintPrompt(std::string_view prompt) {

@@ -10,6 +10,7 @@
 #include "input_lines.h"
 #include "interpreter.h"
 #include "output.h"
+#include "pager.h"
 
 namespace {
 
@@ -130,6 +131,8 @@ void RunScript(const std::string& path) {
 
   // The script's lines are its own bytes, whatever line runs it.
   CTypedNames names(nullptr);
+  // Its output goes out unpaged, as from a file.
+  CPagerSuspended unpaged;
   // The script goes on while its lines end with LF; the last line of a file
   // without one, and the first 511 bytes of an over-long line, still run.
   std::string line;

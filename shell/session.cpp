@@ -12,6 +12,7 @@
 #include "interpreter.h"
 #include "messages.h"
 #include "output.h"
+#include "pager.h"
 #include "script.h"
 
 namespace {
@@ -105,6 +106,8 @@ void RunPrompts(std::FILE* input, const char* startupScript) {
     }
     // The file it names is the one typed.
     CTypedNames names(asTyped != typed ? &asTyped : nullptr);
+    // Typed at the terminal, its output is paged there.
+    CPagedCommand paged(input == stdin);
     ExecuteCommand(typed);
   }
 }

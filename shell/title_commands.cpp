@@ -1,22 +1,43 @@
 // title, titles and searchtitle.
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "../nntp/number.h"
+#include "../nntp/subject_lines.h"
 #include "../view/text.h"
 #include "commands.h"
 #include "escape_key.h"
 #include "globals.h"
 #include "login.h"
 #include "messages.h"
+#include "newsrc_store.h"
 #include "output.h"
+#include "pager.h"
 #include "reading_view.h"
 #include "reconnect.h"
 
 namespace {
 
 // The subject that the last fetch gave, as the reading view shows it.
+// Whatever request gave it, the subject reads the same: as HDR and OVER give
+// it, TAB, CR and LF spaces, with one space in front.
 std::string ShownSubject() {
-  return view::RenderSubject(g_nntp.GetStatus() + g_nntp.GetSubjectFolds());
+  return view::RenderSubject(ViewSubjectText(g_nntp.GetStatus() + g_nntp.GetSubjectFolds()));
+}
+
+// The listing's requests: in the reading view one per range of articles,
+// where the server takes one; elsewhere STAT and HEAD for each article.
+// A reply whose lines cannot be read ends the listing with a line that
+// says so.
+void FetchTitles(std::int64_t from, std::int64_t last, const CNNTP::TitleVisitor& visit) {
+  if (!ReadingViewOn()) {
+    g_nntp.Titles(from, last, visit);
+    return;
+  }
+  if (g_nntp.Subjects(from, last, visit) == CNNTP::SubjectsEnd::kBrokenReply) {
+    PrintLine(messages::kSubjectReplyBroken);
+  }
 }
 
 // Lists the articles from..last of the current group, printing "number
@@ -31,11 +52,15 @@ std::string ShownSubject() {
 // by Titles, and after a login made at the terminal the listing goes on
 // from that article. A connection lost under the listing comes back
 // (reconnect.h), and the listing goes on from the article it cut, once.
+//
+// False when the listing was stopped before its end (by Esc, or a login
+// refused).
 template <typename Wanted>
-void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
+bool ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
   const bool shown = ReadingViewOn();
   bool mayAskForLogin = CanAskForLogin();
   bool refused = false;
+  bool stopped = false;
   std::int64_t refusedAt = from;
   std::int64_t next = from;  // the first article not yet told of
   const auto visit = [&](int number, bool fetched) {
@@ -47,28 +72,36 @@ void ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
     }
     if (fetched && shown) {
       const std::string subject = ShownSubject();
-      if (wanted(subject)) PrintRenderedLine(std::to_string(number) + ' ' + subject);
+      if (wanted(subject)) {
+        PrintRenderedLine(ReadMarkFor(number) + std::to_string(number) + ' ' + subject);
+      }
     } else if (fetched && wanted(g_nntp.GetStatus())) {
       PrintLine(std::to_string(number) + ' ' + g_nntp.GetStatus());
     }
+    // Ended at the pager's question: the replies in flight are drained as
+    // after a break.
+    if (OutputEnded()) return false;
     if (EscapeKeyDown()) {
       PrintLine(messages::kBreak);
+      stopped = true;
       return false;
     }
     return true;
   };
   const auto list = [&](std::int64_t start) {
     next = start;
-    g_nntp.Titles(start, last, visit);
+    FetchTitles(start, last, visit);
     if (!refused && RecoverConnection() == Recovery::kReconnected) {
-      g_nntp.Titles(next, last, visit);
+      FetchTitles(next, last, visit);
       GiveUpIfLost();
     }
   };
   list(from);
-  if (!refused) return;
+  if (!refused) return !stopped;
   mayAskForLogin = false;
-  if (LogInAfterRefusal() == LoginRetry::kLoggedIn) list(refusedAt);
+  if (LogInAfterRefusal() != LoginRetry::kLoggedIn) return false;
+  list(refusedAt);
+  return !stopped;
 }
 
 }  // namespace
@@ -89,6 +122,33 @@ void RunTitles(const std::string& start) {
   std::int64_t from = start.empty() ? -1 : ToNumber(start);
   if (from < group.GetFirst()) from = group.GetFirst();
   ListTitles(from, group.GetLast(), [](const std::string&) { return true; });
+}
+
+// The unread articles only: each run of them is listed as titles lists a
+// range.
+void RunNew(const std::string&) {
+  CNNTP::CGroup group = g_nntp.GetCurrentGroup();
+  const newsrc::ReadSet* read = ReadArticles(group.GetName());
+  std::int64_t from = group.GetFirst();
+  const std::int64_t last = group.GetLast();
+  while (from <= last) {
+    if (read != nullptr) {
+      const std::optional<std::int64_t> unread = read->FirstMissing(from, last);
+      if (!unread) return;
+      from = *unread;
+    }
+    std::int64_t runEnd = last;
+    if (read != nullptr) {
+      for (const auto& range : read->Ranges()) {
+        if (range.first > from) {
+          runEnd = std::min(last, range.first - 1);
+          break;
+        }
+      }
+    }
+    if (!ListTitles(from, runEnd, [](const std::string&) { return true; })) return;
+    from = runEnd + 1;
+  }
 }
 
 // In the reading view the keyword, typed as code page 932, is compared in

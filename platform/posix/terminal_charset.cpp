@@ -22,6 +22,7 @@
 #include "../console.h"
 #include "../console_charset.h"
 #include "../platform.h"
+#include "../text_encoder.h"
 #include "iconv_converter.h"
 
 namespace platform {
@@ -375,5 +376,14 @@ std::FILE* OpenTypedName(const std::string& name, const char* mode) {
 }
 
 std::string CommandLineAsTyped(const char* argument) { return argument; }
+
+std::string TerminalCharsetName() {
+  const LocaleCharset& locale = TheLocaleCharset();
+  if (ShiftJisTerminalAsked() || locale.set == LocaleSet::kShiftJis ||
+      locale.set == LocaleSet::kNone)
+    return kShiftJis;
+  if (locale.set == LocaleSet::kUtf8) return "UTF-8";
+  return locale.codeset;
+}
 
 }  // namespace platform

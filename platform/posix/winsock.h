@@ -1,7 +1,8 @@
-// Windows sockets 1.1 on POSIX: the types and constants the client uses, and
+// Windows sockets on POSIX: the types and constants the client uses, and
 // the calls POSIX lacks (WSAStartup, WSACleanup, closesocket). socket, bind,
-// connect, shutdown, htons, inet_addr and gethostbyname are the system's own,
-// which already behave as the client expects.
+// connect, shutdown, htons, inet_addr, getaddrinfo, freeaddrinfo and
+// getnameinfo are the system's own, which already behave as the client
+// expects.
 #pragma once
 
 #include <arpa/inet.h>

@@ -5,7 +5,7 @@
 // compared with the certificate's IP addresses, which the policy does not
 // look at everywhere.
 #define SECURITY_WIN32
-#include <winsock.h>
+#include <winsock2.h>
 // Order matters: the security headers need windows.h's types.
 #include <schannel.h>
 #include <security.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../bounded_wait.h"
+#include "../server_address.h"
 #include "../tls_transport.h"
 
 namespace platform {
@@ -99,12 +100,6 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-// The host as an IPv4 address, when it is one.
-bool ParseIpv4(const std::string& host, unsigned long& address) {
-  address = inet_addr(host.c_str());
-  return address != INADDR_NONE || host == "255.255.255.255";
-}
-
 // Whether an entry of the certificate's subjectAltName passes |matches|;
 // false when it has none.
 template <typename Matches>
@@ -124,10 +119,13 @@ bool CertificateHasAltName(PCCERT_CONTEXT cert, Matches matches) {
   return found;
 }
 
-bool CertificateHasAddress(PCCERT_CONTEXT cert, unsigned long address) {
-  return CertificateHasAltName(cert, [address](const CERT_ALT_NAME_ENTRY& entry) {
-    return entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == 4 &&
-           std::memcmp(entry.IPAddress.pbData, &address, 4) == 0;
+// An IP address entry of the certificate's subjectAltName is |address|: 4
+// bytes for IPv4, 16 for IPv6.
+bool CertificateHasAddress(PCCERT_CONTEXT cert, const ServerAddress& address) {
+  const DWORD size = address.family == ServerAddress::Family::kIpv6 ? 16 : 4;
+  return CertificateHasAltName(cert, [&address, size](const CERT_ALT_NAME_ENTRY& entry) {
+    return entry.dwAltNameChoice == CERT_ALT_NAME_IP_ADDRESS && entry.IPAddress.cbData == size &&
+           std::memcmp(entry.IPAddress.pbData, address.bytes.data(), size) == 0;
   });
 }
 
@@ -193,8 +191,8 @@ TlsFailure VerifyServer(CtxtHandle* context, const std::string& host, std::strin
     CertFreeCertificateContext(cert);
     return TlsFailure::kUntrusted;
   }
-  unsigned long address = 0;
-  const bool isAddress = ParseIpv4(host, address);
+  ServerAddress address;
+  const bool isAddress = ParseAddressLiteral(host, address);
   std::wstring name = Wide(host);
   SSL_EXTRA_CERT_CHAIN_POLICY_PARA ssl = {};
   ssl.cbSize = sizeof ssl;
@@ -486,8 +484,8 @@ TlsStart StartTls(SOCKET socket, const std::string& host) {
   // The name Schannel sends as SNI, which carries host names only: none for
   // an address (some Schannels would send the address itself).
   std::string target = host;
-  unsigned long address = 0;
-  char* const targetName = ParseIpv4(host, address) ? nullptr : &target[0];
+  ServerAddress address;
+  char* const targetName = ParseAddressLiteral(host, address) ? nullptr : &target[0];
   CtxtHandle context;
   bool haveContext = false;
   std::vector<char> incoming;

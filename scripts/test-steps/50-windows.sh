@@ -25,6 +25,10 @@ x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -o "$trust_r
 console_screen=build/windows/console_screen.exe
 x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -municode -o "$console_screen" \
   tests/e2e/windows/console_screen.cpp
+# The editor that post's tests run at the console.
+stand_in_editor=build/windows/stand_in_editor.exe
+x86_64-w64-mingw32-g++ -std=c++17 -Wall -Wextra -Werror -O2 -static -o "$stand_in_editor" \
+  tests/e2e/windows/stand_in_editor.cpp
 
 # The Windows calls come from Windows itself, and the C++ runtime is linked
 # in: the program imports from system DLLs only. An import line starts with
@@ -33,8 +37,8 @@ imports=$(x86_64-w64-mingw32-objdump -p "$exe" | awk '
   /DLL Name:/ { dll = toupper($3); print dll; next }
   /^[[:space:]]*$/ { dll = ""; next }
   dll != "" && NF >= 3 && $1 ~ /^[0-9a-f]+$/ { print dll ":" $NF }')
-for wanted in KERNEL32.DLL:PeekConsoleInputW USER32.DLL:wsprintfA WSOCK32.DLL:WSAStartup \
-  WSOCK32.DLL:WSACleanup WSOCK32.DLL:connect WSOCK32.DLL:send WSOCK32.DLL:recv; do
+for wanted in KERNEL32.DLL:PeekConsoleInputW USER32.DLL:wsprintfA WS2_32.DLL:WSAStartup \
+  WS2_32.DLL:WSACleanup WS2_32.DLL:connect WS2_32.DLL:send WS2_32.DLL:recv WS2_32.DLL:getaddrinfo; do
   grep -qx "$wanted" <<<"$imports" || { echo "$exe does not import $wanted" >&2; exit 1; }
 done
 if grep -v -x -E 'KERNEL32\.DLL|MSVCRT\.DLL|USER32\.DLL|WSOCK32\.DLL|WS2_32\.DLL|SECUR32\.DLL|CRYPT32\.DLL' <<<"$imports" | grep -v ':'; then
@@ -72,8 +76,9 @@ echo "Wine prefix ready after $((SECONDS - started)) s"
 TESSAVAR_PRESS_ESCAPE=$(realpath "$press_escape")
 TESSAVAR_CONSOLE_SCREEN=$(realpath "$console_screen")
 TESSAVAR_TRUST_ROOT=$(realpath "$trust_root")
+TESSAVAR_STAND_IN_EDITOR=$(realpath "$stand_in_editor")
 export TESSAVAR_WINE=$wine TESSAVAR_WINESERVER=$wineserver TESSAVAR_PRESS_ESCAPE TESSAVAR_CONSOLE_SCREEN \
-  TESSAVAR_TRUST_ROOT
+  TESSAVAR_TRUST_ROOT TESSAVAR_STAND_IN_EDITOR
 # shellcheck disable=SC2016 # expanded by the inner shell
 timeout 1200 xvfb-run -a bash -c 'status=0; tests/e2e/run "$@" || status=$?
   timeout 60 env -u TMPDIR "$0" -k; timeout 60 env -u TMPDIR "$0" -w; exit $status' "$wineserver" "$exe" "$@"

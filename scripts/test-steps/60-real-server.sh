@@ -23,9 +23,9 @@ timeout 1200 scripts/private-news-server -- env TESSAVAR_BINARY="$(realpath "$bi
 echo "Real news server suite: $((SECONDS - started)) s"
 
 # The Windows build against the same server under Wine: TLS through
-# Schannel and the login. Wine's prefix is a fresh one of this step, and the
-# test CA goes into that prefix's own root store (trust_root.exe), never into
-# the machine's.
+# Schannel, the login, and the reading view with COMPRESS, plain and over
+# TLS. Wine's prefix is a fresh one of this step, and the test CA goes into
+# that prefix's own root store (trust_root.exe), never into the machine's.
 if [ -x /usr/lib/wine/wine64 ] && command -v x86_64-w64-mingw32-g++ >/dev/null; then
   cmake -S . -B build/windows --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DBUILD_TESTING=OFF -DTESSAVAR_WERROR=ON >/dev/null
@@ -62,6 +62,6 @@ if [ -x /usr/lib/wine/wine64 ] && command -v x86_64-w64-mingw32-g++ >/dev/null; 
         exit 0
       fi
       [ "$status" -eq 0 ]
-      TESSAVAR_WINE=$wine /usr/bin/python3 -m unittest discover -s tests/real_server -p "test_tls_login.py" -v'
+      TESSAVAR_WINE=$wine /usr/bin/python3 -m unittest discover -s tests/real_server -p "test_[tv]*.py" -v'
   echo "Real news server suite under Wine (TLS and login): $((SECONDS - started)) s"
 fi

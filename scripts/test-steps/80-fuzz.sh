@@ -24,6 +24,7 @@ cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
   -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
 cmake --build build/fuzz -j "$jobs" --target fuzz_server fuzz_shell fuzz_view_header_words fuzz_view_body fuzz_view_mime \
   replay_server replay_shell replay_view_header_words replay_view_body replay_view_mime torture_tests \
+  fuzz_subject_replies replay_subject_replies fuzz_newsrc fuzz_thread replay_newsrc replay_thread \
   client_fault_tests tls_torture_tests tls_fault_wrapped_tests
 cmake -S . -B build/fuzz-plain -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSAVAR_WERROR=ON >/dev/null
 cmake --build build/fuzz-plain -j "$jobs" --target hostile_sizes_tests
@@ -40,14 +41,20 @@ mkdir -p "$findings"
 export TMPDIR=$root/build/fuzz/tmp
 rm -rf "$TMPDIR"
 mkdir -p "$TMPDIR"
-for target in server shell view_header_words view_body view_mime; do
+# The newsrc parser and the thread builder are small pure units: a short
+# run (NEWSRC_FUZZ_SECONDS, 20 by default) covers them.
+for target in server shell view_header_words view_body view_mime subject_replies newsrc thread; do
+  case $target in
+  newsrc | thread) target_seconds=${NEWSRC_FUZZ_SECONDS:-20} ;;
+  *) target_seconds=$seconds ;;
+  esac
   corpus=build/fuzz/corpus/$target
   rm -rf "$corpus"
   mkdir -p "$corpus"
   cp fuzz/corpus/$target/* "$corpus"/
   log=build/fuzz/fuzz_$target.log
-  echo "== fuzz_$target for $seconds s"
-  if ! build/fuzz/fuzz/fuzz_$target -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  echo "== fuzz_$target for $target_seconds s"
+  if ! build/fuzz/fuzz/fuzz_$target -max_total_time="$target_seconds" -timeout=10 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$findings/$target-" \
     "$corpus" >"$log" 2>&1; then
     tail -n 60 "$log" >&2

@@ -31,6 +31,8 @@ def sjis(text: str) -> bytes:
 # What the scripted servers of most tests say.
 GREETING = b"200 news ready\r\n"
 BYE = b"205 bye.\r\n"
+# What a server that does not know a command answers.
+UNKNOWN_COMMAND = b"500 What?\r\n"
 
 # What the program prints when the server ends the connection, and when the
 # reconnection then works, or fails at its logon.
@@ -58,6 +60,16 @@ HELP = b"".join(
         "log\tファイル名\tファイル名でログ取得",
         "script\tファイル名\tスクリプトファイルを実行",
         "exit\tプログラム終了",
+        "post\tグループ\tニュースグループに記事を投稿（省略時は選択中のグループ）",
+        "followup\t番号\t指定番号の記事にフォローアップ",
+        "article\t<メッセージID>\tメッセージIDの記事を表示",
+        "next\t次の未読記事を表示",
+        "new\tニュースグループ内の未読記事のタイトル一覧",
+        "catchup\tニュースグループ内の記事をすべて既読にする",
+        "subscribe\tグループ\tニュースグループを購読",
+        "unsubscribe\tグループ\tニュースグループの購読をやめる",
+        "groups\t購読中のニュースグループと未読記事数を表示",
+        "thread\t番号\t指定番号の記事のスレッドを表示",
     ]
 )
 
@@ -124,6 +136,10 @@ def title_listing(articles: int, subject=lambda number: b"s%d" % number, slow=Fa
         word, _, argument = request.strip().partition(b" ")
         if word == b"GROUP":
             return b"211 %d 1 %d g\r\n" % (articles, articles)
+        # A server without the requests for many subjects at once, as the
+        # reading view tries them: the view lists by STAT and HEAD too.
+        if word.upper() in (b"CAPABILITIES", b"XHDR", b"XOVER"):
+            return UNKNOWN_COMMAND
         if word == b"STAT":
             selected["article"] = int(argument)
             if on_stat is not None:
@@ -178,16 +194,22 @@ class ScriptedServer:
     _respond). A reply is bytes, CLOSE, or a list of bytes sent with a pause
     between them that may end with CLOSE. When the replies of a list are used
     up, the server reads until the client closes. With `tls` (a server
-    ssl.SSLContext) every connection speaks TLS from the first byte."""
+    ssl.SSLContext) every connection speaks TLS from the first byte. A
+    `host` with a colon is an IPv6 address, on which alone it listens; port
+    0 takes a free port, which `port` then holds."""
 
     def __init__(self, *sessions, host="127.0.0.1", port=119, tls=None):
         self._tls = tls
         self._scripts = list(sessions)
         self.sessions = []
         self._accepted = threading.Condition()
-        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        ipv6 = ":" in host
+        self._listener = socket.socket(socket.AF_INET6 if ipv6 else socket.AF_INET, socket.SOCK_STREAM)
         self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if ipv6:
+            self._listener.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
         self._listener.bind((host, port))
+        self.port = self._listener.getsockname()[1]
         self._listener.listen(8)
         self._thread = threading.Thread(target=self._serve, daemon=True)
         self._thread.start()
@@ -234,9 +256,18 @@ class ScriptedServer:
     @staticmethod
     def _in_order(script):
         """A list of replies as a function: the next one for each request,
-        then READ_TO_END."""
+        then READ_TO_END. CAPABILITIES, which the reader asks for in its
+        reading view only, gets the 500 of a server that does not know it
+        and takes none of the list: a list plays a server of RFC 977's time.
+        The request is recorded like any other."""
         replies = iter(script)
-        return lambda request: next(replies, READ_TO_END)
+
+        def respond(request):
+            if request is not None and request.strip().upper() == b"CAPABILITIES":
+                return UNKNOWN_COMMAND
+            return next(replies, READ_TO_END)
+
+        return respond
 
     @staticmethod
     def _receive(conn, session) -> bytes:
@@ -319,6 +350,10 @@ class TessavarTestCase(unittest.TestCase):
         self._netrc_before = os.environ.get("NETRC")
         self.netrc_file = os.path.join(self.workdir, "netrc")
         os.environ["NETRC"] = "Z:" + self.netrc_file.replace("/", "\\") if WINE else self.netrc_file
+        # Likewise the newsrc file: the working folder's "newsrc".
+        self._newsrc_before = os.environ.get("NEWSRC")
+        self.newsrc_file = os.path.join(self.workdir, "newsrc")
+        os.environ["NEWSRC"] = "Z:" + self.newsrc_file.replace("/", "\\") if WINE else self.newsrc_file
 
     def tearDown(self):
         for server in self.servers:
@@ -327,12 +362,27 @@ class TessavarTestCase(unittest.TestCase):
             os.environ.pop("NETRC", None)
         else:
             os.environ["NETRC"] = self._netrc_before
+        if self._newsrc_before is None:
+            os.environ.pop("NEWSRC", None)
+        else:
+            os.environ["NEWSRC"] = self._newsrc_before
         self._tmp.cleanup()
 
     def serve(self, *sessions, **kwargs) -> ScriptedServer:
         server = ScriptedServer(*sessions, **kwargs)
         self.servers.append(server)
         return server
+
+    def run_with_hosts(self, stdin, hosts: bytes, **kwargs) -> Result:
+        """Runs the binary with the hosts file `hosts` in place of the
+        machine's, in a mount namespace of its own (the tests' user
+        namespace allows it), so that the resolver knows names of the test's
+        own."""
+        path = os.path.join(self.workdir, "hosts")
+        with open(path, "wb") as f:
+            f.write(hosts)
+        return self.run_tessavar(stdin, command=["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/hosts && exec "$@"',
+                                                 path, *self.command()], **kwargs)
 
     def write(self, name, data: bytes) -> bytes:
         """Writes the file that the program will open by `name`."""

@@ -6,6 +6,7 @@ terminal."""
 
 import fcntl
 import os
+import struct
 import subprocess
 import termios
 import threading
@@ -39,12 +40,15 @@ class Terminal:
     Ctrl-C a signal. Standard input is the terminal too, or, with `stdin`
     given, a pipe that feeds those bytes. `env` is the reader's environment
     (this one's by default). With `argv`, that program runs on the terminal
-    in place of the reader."""
+    in place of the reader. With `size` (rows, columns) the terminal has that
+    size from the start; otherwise it has none (0 by 0)."""
 
-    def __init__(self, cwd, env=None, args=(), stdin=None, raw=False, argv=None):
+    def __init__(self, cwd, env=None, args=(), stdin=None, raw=False, argv=None, size=None):
         self.master, slave = os.openpty()
         if raw:
             tty.setraw(slave)
+        if size is not None:
+            self.resize(*size)
 
         def controlling_terminal():
             fcntl.ioctl(1, termios.TIOCSCTTY, 0)
@@ -145,12 +149,26 @@ class Terminal:
         os.write(self.master, keys)
         return at
 
+    def resize(self, rows: int, columns: int):
+        """Gives the terminal a new size; the kernel sends SIGWINCH to the
+        job in its foreground when the size changes."""
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
     def modes(self) -> list:
         """The terminal's modes, as termios.tcgetattr gives them."""
         return termios.tcgetattr(self.master)
 
     def canonical(self) -> bool:
         return bool(self.modes()[3] & termios.ICANON)
+
+    def wait_until_reading_keys(self, timeout=20):
+        """Waits until the reader has the terminal in a mode of its own,
+        reading keys one by one (canonical input off)."""
+        deadline = time.monotonic() + timeout
+        while self.canonical():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the reader never read keys within {timeout} s")
+            time.sleep(0.0005)
 
     def type_while_polled(self, keys: bytes):
         """Types `keys`, without echo, as soon as the reader's Esc poll has the

@@ -1,8 +1,9 @@
 """logon nntps:// with the real binary against a scripted server that speaks
 TLS (Python's ssl module), with a CA and certificates that the test makes
 with openssl: the session through TLS, close_notify at quit, the title
-window over TLS, the server name sent for a name and not for an address, a
-certificate refused for its reason with nothing sent, a server that closes
+window over TLS, the server name sent for a name and not for an address
+(IPv6 included, checked among the certificate's addresses), a certificate
+refused for its reason with nothing sent, a server that closes
 during the handshake or speaks no TLS. Under Wine the test CA goes into the prefix's own root
 store first (trust_root.exe)."""
 
@@ -43,7 +44,8 @@ def make_certificates(folder):
                     "unknown-issuer": ("stranger", "DNS:localhost,IP:127.0.0.1", None),
                     "expired": ("ca", "DNS:localhost,IP:127.0.0.1", ("20200101000000Z", "20200201000000Z")),
                     "no-alt-name": ("ca", None, None),
-                    "partial-wildcard": ("ca", "DNS:n*.example.test", None)}
+                    "partial-wildcard": ("ca", "DNS:n*.example.test", None),
+                    "ipv6": ("ca", "DNS:localhost,IP:::1", None)}
     for name, (ca, names, dates) in certificates.items():
         with open(os.path.join(folder, name + ".cnf"), "w") as f:
             f.write("[ca]\ndefault_ca=t\n[t]\ndatabase=%s.index\nnew_certs_dir=.\nserial=%s.serial\ndefault_md=sha256\n"
@@ -116,17 +118,6 @@ class Tls(TessavarTestCase):
             tls.sni_callback = lambda connection, name, tls: server_names.append(name)
         return self.serve(*sessions, port=PORT, tls=tls, **kwargs)
 
-    def run_with_hosts(self, stdin, hosts):
-        """Runs the binary with the hosts file `hosts` in place of the
-        machine's, in a mount namespace of its own (the tests' user
-        namespace allows it), so that the resolver knows names of the test's
-        own."""
-        path = os.path.join(self.workdir, "hosts")
-        with open(path, "wb") as f:
-            f.write(hosts)
-        return self.run_tessavar(stdin, command=["unshare", "-m", "sh", "-c", 'mount --bind "$0" /etc/hosts && exec "$@"',
-                                                 path, *self.command()])
-
     def test_a_session_through_tls_ends_with_close_notify(self):
         server = self.serve_tls(title_listing(40))
         result = self.run_tessavar(b"logon nntps://127.0.0.1\ngroup g\ntitles\nquit\n")
@@ -146,6 +137,21 @@ class Tls(TessavarTestCase):
                 self.assertEqual(server.received(), b"QUIT\r\n")
                 self.servers.pop().close()
                 self.assertEqual(names, [sent])
+
+    def test_an_ipv6_address_is_checked_among_the_certificates_addresses_and_sent_as_no_name(self):
+        names = []
+        server = self.serve_tls([GREETING, BYE], certificate="ipv6", server_names=names, host="::1")
+        result = self.run_tessavar(b"logon nntps://[::1]/\nquit\n")
+        self.assertConsole(result, b">200 news ready\n>205 bye\n>")
+        self.assertEqual(server.received(), b"QUIT\r\n")
+        self.assertEqual(names, [None])
+        self.servers.pop().close()
+        # A certificate for 127.0.0.1 and localhost only is not one for ::1.
+        server = self.serve_tls([GREETING, b"211 0 0 0 g\r\n", BYE], host="::1")
+        result = self.run_tessavar(b"logon nntps://[::1]\ngroup g\n")
+        detail = b"certificate not for this address" if WINE else b"IP address mismatch"
+        self.assertConsole(result, b">Connect Error!\n" + WRONG_NAME + b" (" + detail + b")\n>Connect Error!\n>")
+        self.assertEqual(server.received(), b"")
 
     def test_a_certificate_is_refused_for_its_reason_and_nothing_is_sent(self):
         # The reason, then the TLS library's own words: OpenSSL's, or what

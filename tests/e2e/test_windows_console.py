@@ -223,14 +223,31 @@ def fixture(name) -> bytes:
         return f.read()
 
 
-def view_server(articles):
-    """Serves the group g with |articles| (ARTICLE blocks) as 1 to n."""
+def hdr_subject(article: bytes) -> bytes:
+    """The Subject field of |article| as HDR gives it (RFC 3977, 8.3.2 and
+    8.5.2): unfolded, each TAB a space, the name and the blanks after it
+    gone."""
+    head = article.split(b"\r\n\r\n", 1)[0]
+    match = re.search(rb"(?mi)^subject:[ \t]*([^\r\n]*(?:\r\n[ \t][^\r\n]*)*)", head)
+    return match.group(1).replace(b"\r\n", b"").replace(b"\t", b" ") if match else b""
+
+
+def view_server(articles, hdr=False):
+    """Serves the group g with |articles| (ARTICLE blocks) as 1 to n; with
+    |hdr| it lists HDR and answers HDR Subject for a range."""
     selected = {"n": 1}
 
     def respond(request):
         if request is None:
             return b"200 news ready\r\n"
         word, _, argument = request.strip().partition(b" ")
+        if hdr and word == b"CAPABILITIES":
+            return b"101 caps\r\nVERSION 2\r\nREADER\r\nHDR\r\n.\r\n"
+        if hdr and word == b"HDR":
+            first, _, last = argument.split(b" ")[1].partition(b"-")
+            numbers = range(int(first), min(int(last), len(articles)) + 1)
+            return (b"225 hdr\r\n" + b"".join(b"%d %s\r\n" % (n, hdr_subject(articles[n - 1])) for n in numbers)
+                    + b".\r\n")
         if word == b"GROUP":
             return b"211 %d 1 %d g\r\n" % (len(articles), len(articles))
         if word == b"STAT":
@@ -258,10 +275,15 @@ class WindowsReadingView(TessavarTestCase):
         articles = [fixture("iso2022jp"), fixture("utf8-qp"), fixture("hostile")]
         stdin = (b"logon 127.0.0.1\ngroup g\ntitles\nsearchtitle " + sjis("文字") +
                  b"\narticle 1\narticle 2\narticle 3\nexit\n")
-        consoles = [(None, []), ("ja_JP.UTF-8", ["--code-page", "65001"])]
-        self.serve(*[view_server(articles) for _ in consoles])
-        for locale, options in consoles:
-            with self.subTest(locale=locale):
+        consoles = [(None, [], False), ("ja_JP.UTF-8", ["--code-page", "65001"], False), (None, [], True)]
+        self.serve(*[view_server(articles, hdr) for _, _, hdr in consoles])
+        for locale, options, hdr in consoles:
+            # The same screen whether STAT and HEAD or HDR gave the subjects.
+            with self.subTest(locale=locale, hdr=hdr):
+                # Each console starts with nothing read: the articles the
+                # session before read would show read in its listings.
+                if os.path.exists(self.newsrc_file):
+                    os.remove(self.newsrc_file)
                 _, rows = self.run_in_console(stdin, locale, options, view=True)
                 # The prompt, then what the command printed (the input is a
                 # file: no echo). titles, then searchtitle's two finds.

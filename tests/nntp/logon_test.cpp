@@ -59,6 +59,25 @@ TEST(Logon, ByAHostNameThatResolves) {
   EXPECT_EQ(server.Received(), "QUIT\r\n");
 }
 
+// The client keeps the address it reached, with its port, for as long as
+// no other logon reaches a server: a failed one leaves it, quit leaves it,
+// a reset forgets it.
+TEST(Logon, KeepsTheAddressItReached) {
+  ScriptedServer server({kNewsGreeting, kNewsBye});
+  const std::string reached = "127.0.0.1:" + std::to_string(server.Port());
+  CNNTP nntp;
+  EXPECT_EQ(nntp.GetServerAddress().Text(), "");
+  ASSERT_TRUE(nntp.Logon("127.0.0.1", server.Port()));
+  EXPECT_EQ(nntp.GetServerAddress().Text(), reached);
+  EXPECT_TRUE(nntp.Quit());
+  EXPECT_EQ(nntp.GetServerAddress().Text(), reached);
+  RefusingPort refusing;
+  EXPECT_FALSE(nntp.Logon("127.0.0.1", refusing.Number()));
+  EXPECT_EQ(nntp.GetServerAddress().Text(), reached);
+  nntp.Reset();
+  EXPECT_EQ(nntp.GetServerAddress(), platform::ServerAddress());
+}
+
 TEST(Quit, ReadsTheReplyUpToItsFirstPeriod) {
   Connected session({"205 closing connection. Goodbye.\r\n"});
   EXPECT_EQ(session.Requests(), "QUIT\r\n");

@@ -17,7 +17,9 @@
 #include "platform/bounded_wait.h"
 #include "platform/tcp_transport.h"
 #include "tests/support/loopback_pair.h"
+#include "tests/support/deflate_stream.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/test_transport.h"
 
 namespace {
@@ -610,6 +612,84 @@ TEST(ServerConnection, ASecretRequestLeavesNoCopyWhereItWentOutFrom) {
     EXPECT_TRUE(c.connection.Send("QUIT\r\n"));
     EXPECT_EQ(c.transport->sent, ahead + secret + "QUIT\r\n");
   }
+}
+
+// The addresses of a name are tried in turn: the ones that refuse are passed
+// over, the first that takes the connection is the one reached and read
+// from, and the rest are never tried.
+TEST(ServerConnection, OpenTriesEachAddressUntilOneConnects) {
+  ScriptedServer server(Script{{"200 second\r\n"}});
+  ScriptedServer unused(Script{{"200 third\r\n"}});
+  RefusingPort refusing;
+  platform::ServerAddress refused;
+  ASSERT_TRUE(platform::ParseAddressLiteral("127.0.0.1", refused));
+  platform::ServerAddress listening = refused;
+  platform::ServerAddress notTried = refused;
+  refused.port = refusing.Number();
+  listening.port = server.Port();
+  notTried.port = unused.Port();
+
+  ServerConnection connection;
+  std::string failure = "x";
+  platform::ServerAddress reached;
+  ASSERT_TRUE(
+      connection.Open({refused, listening, notTried}, "127.0.0.1", PlainTcp(), failure, reached));
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(reached, listening);
+  std::string_view line;
+  EXPECT_TRUE(connection.ReadLine('\n', line));
+  EXPECT_EQ(line, "200 second");
+  connection.Close();
+  EXPECT_EQ(unused.Stop(), 0);
+
+  // None that connects, or none at all: no connection, and no reason.
+  for (const std::vector<platform::ServerAddress>& addresses :
+       {std::vector<platform::ServerAddress>{refused, refused},
+        std::vector<platform::ServerAddress>{}}) {
+    failure = "x";
+    reached = platform::ServerAddress();
+    EXPECT_FALSE(connection.Open(addresses, "127.0.0.1", PlainTcp(), failure, reached));
+    EXPECT_FALSE(connection.IsOpen());
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(reached, platform::ServerAddress());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// COMPRESS DEFLATE turned on after its reply, whose receive brought the
+// first compressed bytes too: they are inflated, not read as plain lines,
+// and requests from then on go out deflated.
+TEST(ServerConnectionDeflate, BytesAfterTheReplyThatTurnedItOnAreInflated) {
+  for (std::size_t carried : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+    Connection c;
+    DeflateStream server;
+    const std::string compressed = server.Next("211 1 1 1 g\r\n") + "";
+    c.transport->Deliver("206 on\r\n" + compressed.substr(0, carried));
+    c.transport->Deliver(compressed.substr(carried));
+    std::string_view line;
+    ASSERT_TRUE(c.connection.ReadLine('\n', line));
+    EXPECT_EQ(line, "206 on");
+    ASSERT_TRUE(c.connection.StartDeflate());
+    EXPECT_FALSE(c.connection.StartDeflate());  // once
+    EXPECT_TRUE(c.connection.Send("GROUP g\r\n"));
+    EXPECT_EQ(c.Lines(), (std::vector<std::string>{"211 1 1 1 g", "<end>"})) << carried;
+    EXPECT_EQ(Inflated(c.transport->sent), "GROUP g\r\n");
+    EXPECT_FALSE(c.connection.DeflateBroken());
+  }
+}
+
+TEST(ServerConnectionDeflate, ACorruptStreamEndsTheReadAndSaysSo) {
+  Connection c;
+  c.transport->Deliver("206 on\r\n");
+  std::string_view line;
+  ASSERT_TRUE(c.connection.ReadLine('\n', line));
+  ASSERT_TRUE(c.connection.StartDeflate());
+  c.transport->Deliver(std::string("\x07\xff\xff\xff", 4));
+  EXPECT_EQ(c.Lines(), (std::vector<std::string>{"<end>"}));
+  EXPECT_TRUE(c.connection.DeflateBroken());
 }
 
 }  // namespace

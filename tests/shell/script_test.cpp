@@ -91,7 +91,7 @@ TEST_F(ScriptBounds, AScriptRunsItsOwnLinesOnceWhateverRunsItAgain) {
                  "\ny\n");
   Write("b", "z\nscript " + Path("a") + "\nw\n");
   ExecuteCommand("script " + Path("a"));
-  ExecuteCommand("next");
+  ExecuteCommand("onward");
   EXPECT_EQ(Console(), "x\n" + kInvalid + "script " + Path("a") + "\nscript " + m_files.Name() +
                            "/./a\nscript " + Path("b") + "\nz\n" + kInvalid + "script " +
                            Path("a") + "\nw\n" + kInvalid + "y\n" + kInvalid + kInvalid);

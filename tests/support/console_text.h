@@ -13,6 +13,8 @@ inline const std::string kInvalidLine = std::string(messages::kInvalidCommand) +
 inline std::string HelpText() {
   std::string help = std::string(messages::kHelpHeader) + "\n\n";
   for (const char* line : messages::kHelpLines) help += std::string(line) + "\n";
+  for (const char* line : messages::kPostHelpLines) help += std::string(line) + "\n";
+  for (const char* line : messages::kNewsrcHelpLines) help += std::string(line) + "\n";
   return help;
 }
 

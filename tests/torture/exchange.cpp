@@ -47,6 +47,17 @@ const std::string kArticle =
     "a CR\rinside\n"
     ".\r\n";
 const char* const kSubjects[] = {"Re: meeting", "Lunch", "meeting notes"};
+const std::string kArticleById =
+    "220 7 <7@news.example.org> article\r\n"
+    "Subject: by id\r\n"
+    "\r\n"
+    "body\r\n"
+    ".\r\n";
+const std::string kOverview =
+    "224 Overview information follows\r\n"
+    "1\tRe: meeting\tTaro\tdate\t<1@news.example.org>\t\t100\t5\r\n"
+    "2\tLunch\tTaro\tdate\t<2@news.example.org>\t<1@news.example.org>\t100\t5\r\n"
+    ".\r\n";
 
 std::string Stat(int n) {
   return "223 " + std::to_string(n) + " <" + std::to_string(n) + "@news.example.org> status\r\n";
@@ -135,6 +146,8 @@ std::function<Reply(const std::string&)> Answering(const std::vector<Listed>& ar
     }
     if (request == "LIST") return kList;
     if (request == "ARTICLE 1") return kArticle;
+    if (request == "ARTICLE <7@news.example.org>") return kArticleById;
+    if (request.compare(0, 5, "OVER ") == 0 || request.compare(0, 6, "XOVER ") == 0) return kOverview;
     if (request == "QUIT") return kBye;
     if (request.compare(0, 5, "STAT ") == 0) {
       const int n = std::atoi(request.c_str() + 5);
@@ -148,6 +161,19 @@ std::function<Reply(const std::string&)> Answering(const std::vector<Listed>& ar
     if (request == "HEAD") return *current != 0 ? Head(*current) : "420 No current article\r\n";
     return "500 What?\r\n";
   };
+}
+
+// What article prints when the connection ends after |k| bytes of |reply|.
+std::string ArticleOutput(const std::string& reply, std::size_t k) {
+  std::string got = reply.substr(0, k);
+  std::size_t lf = got.find('\n');
+  // A refused status line is the status text; an accepted one, cut before
+  // its LF, is followed by no line at all.
+  if (lf == std::string::npos) return (got.empty() || got[0] != '2' ? got : "") + "\n";
+  // A cut article keeps the lines that arrived whole.
+  std::string text;
+  for (const std::string& line : WholeLines(got.substr(lf + 1))) text += line + "\r\n";
+  return text + "\n";
 }
 
 std::vector<std::string> TitleReplies(const std::vector<Listed>& articles) {
@@ -215,18 +241,26 @@ std::vector<Operation> Operations() {
                  "article 1",
                  false,
                  false,
+                 [=](std::size_t k) { return ArticleOutput(kArticle, k); }});
+  ops.push_back({"article by Message-ID",
+                 {kGroupReply},
+                 {"group misc.test"},
+                 {kArticleById},
+                 "article <7@news.example.org>",
+                 false,
+                 false,
+                 [=](std::size_t k) { return ArticleOutput(kArticleById, k); }});
+  ops.push_back({"thread",
+                 {kGroupReply},
+                 {"group misc.test"},
+                 {kOverview},
+                 "thread 2",
+                 false,
+                 false,
                  [=](std::size_t k) {
-                   std::string got = kArticle.substr(0, k);
-                   std::size_t lf = got.find('\n');
-                   // A refused status line is the status text; an accepted
-                   // one, cut before its LF, is followed by no line at all.
-                   if (lf == std::string::npos)
-                     return (got.empty() || got[0] != '2' ? got : "") + "\n";
-                   // A cut article keeps the lines that arrived whole.
-                   std::string text;
-                   std::vector<std::string> lines = WholeLines(got.substr(lf + 1));
-                   for (const std::string& line : lines) text += line + "\r\n";
-                   return text + "\n";
+                   if (k == kOverview.size()) return std::string("1 Re: meeting\n2   Lunch\n");
+                   // A cut overview is none: its status line, as far as it came.
+                   return FirstLine(kOverview.substr(0, k)) + "\n";
                  }});
   for (const std::string reply :
        {"205 closing connection - goodbye!\r\n", "205 Bye. See you\r\n"}) {

@@ -21,6 +21,7 @@
 
 #include "shell/globals.h"
 #include "shell/interpreter.h"
+#include "shell/newsrc.h"
 #include "tests/support/scripted_server.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -243,6 +244,41 @@ TEST(HostileSizes, AnArticleOfHundredsOfMegabytes) {
              },
              3.0};
   CheckProportional(s, 64);
+}
+
+// A newsrc file of the largest size: its lines other than groups' take
+// nothing beyond the text, and tiny group lines (the worst case: one entry
+// for each three or four bytes) stay within the bound the model states.
+TEST(HostileSizes, ANewsrcFileOfTinyLines) {
+  constexpr std::size_t kBytes = newsrc::File::kMaxFileBytes;
+  const struct {
+    const char* what;
+    std::function<std::string(std::size_t)> line;
+    std::size_t timesTheSize;
+  } cases[] = {
+      {"blank lines", [](std::size_t) { return std::string("\n"); }, 2},
+      {"comments", [](std::size_t) { return std::string("#\n"); }, 2},
+      {"one group again and again", [](std::size_t) { return std::string("a:\n"); }, 40},
+      {"groups of their own", [](std::size_t n) { return std::to_string(n) + ":\n"; }, 40},
+      {"single numbers",
+       [](std::size_t n) { return n == 0 ? std::string("g: ") : std::string("1,"); }, 40},
+  };
+  for (const auto& c : cases) {
+    std::string text;
+    for (std::size_t n = 0; text.size() < kBytes - 16; ++n) text += c.line(n);
+    t_counted = true;
+    const std::size_t before = g_allocated.load();
+    {
+      std::size_t bad = 0;
+      const auto file = newsrc::File::Parse(text, bad);
+      EXPECT_TRUE(file) << c.what << " line " << bad;
+    }
+    const std::size_t allocated = g_allocated.load() - before;
+    t_counted = false;
+    EXPECT_LE(allocated, c.timesTheSize * kBytes) << c.what;
+    std::printf("newsrc of %s: %.1f bytes allocated per byte\n", c.what,
+                static_cast<double>(allocated) / static_cast<double>(text.size()));
+  }
 }
 
 }  // namespace

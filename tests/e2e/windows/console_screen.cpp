@@ -1,14 +1,21 @@
 // Test helper for the Windows build: runs a program in a console of its own
 // and reports what the console's screen shows afterwards.
 //
-//   console_screen [--code-page CP] [--type] SCREEN INPUT PROGRAM [ARGUMENT...]
+//   console_screen [--code-page CP] [--type] [--window ROWS]
+//                  [--answer TEXT KEYS] SCREEN INPUT PROGRAM [ARGUMENT...]
 //
 // Gives up any console it was started with and creates a new one, then runs
 // PROGRAM with standard input read from the file INPUT and standard output
 // and error on the console's screen buffer. --code-page sets the console's
 // output and input code pages first, as chcp does. With --type, the UTF-8
 // text of INPUT is typed into the console instead, key by key, and the
-// program reads the console (each LF is the Enter key). When the program has ended, it
+// program reads the console (each LF is the Enter key). --window makes the
+// console's window ROWS rows high, 80 columns wide. With --answer, each
+// character of KEYS is typed (as --type types it) once the row of the cursor
+// begins with TEXT and the console's input is empty (the program has taken
+// what was typed before the question), and the next one once that row has
+// changed: the answers to a program's questions. When the program has
+// ended, it
 // writes to the file SCREEN, in UTF-8: a first line with the console's output
 // and input code pages and the system's ANSI and OEM code pages
 // ("932 932 932 932"), then every row of the screen up to the cursor as the
@@ -88,6 +95,20 @@ std::wstring Utf16(const std::string& text) {
   return wide;
 }
 
+// Types the character |c| into the console's input: a key press and release.
+bool TypeKey(HANDLE console, wchar_t c) {
+  INPUT_RECORD keys[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    keys[i].EventType = KEY_EVENT;
+    keys[i].Event.KeyEvent.bKeyDown = i == 0;
+    keys[i].Event.KeyEvent.wRepeatCount = 1;
+    keys[i].Event.KeyEvent.wVirtualKeyCode = c == L'\n' ? VK_RETURN : c == L'\x1b' ? VK_ESCAPE : 0;
+    keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n' ? L'\r' : c;
+  }
+  DWORD written = 0;
+  return WriteConsoleInputW(console, keys, 2, &written) && written == 2;
+}
+
 // Types the UTF-8 text of the file into the console's input, a key press and
 // release for each character, Enter for each LF, the Esc key for each ESC.
 bool TypeFile(const wchar_t* path, HANDLE console) {
@@ -99,20 +120,48 @@ bool TypeFile(const wchar_t* path, HANDLE console) {
     bytes.append(buffer, n);
   std::fclose(file);
   for (wchar_t c : Utf16(bytes)) {
-    INPUT_RECORD keys[2] = {};
-    for (int i = 0; i < 2; ++i) {
-      keys[i].EventType = KEY_EVENT;
-      keys[i].Event.KeyEvent.bKeyDown = i == 0;
-      keys[i].Event.KeyEvent.wRepeatCount = 1;
-      keys[i].Event.KeyEvent.wVirtualKeyCode = c == L'\n'     ? VK_RETURN
-                                               : c == L'\x1b' ? VK_ESCAPE
-                                                              : 0;
-      keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n' ? L'\r' : c;
-    }
-    DWORD written = 0;
-    if (!WriteConsoleInputW(console, keys, 2, &written) || written != 2) return false;
+    if (!TypeKey(console, c)) return false;
   }
   return true;
+}
+
+// Whether the console's input holds no record.
+bool InputEmpty(HANDLE input) {
+  DWORD waiting = 0;
+  return GetNumberOfConsoleInputEvents(input, &waiting) && waiting == 0;
+}
+
+// Whether the row of the cursor begins with |text|.
+bool CursorRowBegins(HANDLE screen, const std::wstring& text) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return false;
+  std::wstring cells(text.size(), L' ');
+  DWORD read = 0;
+  return ReadConsoleOutputCharacterW(screen, &cells[0], static_cast<DWORD>(cells.size()),
+                                     COORD{0, info.dwCursorPosition.Y}, &read) &&
+         cells.compare(0, read, text) == 0 && read == text.size();
+}
+
+// Waits until the cursor's row begins with |text| and |input| is empty
+// (|shown|), or until the row does not begin with it; false when |process|
+// ended first. A guard of two minutes against a hang.
+bool WaitForRow(HANDLE screen, HANDLE input, HANDLE process, const std::wstring& text, bool shown) {
+  for (int waited = 0; waited < 120000; waited += 5) {
+    if (shown ? CursorRowBegins(screen, text) && InputEmpty(input) : !CursorRowBegins(screen, text))
+      return true;
+    if (WaitForSingleObject(process, 5) == WAIT_OBJECT_0) return false;
+  }
+  return false;
+}
+
+// Types each key of |keys| when the question |text| shows.
+void Answer(HANDLE screen, HANDLE input, HANDLE process, const std::wstring& text,
+            const std::wstring& keys) {
+  for (wchar_t c : keys) {
+    if (!WaitForRow(screen, input, process, text, true)) return;
+    TypeKey(input, c);
+    if (!WaitForRow(screen, input, process, text, false)) return;
+  }
 }
 
 }  // namespace
@@ -120,11 +169,22 @@ bool TypeFile(const wchar_t* path, HANDLE console) {
 int wmain(int argc, wchar_t** argv) {
   UINT codePage = 0;
   bool type = false;
+  SHORT windowRows = 0;
+  std::wstring question, answers;
   for (;;) {
     if (argc > 2 && std::wcscmp(argv[1], L"--code-page") == 0) {
       codePage = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10));
       argv += 2;
       argc -= 2;
+    } else if (argc > 2 && std::wcscmp(argv[1], L"--window") == 0) {
+      windowRows = static_cast<SHORT>(std::wcstoul(argv[2], nullptr, 10));
+      argv += 2;
+      argc -= 2;
+    } else if (argc > 3 && std::wcscmp(argv[1], L"--answer") == 0) {
+      question = argv[2];
+      answers = argv[3];
+      argv += 3;
+      argc -= 3;
     } else if (argc > 1 && std::wcscmp(argv[1], L"--type") == 0) {
       type = true;
       ++argv;
@@ -136,7 +196,8 @@ int wmain(int argc, wchar_t** argv) {
   if (argc < 4) {
     std::fprintf(
         stderr,
-        "usage: console_screen [--code-page CP] [--type] SCREEN INPUT PROGRAM [ARGUMENT...]\n");
+        "usage: console_screen [--code-page CP] [--type] [--window ROWS] [--answer TEXT KEYS] "
+        "SCREEN INPUT PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   FreeConsole();
@@ -148,8 +209,12 @@ int wmain(int argc, wchar_t** argv) {
   // Wide and tall enough that no line wraps and nothing scrolls away.
   if (!SetConsoleScreenBufferSize(screen, COORD{kColumns, kRows}))
     return Fail("SetConsoleScreenBufferSize");
+  const SMALL_RECT window = {0, 0, 79, static_cast<SHORT>(windowRows - 1)};
+  if (windowRows > 0 && !SetConsoleWindowInfo(screen, TRUE, &window))
+    return Fail("SetConsoleWindowInfo");
   HANDLE input = type ? Inheritable(L"CONIN$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING)
                       : Inheritable(argv[2], GENERIC_READ, OPEN_EXISTING);
+  HANDLE console = Inheritable(L"CONIN$", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
   if (input == INVALID_HANDLE_VALUE) return Fail("opening the input");
   if (type && !TypeFile(argv[2], input)) return Fail("typing the input");
 
@@ -164,6 +229,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process))
     return Fail("CreateProcess");
+  if (!question.empty()) Answer(screen, console, process.hProcess, question, answers);
   WaitForSingleObject(process.hProcess, INFINITE);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);

@@ -5,7 +5,7 @@
 // the stream with close_notify.
 //
 //   tls_client.exe ADDRESS PORT NAME
-#include <winsock.h>
+#include <winsock2.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,254 @@
+#!/usr/bin/env python3
+"""The title listing and the group list over a user's line: a relay with a
+delay and a bandwidth limit between the clients and INN (started privately by
+scripts/private-news-server), a group filled with articles whose headers
+have the size of real netnews today (about 1.3 KB), and these timed:
+
+- tessavar in the reading view (--view: HDR where INN lists it) and outside
+  it (STAT and HEAD, pipelined), `titles` of the last 2,000 and 20,000
+  articles;
+- three raw clients: pipelined STAT/HEAD, OVER, and HDR Subject;
+- tessavar `list` in the view with COMPRESS and without (TESSAVAR_COMPRESS).
+
+    bench/run --line RTT_MS MBIT [--articles N]
+
+Prints a table in Markdown. The relay is this script's own: each chunk
+waits for the line to be free, takes its size over the bandwidth, then the
+one-way delay (half the round trip)."""
+
+import os
+import socket
+import subprocess
+import sys
+import threading
+import time
+from collections import deque
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+INN = ("127.0.0.1", 119)
+GROUP = b"tessavar.big"
+EXISTING = 121  # the sample group's own articles
+SIZES = (2000, 20000)
+
+
+class LineRelay:
+    """One connection at a time, both ways over a line of |rtt| seconds and
+    |bits| per second each way."""
+
+    def __init__(self, rtt, bits):
+        self.one_way = rtt / 2
+        self.rate = bits / 8.0
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.port = self.listener.getsockname()[1]
+        threading.Thread(target=self.serve, daemon=True).start()
+
+    def pipe(self, source, sink):
+        chunks = deque()
+        ready = threading.Condition()
+        free = [0.0]  # when the line has sent what came before
+
+        def read():
+            while True:
+                data = source.recv(65536)
+                now = time.monotonic()
+                start = max(now, free[0])
+                free[0] = start + len(data) / self.rate
+                with ready:
+                    chunks.append((free[0] + self.one_way, data))
+                    ready.notify()
+                if not data:
+                    return
+
+        def write():
+            while True:
+                with ready:
+                    while not chunks:
+                        ready.wait()
+                    due, data = chunks.popleft()
+                delay = due - time.monotonic()
+                if delay > 0:
+                    time.sleep(delay)
+                if not data:
+                    try:
+                        sink.shutdown(socket.SHUT_WR)
+                    except OSError:
+                        pass
+                    return
+                try:
+                    sink.sendall(data)
+                except OSError:
+                    return
+
+        threads = [threading.Thread(target=read, daemon=True), threading.Thread(target=write, daemon=True)]
+        for t in threads:
+            t.start()
+        return threads
+
+    def serve(self):
+        while True:
+            client, _ = self.listener.accept()
+            client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            server = socket.create_connection(INN)
+            server.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            self.pipe(client, server)
+            self.pipe(server, client)
+
+
+def header_filler(n):
+    """Header lines as real netnews carries them today, about 1.3 KB with
+    the rest of the header."""
+    refs = b" ".join(b"<%d.ref%d@news.example.com>" % (n, k) for k in range(5))
+    return [
+        b"Path: news.example.com!feeder1.example.net!feeder2.example.org!peer.example.de!"
+        b"news.example.jp!spool.example.co.uk!not-for-mail",
+        b"From: =?UTF-8?Q?Ta=C5=8Dro_Yamada?= <taro.yamada@example.jp>",
+        b"Organization: =?UTF-8?B?5L6L44Gu5Lya56S+?= Example Networks",
+        b"References: " + refs,
+        b"Injection-Info: news.example.com; posting-host=\"abcdef0123456789abcdef0123456789\";"
+        b" logging-data=\"%d\"; mail-complaints-to=\"abuse@example.com\"" % n,
+        b"X-Trace: news.example.com 1767225600 %d 192.0.2.1 (1 Jan 2027 00:00:00 GMT)" % n,
+        b"Cancel-Lock: sha1:" + b"A" * 28 + b" sha256:" + b"B" * 44,
+        b"User-Agent: Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Thunderbird/128.5.0",
+        b"MIME-Version: 1.0",
+        b"Content-Type: text/plain; charset=UTF-8; format=flowed",
+        b"Content-Transfer-Encoding: 8bit",
+        b"Lines: 3",
+    ]
+
+
+def fill(articles):
+    feed = socket.create_connection(("::1", 119), timeout=120)
+    replies = feed.makefile("rb")
+    assert replies.readline().startswith(b"2")
+    for n in range(1, articles + 1):
+        msgid = b"<%d.line@samples.tessavar.test>" % n
+        feed.sendall(b"IHAVE " + msgid + b"\r\n")
+        if not replies.readline().startswith(b"335"):
+            raise SystemExit("INN does not want article %d" % n)
+        head = [b"Newsgroups: " + GROUP, b"Date: Fri, 01 Jan 2027 00:00:00 +0000", b"Message-ID: " + msgid,
+                b"Subject: Re: =?UTF-8?B?5paH5a2X?= line benchmark article %d" % n] + header_filler(n)
+        feed.sendall(b"".join(x + b"\r\n" for x in head) + b"\r\nBody %d.\r\n-- \r\nBench\r\n.\r\n" % n)
+        if not replies.readline().startswith(b"235"):
+            raise SystemExit("INN refused article %d" % n)
+    feed.sendall(b"QUIT\r\n")
+    feed.close()
+
+
+class Raw:
+    """A raw client through the relay."""
+
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port))
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.file = self.sock.makefile("rb", buffering=1 << 16)
+        self.file.readline()
+
+    def ask(self, request):
+        self.sock.sendall(request)
+        return self.file.readline()
+
+    def block(self):
+        n = 0
+        for line in self.file:
+            if line == b".\r\n":
+                return n
+            n += len(line)
+        raise SystemExit("cut block")
+
+    def close(self):
+        self.sock.sendall(b"QUIT\r\n")
+        self.file.readline()
+        self.sock.close()
+
+
+def raw_group(port):
+    raw = Raw(port)
+    last = int(raw.ask(b"GROUP " + GROUP + b"\r\n").split()[3])
+    return raw, last
+
+
+def raw_head(port, count):
+    raw, last = raw_group(port)
+    start = time.monotonic()
+    first = last - count + 1
+
+    def send():
+        for n in range(first, last + 1):
+            raw.sock.sendall(b"STAT %d\r\nHEAD\r\n" % n)
+
+    sender = threading.Thread(target=send)
+    sender.start()
+    got = 0
+    for _ in range(first, last + 1):
+        if raw.file.readline().startswith(b"223"):
+            if raw.file.readline().startswith(b"221"):
+                got += raw.block()
+    sender.join()
+    took = time.monotonic() - start
+    raw.close()
+    return took, got / count
+
+
+def raw_range(port, count, command):
+    raw, last = raw_group(port)
+    start = time.monotonic()
+    raw.ask(b"%s %d-%d\r\n" % (command, last - count + 1, last))
+    got = raw.block()
+    took = time.monotonic() - start
+    raw.close()
+    return took, got / count
+
+
+def tessavar(port, commands, view, compress=True):
+    env = dict(os.environ, TESSAVAR_COMPRESS="on" if compress else "off")
+    stdin = b"logon nntp://127.0.0.1:%d\n" % port + commands + b"quit\n"
+    start = time.monotonic()
+    with open(os.devnull, "wb") as sink:
+        subprocess.run([BINARY, "--view" if view else "--no-view"], input=stdin, stdout=sink, env=env,
+                       check=True, cwd="/tmp")
+    return time.monotonic() - start
+
+
+def tessavar_titles(port, count, view, last, compress=True):
+    # The logon and the GROUP are timed apart and taken away.
+    base = tessavar(port, b"group " + GROUP + b"\n", view, compress)
+    whole = tessavar(port, b"group " + GROUP + b"\ntitles %d\n" % (last - count + 1), view, compress)
+    return whole - base
+
+
+def main():
+    rtt, mbit = float(sys.argv[1]) / 1000, float(sys.argv[2])
+    extra = int(sys.argv[3]) if len(sys.argv) > 3 else max(SIZES)
+    fill(extra)
+    relay = LineRelay(rtt, mbit * 1e6)
+    probe, last = raw_group(relay.port)
+    probe.close()
+    rows = []
+    for count in SIZES:
+        if count > last:
+            continue
+        head, head_bytes = raw_head(relay.port, count)
+        over, over_bytes = raw_range(relay.port, count, b"OVER")
+        hdr, hdr_bytes = raw_range(relay.port, count, b"HDR Subject")
+        view = tessavar_titles(relay.port, count, True, last)
+        view_plain = tessavar_titles(relay.port, count, True, last, compress=False)
+        plain = tessavar_titles(relay.port, count, False, last)
+        rows.append("| %d | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s | %.2f s |" %
+                    (count, head, over, hdr, view, view_plain, plain))
+        rows.append("| bytes per article | %d | %d | %d | | | |" % (head_bytes, over_bytes, hdr_bytes))
+    lists = [tessavar(relay.port, b"list\n", True, compress) - tessavar(relay.port, b"", True, compress)
+             for compress in (False, True)]
+    print("At %d ms and %g Mbit/s, INN, headers of about 1.3 KB:\n" % (rtt * 1000, mbit))
+    print("| titles of | STAT/HEAD pipelined | OVER | HDR Subject | tessavar --view | --view, no COMPRESS |"
+          " tessavar outside the view |")
+    print("|---|---:|---:|---:|---:|---:|---:|")
+    print("\n".join(rows))
+    print("\n`list` in the view (%s): without COMPRESS %.2f s, with it %.2f s" %
+          ("INN's sample groups", lists[0], lists[1]))
+
+
+if __name__ == "__main__":
+    BINARY = os.environ.get("TESSAVAR_BINARY", os.path.join(ROOT, "build", "test", "tessavar"))
+    main()

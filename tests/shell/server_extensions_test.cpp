@@ -1,0 +1,78 @@
+// The shell's choice of the server's extensions: none outside the reading
+// view, compression unless TESSAVAR_COMPRESS says off; and the line that
+// tells of a compressed stream that broke, after the command it broke.
+#include "shell/server_extensions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "shell/globals.h"
+#include "shell/interpreter.h"
+#include "shell/messages.h"
+#include "shell/reading_view.h"
+#include "tests/support/connected_client.h"
+#include "tests/support/console_capture.h"
+
+namespace {
+
+const std::string kCapsCompress = "101 caps\r\nVERSION 2\r\nCOMPRESS DEFLATE\r\n.\r\n";
+
+class Extensions : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ExecuteCommand("quit");
+    unsetenv("TESSAVAR_COMPRESS");
+    DecideReadingView(ViewChoice::kOff);
+    g_nntp.UseExtensions(false, false);
+  }
+  ConsoleCapture m_console;
+};
+
+TEST_F(Extensions, TheViewAndTheVariableChooseWhatGoesOnTheWire) {
+  const struct {
+    ViewChoice view;
+    const char* variable;
+    std::string requests;
+  } cases[] = {
+      {ViewChoice::kOff, nullptr, "QUIT\r\n"},
+      {ViewChoice::kOn, "off", "CAPABILITIES\r\nQUIT\r\n"},
+      {ViewChoice::kOn, "0", "CAPABILITIES\r\nQUIT\r\n"},
+      {ViewChoice::kOn, nullptr, "CAPABILITIES\r\nCOMPRESS DEFLATE\r\nQUIT\r\n"},
+      {ViewChoice::kOn, "on", "CAPABILITIES\r\nCOMPRESS DEFLATE\r\nQUIT\r\n"},
+  };
+  for (const auto& c : cases) {
+    DecideReadingView(c.view);
+    if (c.variable != nullptr) {
+      setenv("TESSAVAR_COMPRESS", c.variable, 1);
+    } else {
+      unsetenv("TESSAVAR_COMPRESS");
+    }
+    ChooseServerExtensions();
+    // The server refuses COMPRESS, so that the QUIT after it is plain.
+    ScriptedServer server(NewsServerScript({kCapsCompress, "403 no\r\n"}));
+    ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
+    g_nntp.CompressWhereOffered();
+    g_nntp.Quit();
+    EXPECT_EQ(server.Received().substr(0, c.requests.size()), c.requests)
+        << (c.variable ? c.variable : "unset");
+  }
+}
+
+TEST_F(Extensions, ABrokenStreamIsToldAfterTheCommandAndTheConnectionIsClosed) {
+  g_nntp.UseExtensions(true, true);
+  ScriptedServer server(
+      Script{{kNewsGreeting, kCapsCompress, std::string("206 on\r\n\x07\xff\xff\xff", 12)}});
+  ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
+  ASSERT_TRUE(g_nntp.CompressWhereOffered());
+  const std::size_t before = m_console.Text().size();
+  ExecuteCommand("group g");
+  ExecuteCommand("group g");
+  // The broken reply's empty status line, the message once; then the
+  // connection is gone and the group command prints the status as it was.
+  EXPECT_EQ(m_console.Text().substr(before),
+            std::string("\n") + messages::kCompressionBroken + "\n\n");
+}
+
+}  // namespace
