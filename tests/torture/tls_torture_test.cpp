@@ -84,8 +84,11 @@ TEST_F(TlsTorture, AServerThatStopsAtAnyByteIsHandledAsAPlainOneThatCloses) {
       const std::string title = Run("title 1");
       // A reply cut short: the subject is whole only with the whole record.
       // Cut, the connection is lost, and the relay refuses the reconnection.
+      // A cut after the whole reply can still meet the HEAD's send: the
+      // subject is whole, and the loss is said.
       const std::string lost = LostLines("Connect Error!");
-      EXPECT_TRUE(title == lost + "\n" || title == lost + "223 1 <m@x> ok\n" || title == " hello\n")
+      EXPECT_TRUE(title == lost + "\n" || title == lost + "223 1 <m@x> ok\n" ||
+                  title == lost + " hello\n" || title == " hello\n")
           << title;
       Run("quit");
     } else {
