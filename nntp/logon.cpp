@@ -84,12 +84,18 @@ bool CNNTP::Logon(std::string host, unsigned short port) {
 
 bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory& wrap) {
   if (m_connected) return false;
+  // Every address of the name is tried in turn; none found or none that
+  // takes the connection is the same "Connect Error!".
+  const std::vector<platform::ServerAddress> addresses = platform::ResolveServer(host, port);
+  return LogonTo(std::move(host), port, wrap, addresses);
+}
+
+bool CNNTP::LogonTo(std::string host, unsigned short port, const TransportFactory& wrap,
+                    const std::vector<platform::ServerAddress>& addresses) {
+  if (m_connected) return false;
 
   m_host = host;
   m_port = port;
-  // Every address of the name is tried in turn; none found or none that
-  // takes the connection is the same "Connect Error!".
-  const std::vector<platform::ServerAddress> addresses = platform::ResolveServer(host, m_port);
   std::string failure;
   if (!m_connection->Open(addresses, host, wrap, failure, m_serverAddress)) {
     m_status = failure.empty() ? kConnectError : failure;

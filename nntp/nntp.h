@@ -97,7 +97,7 @@ class CNNTP {
   ConnectionState GetConnectionState() const;
   // The server's own line when it ended the connection with one.
   const std::string& GetFarewell() const;
-  // After a lost connection: connects to the same host and port again, with
+  // After a lost connection: connects to the same address again, with
   // the same transport (TLS included), and logs in again as the last login
   // that was accepted on the lost one, then selects the group that was
   // selected. The status text is kept as the lost connection left it (a
@@ -237,6 +237,14 @@ class CNNTP {
   // transport, the status text is its reason (or "Connect Error!" without
   // one), nothing has been sent and the current group is left as it was.
   bool Logon(std::string host, unsigned short port, const TransportFactory& wrap);
+  // The same to |addresses| in turn, without resolving |host| (still the
+  // name the TLS check and the netrc know): a reconnection goes back to the
+  // address that the lost connection reached.
+  bool LogonTo(std::string host, unsigned short port, const TransportFactory& wrap,
+               const std::vector<platform::ServerAddress>& addresses);
+  // LogonTls to |addresses|, or to those of |host| when null.
+  bool LogonTlsTo(std::string host, unsigned short port,
+                  const std::vector<platform::ServerAddress>* addresses);
 
   // Sends the whole request, however many sends it takes; the result is not
   // examined, a lost request shows itself in the reply read next.

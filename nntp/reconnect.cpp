@@ -52,7 +52,12 @@ bool CNNTP::Reconnect() {
   const std::string group = m_currentGroup.GetName();
   m_connected = false;
   m_connection->Close();
-  bool connected = tls ? LogonTls(m_host, m_port) : Logon(m_host, m_port);
+  // The address that the lost connection reached, not another of the name.
+  const std::vector<platform::ServerAddress> reached = {m_serverAddress};
+  m_tlsRefusal = TlsRefusal::kNone;
+  m_tlsDetail.clear();
+  bool connected = tls ? LogonTlsTo(m_host, m_port, &reached)
+                       : LogonTo(m_host, m_port, PlainTcp(), reached);
   if (connected && !m_loginUser.empty()) connected = Login(m_loginUser, m_loginPassword);
   m_reconnectStatus.swap(m_status);
   // The group's reply is not the command's: the status text stays.
