@@ -26,6 +26,7 @@ bool CNNTP::Login(const std::string& user, const std::string& password) {
     ReadStatusLine(m_status);
   }
   if (m_status.compare(0, 3, "281") != 0) return false;
+  KeepLogin(user, password);
   // The capabilities change with a login (RFC 4643, 2.2); compression
   // comes after it.
   m_loggedIn = true;

@@ -21,6 +21,7 @@ CNNTP::CNNTP()
 
 CNNTP::~CNNTP() {
   if (m_connected) Quit();
+  ForgetLogin();
   ClearGroups();
 }
 
@@ -53,6 +54,7 @@ std::string CNNTP::ReadLine(char stop) {
 
 bool CNNTP::ReadStatusLine(std::string& statusLine) {
   ReceiveLine('\n', statusLine);
+  m_connection->NoteStatusLine(statusLine);
   return !statusLine.empty() && statusLine[0] == '2';
 }
 
@@ -82,17 +84,19 @@ bool CNNTP::Logon(std::string host, unsigned short port) {
 
 bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory& wrap) {
   if (m_connected) return false;
-
-  m_hostUnresolved = false;
-  m_port = port;
   // Every address of the name is tried in turn; none found or none that
   // takes the connection is the same "Connect Error!".
-  const std::vector<platform::ServerAddress> addresses = platform::ResolveServer(host, m_port);
-  if (addresses.empty()) {
-    m_status = kConnectError;
-    m_hostUnresolved = true;
-    return false;
-  }
+  const std::vector<platform::ServerAddress> addresses = platform::ResolveServer(host, port);
+  m_hostUnresolved = addresses.empty();
+  return LogonTo(std::move(host), port, wrap, addresses);
+}
+
+bool CNNTP::LogonTo(std::string host, unsigned short port, const TransportFactory& wrap,
+                    const std::vector<platform::ServerAddress>& addresses) {
+  if (m_connected) return false;
+
+  m_host = host;
+  m_port = port;
   std::string failure;
   if (!m_connection->Open(addresses, host, wrap, failure, m_serverAddress)) {
     m_status = failure.empty() ? kConnectError : failure;
@@ -125,5 +129,6 @@ bool CNNTP::Quit() {
   m_tls = false;
   ResetCurrentGroup();
   m_connection->Close();
+  ForgetLogin();
   return true;
 }

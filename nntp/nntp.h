@@ -78,6 +78,38 @@ class CNNTP {
   // clear unannounced.
   bool UsesTls() const { return m_tls; }
 
+  // What became of the connection (reconnect.cpp). kConnected while it
+  // works as far as is known; the other states are those of a logon whose
+  // connection was lost since: by the server (a close, a failed receive or
+  // send, 400 and a close, or 503 and a close), by its silence for longer
+  // than the wait limit, or by the user ending a wait.
+  // A compressed stream that broke is kCompressionBroken: it is closed with
+  // its own message (TakeBrokenCompression), not reconnected, since a new
+  // connection would compress the same way.
+  enum class ConnectionState {
+    kNotConnected,
+    kConnected,
+    kGone,
+    kTimedOut,
+    kStopped,
+    kCompressionBroken
+  };
+  ConnectionState GetConnectionState() const;
+  // The server's own line when it ended the connection with one.
+  const std::string& GetFarewell() const;
+  // After a lost connection: connects to the same address again, with
+  // the same transport (TLS included), and logs in again as the last login
+  // that was accepted on the lost one, then selects the group that was
+  // selected. The status text is kept as the lost connection left it (a
+  // reply cut off stays as received): the command that ran may not run
+  // again. The outcome of the logon is GetReconnectStatus. When any step
+  // fails the client is not connected.
+  bool Reconnect();
+  const std::string& GetReconnectStatus() const { return m_reconnectStatus; }
+  // Ends a lost connection without a word to the server: not connected, no
+  // group selected, the login forgotten; the status text stays.
+  void Drop();
+
   // Posting (post.cpp): POST, and after its 340 the |article| as it goes
   // on the wire (CR LF line ends, dot-stuffed, its "." line last). The
   // status text is the last reply line: POST's own when it was not 340,
@@ -108,7 +140,9 @@ class CNNTP {
   // after the other, with the requests of the next articles sent while the
   // replies of the earlier ones are still to come (titles.cpp). The replies
   // still in flight when |visit| stops the listing are read and dropped
-  // before it returns, so the next operation reads its own reply.
+  // before it returns, so the next operation reads its own reply. A lost
+  // connection ends the listing at once; the article whose replies it cut
+  // is not told of.
   void Titles(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
 
   // One article by its Message-ID, "<...>" (article_by_id.cpp), into the
@@ -206,6 +240,14 @@ class CNNTP {
   // transport, the status text is its reason (or "Connect Error!" without
   // one), nothing has been sent and the current group is left as it was.
   bool Logon(std::string host, unsigned short port, const TransportFactory& wrap);
+  // The same to |addresses| in turn, without resolving |host| (still the
+  // name the TLS check and the netrc know): a reconnection goes back to the
+  // address that the lost connection reached.
+  bool LogonTo(std::string host, unsigned short port, const TransportFactory& wrap,
+               const std::vector<platform::ServerAddress>& addresses);
+  // LogonTls to |addresses|, or to those of |host| when null.
+  bool LogonTlsTo(std::string host, unsigned short port,
+                  const std::vector<platform::ServerAddress>* addresses);
 
   // Sends the whole request, however many sends it takes; the result is not
   // examined, a lost request shows itself in the reply read next.
@@ -250,6 +292,10 @@ class CNNTP {
   bool ReadTitleReplies();
 
   void ResetCurrentGroup();
+  // Keeps the credentials of an accepted login for a reconnection, and
+  // wipes them.
+  void KeepLogin(const std::string& user, const std::string& password);
+  void ForgetLogin();
 
   // The address the last logon connected to, with its port; none before.
   platform::ServerAddress m_serverAddress;
@@ -277,6 +323,13 @@ class CNNTP {
   bool m_postingAllowed = false;
   TlsRefusal m_tlsRefusal = TlsRefusal::kNone;
   std::string m_tlsDetail;
+  // The host as given to the last logon, for a reconnection.
+  std::string m_host;
+  // The last accepted login of this connection; the password is wiped at
+  // Quit, Drop and destruction, and nowhere else is it kept.
+  std::string m_loginUser;
+  std::string m_loginPassword;
+  std::string m_reconnectStatus;
   // The socket, its addresses, the transport over it and the line reader.
   std::unique_ptr<ServerConnection> m_connection;
   CGroupStore m_groups;

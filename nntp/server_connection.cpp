@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "../platform/bounded_wait.h"
 #include "../platform/deflate_transport.h"
 #include "../platform/secret.h"
 #include "../platform/socket_wait.h"
@@ -20,6 +21,10 @@ class PlainTcpFactory final : public TransportFactory {
 
 // A line buffer grown past this by one long line is given back afterwards.
 constexpr std::size_t kKeptLongLineCapacity = 1 << 20;
+
+bool StartsWith(std::string_view line, std::string_view code) {
+  return line.compare(0, code.size(), code) == 0;
+}
 
 }  // namespace
 
@@ -51,6 +56,7 @@ void ServerConnection::Open(std::unique_ptr<platform::Transport> transport) {
   Close();
   if (m_buffer == nullptr) m_buffer = std::make_unique<char[]>(kReceiveBufferSize);
   m_transport = std::move(transport);
+  m_state = State::kOpen;
 }
 
 void ServerConnection::Close() {
@@ -64,6 +70,52 @@ void ServerConnection::Close() {
   m_outgoing.clear();
   m_sent = 0;
   m_deflate = nullptr;
+  m_state = State::kNone;
+  m_farewell.clear();
+}
+
+void ServerConnection::Lose(State why) {
+  if (m_state == State::kOpen) m_state = why;
+  m_ended = true;
+  m_outgoing.clear();
+  m_sent = 0;
+}
+
+void ServerConnection::NoteStatusLine(std::string_view line) {
+  if (m_state != State::kOpen) return;
+  if (StartsWith(line, "400")) {
+    // The server ends the session (RFC 3977, 3.2.1); what it sends after
+    // is not read.
+    m_farewell.assign(line.data(), line.size());
+    Lose(State::kGone);
+    return;
+  }
+  // 503 also refuses a single request on a connection that stays open: only
+  // a close right after it makes it the end of the session. Bytes already
+  // received say that the server went on; none are received here then.
+  if (!StartsWith(line, "503") || m_begin != m_end || m_ended) return;
+  m_begin = m_end = 0;
+  const auto deadline = std::chrono::steady_clock::now() + kCloseAfterReply;
+  for (;;) {
+    const platform::IoResult got = m_transport->Receive(m_buffer.get(), kReceiveBufferSize);
+    if (got.status == platform::IoStatus::kDone && got.bytes > 0) {
+      m_end = got.bytes;
+      return;
+    }
+    if (got.status != platform::IoStatus::kWouldBlock) {
+      m_farewell.assign(line.data(), line.size());
+      Lose(State::kGone);
+      return;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    const bool read = m_transport->Wants() == platform::Readiness::kReadable;
+    platform::SocketReady ready;
+    if (!platform::WaitForSocket(m_transport->Socket(), read, !read, ready,
+                                 static_cast<int>(left.count())))
+      return;
+  }
 }
 
 bool ServerConnection::StartDeflate() {
@@ -94,8 +146,20 @@ bool ServerConnection::Wait(bool input) {
   if (input) wait(m_receiveWants);
   if (m_sent < m_outgoing.size() || m_transport->HasPendingOutput()) wait(m_sendWants);
   if (input) ++m_inputWaits;
-  platform::SocketReady ready;
-  return platform::WaitForSocket(m_transport->Socket(), read, write, ready);
+  switch (platform::WaitWithinLimits(m_transport->Socket(), read, write)) {
+    case platform::WaitOutcome::kReady:
+      return true;
+    case platform::WaitOutcome::kTimedOut:
+      Lose(State::kTimedOut);
+      return false;
+    case platform::WaitOutcome::kStopped:
+      Lose(State::kStopped);
+      return false;
+    case platform::WaitOutcome::kFailed:
+      break;
+  }
+  Lose(State::kGone);
+  return false;
 }
 
 bool ServerConnection::SendWaiting() {
@@ -113,8 +177,7 @@ bool ServerConnection::SendWaiting() {
       }
       return true;
     } else {
-      m_outgoing.clear();
-      m_sent = 0;
+      Lose(State::kGone);
       return false;
     }
   }
@@ -162,7 +225,10 @@ bool ServerConnection::Flush() {
       if (got.status == platform::IoStatus::kWouldBlock) {
         m_receiveWants = m_transport->Wants();
       } else {
+        // The server may have read the requests before it closed: the
+        // sending goes on, and fails if the stream is broken.
         m_ended = true;
+        if (m_state == State::kOpen) m_state = State::kGone;
       }
     }
     if (!Wait(room && !m_ended)) return false;
@@ -183,7 +249,7 @@ bool ServerConnection::Fill() {
       m_receiveWants = m_transport->Wants();
       if (Wait(true)) continue;
     }
-    m_ended = true;
+    Lose(State::kGone);
   }
   return false;
 }

@@ -1,9 +1,11 @@
 // The news client's one connection to its server: the transport beneath
 // (plain TCP, or TLS over it) and the buffered reader that cuts what arrives
 // into lines. Requests go out whole. Every wait for the socket is made here,
-// for what the transport says it waits for, and without a time-out.
+// for what the transport says it waits for; a server silent for longer than
+// the wait limit, or a wait that the user ends, loses the connection.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +46,20 @@ class ServerConnection {
   static constexpr std::size_t kReceiveBufferSize = 64 * 1024;
 #endif
 
+  // What became of the stream that Open opened.
+  enum class State {
+    kNone,      // none is open
+    kOpen,      // open, as far as is known
+    kGone,      // the server ended it (a close, or 400 and a close), or it broke
+    kTimedOut,  // the server was silent for longer than the wait limit
+    kStopped,   // a wait was ended by the user: the reply can no longer be told apart
+  };
+
+  // Every wait is bounded by platform::GetWaitLimits (bounded_wait.h).
+  // After a 503 reply, how long the server's close is waited for before
+  // the reply is taken as one that leaves the connection open.
+  static constexpr std::chrono::milliseconds kCloseAfterReply{500};
+
   ServerConnection() = default;
   ServerConnection(const ServerConnection&) = delete;
   ServerConnection& operator=(const ServerConnection&) = delete;
@@ -59,6 +75,13 @@ class ServerConnection {
   // Takes |transport| as the open stream (the tests' transports).
   void Open(std::unique_ptr<platform::Transport> transport);
   bool IsOpen() const { return m_transport != nullptr; }
+  State GetState() const { return m_state; }
+  // The status line with which the server ended the connection (400, or 503
+  // and a close); empty when it ended without one.
+  const std::string& GetFarewell() const { return m_farewell; }
+  // Told of every status line read: a 400 ends the connection, and so does
+  // a 503 that the server follows with a close.
+  void NoteStatusLine(std::string_view line);
   // Ends the stream; what was received and not read is dropped.
   void Close();
   // From now on the stream is compressed both ways (COMPRESS DEFLATE): the
@@ -128,7 +151,9 @@ class ServerConnection {
   // Until nothing waits to go out; false when the stream broke.
   bool Flush();
   // Waits until the socket is ready for what the receive (when |input|) and
-  // the waiting requests wait for; false when the wait fails.
+  // the waiting requests wait for; false when the wait fails, the server
+  // stays silent past the limit, or the user ends the wait (the state says
+  // which).
   bool Wait(bool input);
   // Makes room at the end of the buffer for the line that begins at
   // m_begin: moves it to the front, or, when it fills the whole buffer,
@@ -140,6 +165,9 @@ class ServerConnection {
   // Forgets the long line of the last read, and gives back its room when a
   // very long one grew it.
   void ForgetLongLine();
+  // The stream can no longer be used, for |why|: reads end at once and
+  // nothing more goes out. The first reason is kept.
+  void Lose(State why);
 
   std::unique_ptr<platform::Transport> m_transport;
   platform::DeflateTransport* m_deflate = nullptr;  // m_transport, when it deflates
@@ -154,4 +182,6 @@ class ServerConnection {
   platform::Readiness m_receiveWants = platform::Readiness::kReadable;
   platform::Readiness m_sendWants = platform::Readiness::kWritable;
   std::size_t m_inputWaits = 0;
+  State m_state = State::kNone;
+  std::string m_farewell;
 };

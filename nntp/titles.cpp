@@ -55,6 +55,9 @@ void CNNTP::Titles(std::int64_t from, std::int64_t last, const TitleVisitor& vis
     window.Completed(inFlight.front().at, inFlight.front().inFlight, Clock::now(),
                      m_connection->InputWaits() != waits);
     inFlight.pop_front();
+    // A lost connection ends the listing at once, with this article not
+    // told of: it is the one to go on from.
+    if (!fetched && GetConnectionState() != ConnectionState::kConnected) break;
     if (!visit(static_cast<int>(n), fetched)) break;
   }
   // After a break: the replies of the articles asked for beyond it.

@@ -46,9 +46,16 @@ class TlsFactory final : public TransportFactory {
 }  // namespace
 
 bool CNNTP::LogonTls(std::string host, unsigned short port) {
+  return LogonTlsTo(std::move(host), port, nullptr);
+}
+
+bool CNNTP::LogonTlsTo(std::string host, unsigned short port,
+                       const std::vector<platform::ServerAddress>* addresses) {
   if (m_connected) return false;
   TlsFactory factory;
-  const bool connected = Logon(std::move(host), port, factory);
+  const bool connected = addresses != nullptr
+                             ? LogonTo(std::move(host), port, factory, *addresses)
+                             : Logon(std::move(host), port, factory);
   m_tls = connected;
   m_tlsRefusal = factory.m_refusal;
   m_tlsDetail = factory.m_detail;

@@ -11,10 +11,11 @@ struct SocketReady {
   bool writable = false;
 };
 
-// Waits without a time-out until |s| can be read (when |read|) or written
-// (when |write|), and says which. A socket that has failed or been closed by
-// the peer counts as ready for both, so that the next call finds out. False
-// only when the wait itself fails (|s| is no open socket).
-bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready);
+// Waits until |s| can be read (when |read|) or written (when |write|), and
+// says which; with |timeoutMs| of 0 or more, at most that long (neither is
+// then set when the time ran out). A socket that has failed or been closed
+// by the peer counts as ready for both, so that the next call finds out.
+// False only when the wait itself fails (|s| is no open socket).
+bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready, int timeoutMs = -1);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "globals.h"
 #include "login.h"
+#include "messages.h"
 #include "output.h"
 #include "reading_view.h"
 
@@ -23,7 +24,12 @@ void ShowArticle(bool fetched) {
     shown = true;
     PrintRenderedText(piece);
   });
-  if (!shown) PrintRenderedLine("");
+  if (!fetched) {
+    // Cut off by the connection's end: never shown as if it were whole.
+    PrintLine(messages::kReplyCut);
+  } else if (!shown) {
+    PrintRenderedLine("");
+  }
 }
 
 }  // namespace

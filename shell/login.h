@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "reconnect.h"
+
 // Right after a logon to |host| (as typed, without scheme or port): logs in
 // with the netrc entry for it, if there is one. A netrc file that others
 // may read is refused, with a line that says so when it has an entry for
@@ -35,15 +37,16 @@ enum class LoginRetry {
 LoginRetry LogInAfterRefusal();
 
 // Runs |operation|, and once more when the server refused it with 480 and a
-// login followed. The result is the operation's last; false, with its
+// login followed; each run is made again after a lost connection came back
+// (reconnect.h). The result is the operation's last; false, with its
 // printing done, when the login failed.
 template <typename Operation>
 bool WithLogin(Operation operation, bool& rejected) {
-  bool result = operation();
+  bool result = WithReconnect(operation);
   rejected = false;
   switch (LogInAfterRefusal()) {
     case LoginRetry::kLoggedIn:
-      result = operation();
+      result = WithReconnect(operation);
       break;
     case LoginRetry::kRejected:
       rejected = true;

@@ -10,6 +10,7 @@
 #include "pager.h"
 #include "program_options.h"
 #include "reading_view.h"
+#include "reconnect.h"
 #include "session.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     }
   }
   DecideReadingView(view);
+  SetUpConnectionWaits();
   DecidePager(noPager);
   g_socketsLayer.Start();
   platform::UseBinaryStandardInput();

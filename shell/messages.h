@@ -38,6 +38,13 @@ extern const char kLoginRejected[];
 extern const char kEncryptionRequired[];
 extern const char kNotPermitted[];
 
+extern const char kConnectionClosed[];
+extern const char kConnectionTimedOut[];
+extern const char kConnectionStopped[];
+extern const char kServerSaid[];
+extern const char kReconnected[];
+extern const char kReconnectFailed[];
+extern const char kReplyCut[];
 // The pager's question after each screenful.
 extern const char kPagerPrompt[];
 // post and followup.

@@ -15,6 +15,7 @@
 #include "output.h"
 #include "pager.h"
 #include "reading_view.h"
+#include "reconnect.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ void FetchTitles(std::int64_t from, std::int64_t last, const CNNTP::TitleVisitor
 // A server that refuses an article with 480 until the user logs in stops
 // the listing there, once: the replies still in flight are read and dropped
 // by Titles, and after a login made at the terminal the listing goes on
-// from that article.
+// from that article. A connection lost under the listing comes back
+// (reconnect.h), and the listing goes on from the article it cut, once.
 //
 // False when the listing was stopped before its end (by Esc, or a login
 // refused).
@@ -60,7 +62,9 @@ bool ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
   bool refused = false;
   bool stopped = false;
   std::int64_t refusedAt = from;
+  std::int64_t next = from;  // the first article not yet told of
   const auto visit = [&](int number, bool fetched) {
+    next = static_cast<std::int64_t>(number) + 1;
     if (!fetched && mayAskForLogin && g_nntp.GetStatus().compare(0, 3, "480") == 0) {
       refused = true;
       refusedAt = number;
@@ -84,11 +88,19 @@ bool ListTitles(std::int64_t from, std::int64_t last, Wanted wanted) {
     }
     return true;
   };
-  FetchTitles(from, last, visit);
+  const auto list = [&](std::int64_t start) {
+    next = start;
+    FetchTitles(start, last, visit);
+    if (!refused && RecoverConnection() == Recovery::kReconnected) {
+      FetchTitles(next, last, visit);
+      GiveUpIfLost();
+    }
+  };
+  list(from);
   if (!refused) return !stopped;
   mayAskForLogin = false;
   if (LogInAfterRefusal() != LoginRetry::kLoggedIn) return false;
-  FetchTitles(refusedAt, last, visit);
+  list(refusedAt);
   return !stopped;
 }
 

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "../bounded_wait.h"
 #include "../system_sockets.h"
 
 namespace platform {
@@ -106,11 +107,12 @@ bool AttachSocket(SSL* ssl, SOCKET socket) {
   return true;
 }
 
-// Waits until the socket is ready for what OpenSSL asked.
-void WaitFor(SOCKET socket, Readiness wants) {
-  pollfd entry{socket, static_cast<short>(wants == Readiness::kReadable ? POLLIN : POLLOUT), 0};
-  while (::poll(&entry, 1, -1) < 0 && errno == EINTR) {
-  }
+// Waits until the socket is ready for what OpenSSL asked; false when the
+// server stayed silent too long or the wait was stopped (bounded_wait.h).
+bool WaitFor(SOCKET socket, Readiness wants) {
+  const bool read = wants == Readiness::kReadable;
+  const WaitOutcome outcome = WaitWithinLimits(socket, read, !read);
+  return outcome == WaitOutcome::kReady || outcome == WaitOutcome::kFailed;
 }
 
 // The oldest entry of OpenSSL's error queue, emptied.
@@ -226,13 +228,13 @@ class OpenSslTransport final : public Transport {
         ERR_clear_error();
         return {IoStatus::kClosed, 0};
       case SSL_ERROR_SSL:
-        // A server that closes without close_notify ends the stream as a
-        // plain connection's close does; the bytes before it were whole
-        // records, each checked.
+        // A server that closes without close_notify has cut the stream:
+        // the bytes before it were whole records, each checked, but what
+        // it meant to send may not all have come (RFC 8446, 6.1).
         if (ERR_GET_REASON(ERR_peek_error()) == SSL_R_UNEXPECTED_EOF_WHILE_READING) {
           ERR_clear_error();
           m_unannouncedEnd = true;
-          return {IoStatus::kClosed, 0};
+          return {IoStatus::kFailed, 0};
         }
         break;
       default:
@@ -303,10 +305,13 @@ TlsStart StartTls(SOCKET socket, const std::string& host) {
     const int n = SSL_connect(ssl.get());
     if (n == 1) break;
     const int error = SSL_get_error(ssl.get(), n);
-    if (error == SSL_ERROR_WANT_READ) {
-      WaitFor(socket, Readiness::kReadable);
-    } else if (error == SSL_ERROR_WANT_WRITE) {
-      WaitFor(socket, Readiness::kWritable);
+    if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+      const Readiness wants =
+          error == SSL_ERROR_WANT_READ ? Readiness::kReadable : Readiness::kWritable;
+      if (!WaitFor(socket, wants)) {
+        ERR_clear_error();
+        return Fail(socket, TlsFailure::kHandshake, "no answer from the server");
+      }
     } else {
       const long verified = SSL_get_verify_result(ssl.get());
       if (verified != X509_V_OK) {

@@ -71,14 +71,18 @@ void SystemClose(SOCKET s) {
   ::close(s);
 }
 
-bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready) {
+bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready, int timeoutMs) {
   // poll passes over a negative descriptor and would wait for ever.
   if (s < 0) return false;
   pollfd fd{s, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
   int n;
   do {
-    n = ::poll(&fd, 1, -1);
-  } while (n < 0 && errno == EINTR);
+    n = ::poll(&fd, 1, timeoutMs < 0 ? -1 : timeoutMs);
+  } while (n < 0 && errno == EINTR && timeoutMs < 0);
+  // A signal ends a wait with a time-out early, as the time running out
+  // does: the caller then asks whether to go on waiting.
+  if (n < 0 && errno == EINTR) n = 0;
+  if (n == 0) fd.revents = 0;
   if (n < 0 || (fd.revents & POLLNVAL) != 0) return false;
   const bool broken = (fd.revents & (POLLERR | POLLHUP)) != 0;
   ready.readable = read && (broken || (fd.revents & POLLIN) != 0);

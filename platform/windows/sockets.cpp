@@ -43,7 +43,7 @@ void SystemClose(SOCKET s) {
   ::closesocket(s);
 }
 
-bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready) {
+bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready, int timeoutMs) {
   fd_set readable, writable, failed;
   FD_ZERO(&readable);
   FD_ZERO(&writable);
@@ -51,8 +51,10 @@ bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready) {
   if (read) FD_SET(s, &readable);
   if (write) FD_SET(s, &writable);
   FD_SET(s, &failed);
-  // The first argument is ignored by Winsock; no time-out.
-  if (::select(0, &readable, &writable, &failed, nullptr) == SOCKET_ERROR) return false;
+  timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  // The first argument is ignored by Winsock.
+  if (::select(0, &readable, &writable, &failed, timeoutMs < 0 ? nullptr : &limit) == SOCKET_ERROR)
+    return false;
   const bool broken = FD_ISSET(s, &failed) != 0;
   ready.readable = read && (broken || FD_ISSET(s, &readable) != 0);
   ready.writable = write && (broken || FD_ISSET(s, &writable) != 0);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../bounded_wait.h"
 #include "../server_address.h"
 #include "../tls_transport.h"
 
@@ -49,15 +50,12 @@ void CloseSystemSocket(SOCKET socket) {
   ::closesocket(socket);
 }
 
-void WaitFor(SOCKET socket, Readiness wants) {
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(socket, &set);
-  if (wants == Readiness::kReadable) {
-    ::select(0, &set, nullptr, nullptr, nullptr);
-  } else {
-    ::select(0, nullptr, &set, nullptr, nullptr);
-  }
+// Waits until the socket is ready for |wants|; false when the server stayed
+// silent too long or the wait was stopped (bounded_wait.h).
+bool WaitFor(SOCKET socket, Readiness wants) {
+  const bool read = wants == Readiness::kReadable;
+  const WaitOutcome outcome = WaitWithinLimits(socket, read, !read);
+  return outcome == WaitOutcome::kReady || outcome == WaitOutcome::kFailed;
 }
 
 // Sends all of |data| on the non-blocking socket, waiting where it must;
@@ -69,7 +67,7 @@ bool SendWhole(SOCKET socket, const char* data, std::size_t size) {
       data += n;
       size -= static_cast<std::size_t>(n);
     } else if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-      WaitFor(socket, Readiness::kWritable);
+      if (!WaitFor(socket, Readiness::kWritable)) return false;
     } else {
       return false;
     }
@@ -293,8 +291,8 @@ class SchannelTransport final : public Transport {
       if (n > 0) m_incomingIncomplete = false;
       if (n == 0) {
         // The server closed without close_notify, between records or inside
-        // one: the stream ends as a plain connection's does.
-        m_end = IoStatus::kClosed;
+        // one: the stream is cut, not ended in order.
+        m_end = IoStatus::kFailed;
       } else if (n == SOCKET_ERROR) {
         if (WSAGetLastError() == WSAEWOULDBLOCK) return Blocked(Readiness::kReadable);
         m_failed = true;
@@ -534,7 +532,7 @@ TlsStart StartTls(SOCKET socket, const std::string& host) {
     while ((n = ::recv(socket, &incoming[had], static_cast<int>(kSocketReadSize), 0)) ==
                SOCKET_ERROR &&
            WSAGetLastError() == WSAEWOULDBLOCK) {
-      WaitFor(socket, Readiness::kReadable);
+      if (!WaitFor(socket, Readiness::kReadable)) break;
     }
     if (n <= 0) {
       DeleteSecurityContext(&context);

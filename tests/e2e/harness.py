@@ -34,6 +34,12 @@ BYE = b"205 bye.\r\n"
 # What a server that does not know a command answers.
 UNKNOWN_COMMAND = b"500 What?\r\n"
 
+# What the program prints when the server ends the connection, and when the
+# reconnection then works, or fails at its logon.
+CONNECTION_CLOSED = sjis("サーバーとの接続が切れました") + b"\n"
+RECONNECTED = CONNECTION_CLOSED + sjis("再接続しました") + b"\n"
+RECONNECT_REFUSED = CONNECTION_CLOSED + sjis("再接続できませんでした。logonで接続し直してください: ") + b"Logon Error!\n"
+
 # What the program prints for an invalid command and for `help`.
 INVALID = sjis("無効なコマンド") + b"\n"
 # The line after it at a terminal in the reading view.

@@ -1,6 +1,6 @@
 """article as the console and the log show it, whole and cut off."""
 
-from harness import BYE, CLOSE, GREETING, LOG_STARTED, TessavarTestCase
+from harness import BYE, CLOSE, GREETING, LOG_STARTED, RECONNECT_REFUSED, TessavarTestCase
 
 
 class Article(TessavarTestCase):
@@ -37,7 +37,8 @@ class Article(TessavarTestCase):
         self.assertConsole(result, b">200 news ready\n>" + article + b"\n>")
 
     def test_article_cut_off_shows_the_lines_that_arrived_and_the_next_command_runs(self):
-        server = self.serve([GREETING, [b"220 1 <a>\r\nline one\r\nline t", CLOSE]])
+        # The reconnection is refused: the cut article is shown as it came.
+        server = self.serve([GREETING, [b"220 1 <a>\r\nline one\r\nline t", CLOSE]], [CLOSE])
         result = self.run_tessavar(b"logon 127.0.0.1\narticle 1\nsearch x\n")
-        self.assertConsole(result, b">200 news ready\n>line one\r\n\n>0groups\n>")
+        self.assertConsole(result, b">200 news ready\n>" + RECONNECT_REFUSED + b"line one\r\n\n>0groups\n>")
         self.assertEqual(server.received(), b"ARTICLE 1\r\n")

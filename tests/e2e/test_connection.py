@@ -1,9 +1,11 @@
 """logon and quit with the real binary against a scripted server: the
 greeting, the quit reply, a refused or dropped connection."""
 
+import os
 import unittest
 
-from harness import BYE, CLOSE, GREETING, WINE, TessavarTestCase, read_output
+from harness import (BYE, CLOSE, CONNECTION_CLOSED, GREETING, RECONNECT_REFUSED, RECONNECTED, WINE, TessavarTestCase,
+                     read_output, sjis)
 
 
 class Logon(TessavarTestCase):
@@ -118,11 +120,38 @@ class Logon(TessavarTestCase):
         self.run_tessavar(b"logon 127.0.0.1")
         self.assertEqual(server.received(), b"QUIT\r\n")
 
-    def test_quit_after_the_server_dropped_the_connection(self):
-        server = self.serve([b"200 hello\r\n", CLOSE], [b"200 again\r\n", BYE])
-        result = self.run_tessavar(b"logon 127.0.0.1\nlist\nlogon 127.0.0.1\nquit\nlogon 127.0.0.1\n")
-        # LIST meets the closed connection; logon is refused while still
-        # "connected"; quit reads nothing; then logon works again.
-        self.assertConsole(result, b">200 hello\n>\r\n\n>\r\n\n>\n>200 again\n>")
-        # The first server closed on LIST; the second gets the QUIT of the end.
-        self.assertEqual((server.received(0), server.received(1)), (b"LIST\r\n", b"QUIT\r\n"))
+    def test_logon_without_quit_after_a_refused_reconnection(self):
+        server = self.serve([b"200 hello\r\n", CLOSE], [CLOSE], [b"200 again\r\n", BYE])
+        result = self.run_tessavar(b"logon 127.0.0.1\nlist\nlogon 127.0.0.1\nquit\n")
+        # LIST meets the closed connection, and the reconnection is refused:
+        # the reader is not connected, and logon works at once.
+        self.assertConsole(result, b">200 hello\n>" + RECONNECT_REFUSED + b"\r\n\n>200 again\n>205 bye\n>")
+        self.assertEqual((server.received(0), server.received(2)), (b"LIST\r\n", b"QUIT\r\n"))
+
+    def test_a_connection_closed_after_group_comes_back_with_its_group(self):
+        article = b"220 1 <a>\r\nbody\r\n.\r\n"
+        for what, first, said in [
+            ("a close", [GREETING, b"211 3 1 3 g\r\n", CLOSE], RECONNECTED),
+            ("400 and a close", [GREETING, b"211 3 1 3 g\r\n", [b"400 Idle timeout.\r\n", CLOSE]],
+             CONNECTION_CLOSED + sjis("サーバーの応答: ") + b"400 Idle timeout.\n" + sjis("再接続しました") + b"\n"),
+        ]:
+            with self.subTest(what):
+                server = self.serve(first, [b"200 again\r\n", b"211 3 1 3 g\r\n", article, BYE])
+                result = self.run_tessavar(b"logon 127.0.0.1\ngroup g\narticle 1\n")
+                self.assertConsole(result, b">200 news ready\n>211 3 1 3 g\ng>" + said + b"body\r\n.\r\n\ng>")
+                self.assertEqual(server.received(1), b"GROUP g\r\nARTICLE 1\r\nQUIT\r\n")
+                self.servers.pop().close()
+
+    def test_a_silent_server_times_out_after_tessavar_timeout(self):
+        head = b"221 1 <a>\r\nSubject: hi\r\n.\r\n"
+        server = self.serve([GREETING, b"211 3 1 3 g\r\n"],
+                            [b"200 again\r\n", b"211 3 1 3 g\r\n", b"223 1 <a>\r\n", head, BYE])
+        os.environ["TESSAVAR_TIMEOUT"] = "1"
+        try:
+            result = self.run_tessavar(b"logon 127.0.0.1\ngroup g\ntitle 1\n")
+        finally:
+            del os.environ["TESSAVAR_TIMEOUT"]
+        timed_out = sjis("サーバーからの応答がないため接続を切りました") + b"\n" + sjis("再接続しました") + b"\n"
+        self.assertConsole(result, b">200 news ready\n>211 3 1 3 g\ng>" + timed_out + b" hi\ng>")
+        self.assertEqual(server.received(0), b"GROUP g\r\nSTAT 1\r\n")
+        self.assertEqual(server.received(1), b"GROUP g\r\nSTAT 1\r\nHEAD\r\nQUIT\r\n")

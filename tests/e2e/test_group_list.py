@@ -2,7 +2,8 @@
 
 import os
 
-from harness import BYE, CLOSE, GREETING, HELP, LOG_STARTED, TessavarTestCase, dos, read_output
+from harness import (BYE, CLOSE, GREETING, HELP, LOG_STARTED, RECONNECT_REFUSED, RECONNECTED, TessavarTestCase, dos,
+                     read_output)
 
 LIST_REPLY = (
     b"215 Newsgroups follow\r\n"
@@ -70,19 +71,21 @@ class List(TessavarTestCase):
         self.assertEqual(server.received(), b"LIST\r\n" * 3 + b"QUIT\r\n")
 
     def test_list_cut_off_in_the_middle_prints_only_the_status(self):
-        server = self.serve([GREETING, [b"215 list\r\na 1 2 y\r\nb 3", CLOSE]])
+        server = self.serve([GREETING, [b"215 list\r\na 1 2 y\r\nb 3", CLOSE]], [CLOSE])
         result = self.run_tessavar(b"logon 127.0.0.1\nlist\nsearch a\nhelp x\n")
         self.assertEqual(server.received(), b"LIST\r\n")
-        # The part that arrived is not kept; search then fetches again from the
-        # dead connection and finds nothing; the next command still runs.
-        self.assertConsole(result, b">200 news ready\n>215 list\r\n\n>0groups\n>" + HELP + b">")
+        # The part that arrived is not kept; the reconnection is refused, so
+        # search has no connection to fetch from and finds nothing; the next
+        # command still runs.
+        self.assertConsole(result, b">200 news ready\n>" + RECONNECT_REFUSED + b"215 list\r\n\n>0groups\n>" + HELP + b">")
 
-    def test_a_list_cut_off_is_fetched_again_from_the_next_server(self):
+    def test_a_list_cut_off_is_fetched_again_after_the_reconnection(self):
         first = [GREETING, [b"215 list\r\na 1 2 y\r\nb 3", CLOSE]]
         second = [b"200 other\r\n", b"215 list\r\nab 1 2 y\r\n.\r\n", BYE]
         server = self.serve(first, second)
-        result = self.run_tessavar(b"logon 127.0.0.1\nlist\nquit\nlogon 127.0.0.1\nsearch a\n")
-        self.assertConsole(result, b">200 news ready\n>215 list\r\n\n>\n>200 other\n>ab 1 2\n1groups\n>")
+        result = self.run_tessavar(b"logon 127.0.0.1\nlist\nsearch a\n")
+        # Shown once, whole; search finds it without fetching again.
+        self.assertConsole(result, b">200 news ready\n>" + RECONNECTED + b"215 list\r\n\nab 1 2\n1groups\n>ab 1 2\n1groups\n>")
         self.assertEqual(server.received(1), b"LIST\r\nQUIT\r\n")
 
     def test_a_console_that_goes_away_in_the_middle_of_a_list_ends_nothing(self):

@@ -284,6 +284,28 @@ class Interrupts(PromptTestCase):
                 self.assertTrue(received.endswith(b"STAT 1\r\nHEAD\r\nQUIT\r\n"), received[-60:])
                 self.assertLess(received.count(b"STAT "), 5)
 
+    def test_ctrl_c_during_a_wait_for_a_reply_gives_the_prompt_back_on_a_renewed_connection(self):
+        # The server never answers ARTICLE 1: Ctrl-C ends the wait at once,
+        # the connection whose reply is still to come is given up and made
+        # anew, and the next command gets its own reply from the new one.
+        article = b"220 1 <a>\r\nbody\r\n.\r\n"
+        for term in self.TERMS:
+            with self.subTest(term=term):
+                server = self.serve_alone([GREETING, b"211 3 1 3 g\r\n"],
+                                          [b"200 again\r\n", b"211 3 1 3 g\r\n", article, BYE])
+                terminal = self.start(term=term)
+                self.enter(terminal, b"logon 127.0.0.1\n", b"200 news ready")
+                self.enter(terminal, b"group g\n", b"211 3 1 3 g", b"g>")
+                terminal.type(b"article 1\n")
+                terminal.wait_until_waiting_for_the_server(b"article 1\r\n")
+                terminal.type(CTRL_C)
+                self.shown = terminal.wait_for(b"g>", terminal.wait_for("再接続しました".encode()))
+                self.enter(terminal, b"article 1\n", b"body", b"g>")
+                terminal.type(b"exit\n")
+                self.assertEqual(terminal.wait(), 0)
+                self.assertEqual(server.received(0), b"GROUP g\r\nARTICLE 1\r\n")
+                self.assertEqual(server.received(1), b"GROUP g\r\nARTICLE 1\r\nQUIT\r\n")
+
     def test_sigterm_and_sighup_end_the_reader_as_exit_does(self):
         for term in self.TERMS:
             for sent in (signal.SIGTERM, signal.SIGHUP):

@@ -5,13 +5,18 @@
 #include "nntp/server_connection.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/bounded_wait.h"
+#include "platform/tcp_transport.h"
+#include "tests/support/loopback_pair.h"
 #include "tests/support/deflate_stream.h"
 #include "tests/support/same_bytes.h"
 #include "tests/support/scripted_server.h"
@@ -128,6 +133,56 @@ TEST(ServerConnection, AnEndedOrFailedStreamEndsTheLineAndEveryLaterRead) {
     EXPECT_FALSE(c.connection.ReadLine('\n', line));
     EXPECT_EQ(line, "");
     EXPECT_EQ(c.transport->receives, receives) << "no receive after the end";
+    EXPECT_EQ(c.connection.GetState(), ServerConnection::State::kGone);
+  }
+}
+
+TEST(ServerConnection, AFailedSendLosesTheConnection) {
+  Connection c;
+  c.transport->sendOutcomes = {IoStatus::kFailed};
+  EXPECT_EQ(c.connection.GetState(), ServerConnection::State::kOpen);
+  EXPECT_FALSE(c.connection.Send("GROUP g\r\n"));
+  EXPECT_EQ(c.connection.GetState(), ServerConnection::State::kGone);
+  c.connection.Close();
+  EXPECT_EQ(c.connection.GetState(), ServerConnection::State::kNone);
+}
+
+// 400 ends the session whatever follows it; 503 only when the server closes
+// right after it, and a 503 followed by more bytes keeps them for the next
+// read.
+TEST(ServerConnection, A400OrA503AndACloseEndTheSession) {
+  const struct {
+    const char* what;
+    std::vector<TestTransport::Step> after;  // what the transport meets after the line
+    const char* line;
+    bool gone;
+    const char* next;  // the next line read, "<end>" for none
+  } cases[] = {
+      {"400, more bytes", {{IoStatus::kDone, "223 1\r\n"}}, "400 Idle timeout.", true, "<end>"},
+      {"400, a close", {}, "400 bye", true, "<end>"},
+      {"503 and a close", {}, "503 Timeout", true, "<end>"},
+      {"503 and a failure", {{IoStatus::kFailed, ""}}, "503 Timeout", true, "<end>"},
+      {"503 and more bytes", {{IoStatus::kDone, "215 x\r\n"}}, "503 no", false, "215 x"},
+      {"503 then more after a wait",
+       {{IoStatus::kWouldBlock, ""}, {IoStatus::kDone, "215 x\r\n"}},
+       "503 no",
+       false,
+       "215 x"},
+      {"502 and a close", {}, "502 no", false, "<end>"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    Connection c;
+    c.transport->Deliver(std::string(k.line) + "\r\n");
+    for (const auto& step : k.after) c.transport->incoming.push_back(step);
+    std::string_view line;
+    ASSERT_TRUE(c.connection.ReadLine('\n', line));
+    const std::string status(line);
+    c.connection.NoteStatusLine(status);
+    EXPECT_EQ(c.connection.GetState() == ServerConnection::State::kGone, k.gone);
+    EXPECT_EQ(c.connection.GetFarewell(), k.gone ? status : "");
+    const bool complete = c.connection.ReadLine('\n', line);
+    EXPECT_EQ(complete ? std::string(line) : "<end>", k.next);
   }
 }
 
@@ -638,3 +693,89 @@ TEST(ServerConnectionDeflate, ACorruptStreamEndsTheReadAndSaysSo) {
 }
 
 }  // namespace
+
+// The waits' limits of a test, and those of before afterwards.
+class WaitLimitsOfTheTest {
+ public:
+  explicit WaitLimitsOfTheTest(const platform::WaitLimits& limits)
+      : m_saved(platform::GetWaitLimits()) {
+    platform::SetWaitLimits(limits);
+  }
+  ~WaitLimitsOfTheTest() { platform::SetWaitLimits(m_saved); }
+  WaitLimitsOfTheTest(const WaitLimitsOfTheTest&) = delete;
+  WaitLimitsOfTheTest& operator=(const WaitLimitsOfTheTest&) = delete;
+
+ private:
+  platform::WaitLimits m_saved;
+};
+
+// A connection over real TCP to a peer that the test plays.
+struct TcpConnection {
+  TcpConnection() {
+    connection.Open(platform::MakeTcpTransport(pair.client));
+    pair.client = -1;
+  }
+  LoopbackPair pair;
+  ServerConnection connection;
+};
+
+int g_stopAsks = 0;
+int g_stopAt = 0;
+bool StopAtTheChosenAsk() { return ++g_stopAsks == g_stopAt; }
+
+TEST(ServerConnection, ASilentServerTimesOutAfterTheLimit) {
+  using Clock = std::chrono::steady_clock;
+  const WaitLimitsOfTheTest limits({std::chrono::milliseconds(300), nullptr});
+  TcpConnection c;
+  ASSERT_EQ(::write(c.pair.peer, "200 re", 6), 6);
+  const Clock::time_point start = Clock::now();
+  std::string_view line;
+  EXPECT_FALSE(c.connection.ReadLine('\n', line));
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(line, "200 re");
+  EXPECT_EQ(c.connection.GetState(), ServerConnection::State::kTimedOut);
+  // What comes late is not read as the reply of a later request.
+  ASSERT_EQ(::write(c.pair.peer, "ady\r\n", 5), 5);
+  EXPECT_FALSE(c.connection.ReadLine('\n', line));
+  EXPECT_EQ(line, "");
+}
+
+TEST(ServerConnection, TheStopFunctionEndsAWaitAtTheAskThatSaysSo) {
+  // The silence limit is far beyond the test's time: only the stop ends it.
+  const WaitLimitsOfTheTest limits({std::chrono::hours(1), StopAtTheChosenAsk});
+  TcpConnection c;
+  g_stopAsks = 0;
+  g_stopAt = 3;
+  std::string_view line;
+  EXPECT_FALSE(c.connection.ReadLine('\n', line));
+  EXPECT_EQ(g_stopAsks, 3);
+  EXPECT_EQ(c.connection.GetState(), ServerConnection::State::kStopped);
+}
+
+TEST(ServerConnection, ReadyBytesAreReadWithoutAskingWhetherToStop) {
+  const WaitLimitsOfTheTest limits({std::chrono::hours(1), StopAtTheChosenAsk});
+  TcpConnection c;
+  g_stopAsks = 0;
+  g_stopAt = 1;
+  ASSERT_EQ(::write(c.pair.peer, "200 ready\r\n", 11), 11);
+  std::string_view line;
+  EXPECT_TRUE(c.connection.ReadLine('\n', line));
+  EXPECT_EQ(line, "200 ready");
+  EXPECT_EQ(g_stopAsks, 0);
+  EXPECT_EQ(c.connection.GetState(), ServerConnection::State::kOpen);
+}
+
+// A 503 whose server says nothing more within kCloseAfterReply leaves the
+// connection open, and its next reply is read as ever.
+TEST(ServerConnection, A503WithoutACloseKeepsTheConnection) {
+  TcpConnection c;
+  ASSERT_EQ(::write(c.pair.peer, "503 no\r\n", 8), 8);
+  std::string_view line;
+  ASSERT_TRUE(c.connection.ReadLine('\n', line));
+  const std::string status(line);
+  c.connection.NoteStatusLine(status);
+  EXPECT_EQ(c.connection.GetState(), ServerConnection::State::kOpen);
+  ASSERT_EQ(::write(c.pair.peer, "215 x\r\n", 7), 7);
+  ASSERT_TRUE(c.connection.ReadLine('\n', line));
+  EXPECT_EQ(line, "215 x");
+}

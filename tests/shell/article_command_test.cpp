@@ -33,9 +33,10 @@ class ArticleCommand : public ::testing::Test {
   }
 
   // Connects g_nntp to a server that plays |replies| after the greeting and
-  // then closes.
+  // then closes, and that refuses the reconnection.
   void Serve(std::vector<Reply> replies) {
-    m_server = std::make_unique<ScriptedServer>(NewsServerScript(std::move(replies), Then::kClose));
+    m_server = std::make_unique<ScriptedServer>(
+        RefusingReconnection(NewsServerScript(std::move(replies), Then::kClose)));
     EXPECT_TRUE(g_nntp.Logon("127.0.0.1", m_server->Port()));
   }
   std::string Log() {
@@ -74,11 +75,13 @@ TEST_F(ArticleCommand, ARefusalIsItsStatusLineAndANumberWithoutDigitsIsZero) {
   EXPECT_EQ(Requests(), "ARTICLE 0\r\n");
 }
 
+// Where the connection does not come back, the cut article is shown as it
+// came, after the lines that say so.
 TEST_F(ArticleCommand, ACutArticleShowsTheWholeLinesThatArrived) {
   Serve({"220 3 <m>\r\nline one\r\nline tw"});
   ExecuteCommand("article 3");
-  EXPECT_EQ(m_console.Text(), "line one\r\n\n");
-  EXPECT_EQ(Log(), "line one\r\n\r\n");
+  EXPECT_EQ(m_console.Text(), LostLines() + "line one\r\n\n");
+  EXPECT_EQ(Log(), Dos(LostLines()) + "line one\r\n\r\n");
 }
 
 TEST_F(ArticleCommand, WithoutAConnectionThePreviousStatusIsShown) {
@@ -88,6 +91,19 @@ TEST_F(ArticleCommand, WithoutAConnectionThePreviousStatusIsShown) {
   EXPECT_EQ(m_console.Text(), "Connect Error!\n");
   EXPECT_EQ(Log(), "Connect Error!\r\n");
 }
+
+// Our lines as the view's log holds them: UTF-8, each line end CR LF.
+const std::string kLostInTheLog =
+    "\xE3\x82\xB5\xE3\x83\xBC\xE3\x83\x90\xE3\x83\xBC\xE3\x81\xA8\xE3\x81\xAE\xE6\x8E\xA5"
+    "\xE7\xB6\x9A\xE3\x81\x8C\xE5\x88\x87\xE3\x82\x8C\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\r\n"
+    "\xE5\x86\x8D\xE6\x8E\xA5\xE7\xB6\x9A\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B"
+    "\xE3\x82\x93\xE3\x81\xA7\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82logon\xE3\x81\xA7\xE6\x8E"
+    "\xA5\xE7\xB6\x9A\xE3\x81\x97\xE7\x9B\xB4\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x8F\xE3\x81"
+    "\xA0\xE3\x81\x95\xE3\x81\x84: Logon Error!\r\n";
+const std::string kCutInTheLog =
+    "\xEF\xBC\x88\xE6\x8E\xA5\xE7\xB6\x9A\xE3\x81\x8C\xE5\x88\x87\xE3\x82\x8C\xE3\x81\x9F"
+    "\xE3\x81\x9F\xE3\x82\x81\xE3\x80\x81\xE3\x81\x93\xE3\x81\x93\xE3\x81\xA7\xE9\x80\x94"
+    "\xE5\x88\x87\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x99\xEF\xBC\x89\r\n";
 
 class ArticleInTheView : public ArticleCommand {
  protected:
@@ -112,11 +128,12 @@ TEST_F(ArticleInTheView, ARefusalIsOneLineAndACutArticleIsRenderedAsFarAsItCame)
   Serve({"423 no such article\r\n", "220 3 <m>\r\n..x\r\nline tw"});
   ExecuteCommand("article 1");
   ExecuteCommand("article 3");
-  EXPECT_EQ(Log(), "423 no such article\r\n.x\r\n");
+  EXPECT_EQ(Log(), "423 no such article\r\n" + kLostInTheLog + ".x\r\n" + kCutInTheLog);
 }
 
 // A server that closes before the "." line: what came is rendered, its
-// header decoded, as a whole article would be.
+// header decoded, as a whole article would be, and our line says that it
+// was cut off there.
 TEST_F(ArticleInTheView, ACutArticleIsRenderedAsFarAsItCameItsSubjectDecoded) {
   const struct {
     const char* what;
@@ -140,7 +157,7 @@ TEST_F(ArticleInTheView, ACutArticleIsRenderedAsFarAsItCameItsSubjectDecoded) {
     std::string logged = c.shown;
     for (std::size_t lf = 0; (lf = logged.find('\n', lf)) != std::string::npos; lf += 2)
       logged.insert(lf, 1, '\r');
-    EXPECT_EQ(Log(), logged);
+    EXPECT_EQ(Log(), kLostInTheLog + logged + kCutInTheLog);
     EXPECT_EQ(Requests(), "ARTICLE 3\r\n");
   }
 }

@@ -71,13 +71,15 @@ TEST_F(GroupCommands, ListPrintsTheStatusEachEntryAndTheCountAndLogsThemAll) {
 }
 
 TEST_F(GroupCommands, AListRefusedOrCutOffPrintsOnlyTheStatus) {
-  ScriptedServer server(ClosingAfter(
-      {"200 ready\r\n", "215 list\r\n.\r\n", "503 no list\r\n", "215 list\r\na 1 2 y\r\nb 3"}));
+  ScriptedServer server(RefusingReconnection(ClosingAfter(
+      {"200 ready\r\n", "215 list\r\n.\r\n", "503 no list\r\n", "215 list\r\na 1 2 y\r\nb 3"})));
   ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
   ExecuteCommand("list");
   ExecuteCommand("list");
   ExecuteCommand("list");
-  EXPECT_EQ(m_console.Text(), "215 list\r\n\n0groups\n503 no list\r\n\n215 list\r\n\n");
+  // The cut list lost the connection, which did not come back.
+  EXPECT_EQ(m_console.Text(),
+            "215 list\r\n\n0groups\n503 no list\r\n\n" + LostLines() + "215 list\r\n\n");
 }
 
 TEST_F(GroupCommands, ListWithoutAConnectionPrintsThePreviousStatus) {

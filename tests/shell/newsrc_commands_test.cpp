@@ -84,7 +84,9 @@ TEST_F(NewsrcCommands, ArticleAndNextMarkWhatTheyShowAndNextPassesOverReadAndMis
 }
 
 TEST_F(NewsrcCommands, NextGoesOnAfterTheArticleShownLast) {
-  Serve({ArticleReply(4), ArticleReply(5), ArticleReply(1)});
+  // Article 2 is answered too: a request left without a reply would lose
+  // the connection and go again on a new one.
+  Serve({ArticleReply(4), ArticleReply(5), ArticleReply(1), ArticleReply(2)});
   ExecuteCommand("article 4");
   ExecuteCommand("next");
   ExecuteCommand("article 1");

@@ -29,3 +29,15 @@ inline std::string Dos(const std::string& text) {
   for (char c : text) dos += c == '\n' ? std::string("\r\n") : std::string(1, c);
   return dos;
 }
+
+// The lines of a connection that the server closed and that did not come
+// back: the reconnection's logon ended with |status|.
+inline std::string LostLines(const std::string& status = "Logon Error!") {
+  return std::string(messages::kConnectionClosed) + "\n" + messages::kReconnectFailed + status +
+         "\n";
+}
+
+// The lines of a connection that the server closed and that came back.
+inline std::string ReconnectedLines() {
+  return std::string(messages::kConnectionClosed) + "\n" + messages::kReconnected + "\n";
+}

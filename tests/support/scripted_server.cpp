@@ -207,14 +207,24 @@ void ScriptedServer::Serve() {
     // delayed acknowledgement.
     int on = 1;
     ::setsockopt(conn, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    if (m_script.sendBuffer != 0) {
-      ::setsockopt(conn, SOL_SOCKET, SO_SNDBUF, &m_script.sendBuffer, sizeof(int));
+    // The first connection plays the script, each later one the next of
+    // its later scripts, the last of them again once they run out.
+    std::size_t index;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      index = m_received.size();
     }
-    if (m_script.receiveBuffer != 0) {
-      ::setsockopt(conn, SOL_SOCKET, SO_RCVBUF, &m_script.receiveBuffer, sizeof(int));
+    const Script& script = index == 0 || m_script.later.empty()
+                               ? m_script
+                               : m_script.later[std::min(index - 1, m_script.later.size() - 1)];
+    if (script.sendBuffer != 0) {
+      ::setsockopt(conn, SOL_SOCKET, SO_SNDBUF, &script.sendBuffer, sizeof(int));
+    }
+    if (script.receiveBuffer != 0) {
+      ::setsockopt(conn, SOL_SOCKET, SO_RCVBUF, &script.receiveBuffer, sizeof(int));
     }
     std::string received;
-    const bool ended = PlayConnection(conn, received);
+    const bool ended = PlayConnection(conn, script, received);
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_received.push_back(std::move(received));
@@ -227,11 +237,11 @@ void ScriptedServer::Serve() {
   m_ended.notify_all();
 }
 
-bool ScriptedServer::PlayConnection(int conn, std::string& received) {
-  Outgoing out(m_script);
+bool ScriptedServer::PlayConnection(int conn, const Script& script, std::string& received) {
+  Outgoing out(script);
   std::vector<std::string> requests;  // the request lines, without line ends
   std::size_t lineStart = 0;
-  bool faultDue = m_script.fault != Fault::kNone;
+  bool faultDue = script.fault != Fault::kNone;
   bool shutDown = false;
   char buf[65536];
   // How a connection ends: the client closed it (reset, so that thousands of
@@ -249,19 +259,19 @@ bool ScriptedServer::PlayConnection(int conn, std::string& received) {
   };
   int idleLooks = 0;  // the brief looks in a row at a client that has not taken all
   for (;;) {
-    const std::size_t limit = faultDue ? m_script.faultOffset : std::string::npos;
+    const std::size_t limit = faultDue ? script.faultOffset : std::string::npos;
     std::string_view due = out.Due(limit);
     while (due.empty() && out.StartNextReply(requests)) due = out.Due(limit);
     // A server that reads only between replies: nothing read while this one
     // goes out.
-    bool reads = m_script.readsWhileSending || due.empty();
+    bool reads = script.readsWhileSending || due.empty();
     // A server that reads only once the client has taken in all it sent:
     // until then it looks again every millisecond.
-    const bool awaitsClient = reads && m_script.readsOnceAllIsTaken && Unacknowledged(conn) > 0;
+    const bool awaitsClient = reads && script.readsOnceAllIsTaken && Unacknowledged(conn) > 0;
     if (awaitsClient) reads = false;
-    if (faultDue && out.Sent() == m_script.faultOffset && (!due.empty() || out.RepliesUsedUp())) {
+    if (faultDue && out.Sent() == script.faultOffset && (!due.empty() || out.RepliesUsedUp())) {
       faultDue = false;
-      if (m_script.fault == Fault::kClose) return close(true);
+      if (script.fault == Fault::kClose) return close(true);
       std::this_thread::sleep_for(kPause);
       continue;
     }

@@ -64,6 +64,11 @@ struct Script {
   // stream stalls for seconds, more or less by kernel.
   int sendBuffer = 0;
   int receiveBuffer = 0;
+  // The scripts of the connections after the first, in turn; the last one
+  // plays on every connection after them. Empty: this script plays on
+  // every connection. A later Script{} greets with the close alone, so a
+  // reconnection fails at its logon.
+  std::vector<Script> later{};
 };
 
 // The smallest receive buffer that loopback TCP fills without dropping what
@@ -99,7 +104,7 @@ class ScriptedServer {
   void Serve();
   // Plays the script on one connection; false when the server is stopping
   // while the client still holds the connection.
-  bool PlayConnection(int conn, std::string& received);
+  bool PlayConnection(int conn, const Script& script, std::string& received);
 
   int m_listener = -1;
   int m_wake[2] = {-1, -1};  // a pipe: a byte in it stops the serving thread
@@ -116,6 +121,13 @@ class ScriptedServer {
 // The script that plays |replies| and then closes the connection (fixed
 // replies only).
 Script ClosingAfter(std::vector<Reply> replies);
+
+// |script| on the first connection; every later one is closed before its
+// greeting, so that a reconnection fails with "Logon Error!".
+inline Script RefusingReconnection(Script script) {
+  script.later = {Script{}};
+  return script;
+}
 
 // Makes the send buffer of this process's socket connected to loopback port
 // |port| (the client's end) |bytes| long, so that what the client sends

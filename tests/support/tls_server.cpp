@@ -171,6 +171,8 @@ std::size_t CuttingRelay::Passed() {
 void CuttingRelay::Relay() {
   const int client = ::accept(m_listener, nullptr, nullptr);
   if (client < 0) return;
+  // One connection only: a reconnection is refused at once.
+  ::shutdown(m_listener, SHUT_RDWR);
   const int server = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;

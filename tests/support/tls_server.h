@@ -69,7 +69,7 @@ TlsServer::Session AnswerLines(std::vector<std::string> replies);
 
 // A loopback relay to |target|: the client's bytes go through whole, the
 // server's only up to |cut| bytes, after which the relay closes both ends.
-// Serves one connection.
+// Serves one connection, and refuses every later one.
 class CuttingRelay {
  public:
   CuttingRelay(unsigned short target, std::size_t cut);

@@ -7,8 +7,9 @@
 // What each failure must give:
 // - A connection call that fails (a reset, a broken pipe) breaks the
 //   connection for good, as on a real network: the command ends as when the
-//   server closes after the bytes that had arrived, the next commands run on
-//   the dead connection, and after quit a new one works.
+//   server closes after the bytes that had arrived, the reconnection fails
+//   on the same broken calls and leaves the reader not connected, and a new
+//   logon works.
 // - A call interrupted by a signal is tried again: nothing changes.
 // - A file that cannot be opened: `log` prints nothing and logs nothing
 //   (the old log is closed), `script` runs nothing.
@@ -303,8 +304,11 @@ class ClientFaults : public ExchangeTest {
             EXPECT_EQ(Run("quit"), "205 bye\n") << context;
           }
         } else {
-          // As when the server closes after the bytes that had come.
-          EXPECT_EQ(printed, op.output(g_faults.delivered)) << context;
+          // As when the server closes after the bytes that had come; the
+          // reconnection meets the same broken calls, and fails.
+          EXPECT_EQ(printed,
+                    op.quits ? op.output(g_faults.delivered) : LostOutput(op, g_faults.delivered))
+              << context;
           ExpectDeadConnection(op, printed, context);
         }
       }
@@ -345,7 +349,7 @@ TEST_F(ClientFaults, EveryReceiveOfTheGreetingFailsInTurn) {
           FirstLine(struck ? kGreeting.substr(0, g_faults.delivered) : kGreeting);
       EXPECT_EQ(connected, !greeting.empty()) << context;
       EXPECT_EQ(g_nntp.GetStatus(), connected ? greeting : "Logon Error!") << context;
-      ExpectAfterLogon(connected, struck, context);
+      ExpectAfterLogon(connected, struck, false, context);
     }
     Heal();
     ExpectTheNextLogonWorks(context);

@@ -1,9 +1,13 @@
 #include "tests/torture/exchange.h"
 
+#include <cstdlib>
+#include <memory>
+
 #include "shell/escape_key.h"
 #include "shell/globals.h"
 #include "shell/interpreter.h"
 #include "shell/session.h"
+#include "tests/support/console_text.h"
 
 const std::string kGreeting =
     "200 news.example.org InterNetNews NNRP server INN 2.6.4 ready (posting ok)\r\n";
@@ -130,6 +134,35 @@ std::string TitlesOutput(const std::vector<Listed>& articles, std::size_t prefix
   return out;
 }
 
+// A well-behaved server's answer to each request of the exchange: GROUP
+// selects the group's first article, STAT of a listed article selects it
+// when it is accepted, HEAD gives the selected one's header.
+std::function<Reply(const std::string&)> Answering(const std::vector<Listed>& articles) {
+  auto current = std::make_shared<int>(0);
+  return [articles, current](const std::string& request) -> Reply {
+    if (request == "GROUP misc.test") {
+      *current = 1;
+      return kGroupReply;
+    }
+    if (request == "LIST") return kList;
+    if (request == "ARTICLE 1") return kArticle;
+    if (request == "ARTICLE <7@news.example.org>") return kArticleById;
+    if (request.compare(0, 5, "OVER ") == 0 || request.compare(0, 6, "XOVER ") == 0) return kOverview;
+    if (request == "QUIT") return kBye;
+    if (request.compare(0, 5, "STAT ") == 0) {
+      const int n = std::atoi(request.c_str() + 5);
+      for (const Listed& a : articles) {
+        if (a.number != n) continue;
+        if (a.accepted) *current = n;
+        return a.stat;
+      }
+      return "423 No such article number in this group\r\n";
+    }
+    if (request == "HEAD") return *current != 0 ? Head(*current) : "420 No current article\r\n";
+    return "500 What?\r\n";
+  };
+}
+
 // What article prints when the connection ends after |k| bytes of |reply|.
 std::string ArticleOutput(const std::string& reply, std::size_t k) {
   std::string got = reply.substr(0, k);
@@ -197,7 +230,9 @@ std::vector<Operation> Operations() {
                    l.command,
                    false,
                    false,
-                   [=](std::size_t k) { return TitlesOutput(articles, k, keyword); }});
+                   [=](std::size_t k) { return TitlesOutput(articles, k, keyword); },
+                   true,
+                   Answering(articles)});
   }
   ops.push_back({"article",
                  {kGroupReply},
@@ -236,6 +271,9 @@ std::vector<Operation> Operations() {
                      if (!got.empty() && got.back() == '\r') got.pop_back();
                      return got + "\n";
                    }});
+  }
+  for (Operation& op : ops) {
+    if (!op.answer) op.answer = Answering(AllAccepted());
   }
   return ops;
 }
@@ -283,26 +321,45 @@ void ExchangeTest::RunWhole(const Operation& op, const std::string& context) {
 
 void ExchangeTest::ExpectDeadConnection(const Operation& op, const std::string& printed,
                                         const std::string& context) {
-  if (op.quits) {
-    // Not connected any more: both commands refuse and print the quit's
-    // status text again.
-    const std::string status = printed.substr(0, printed.size() - 1);
-    EXPECT_EQ(Run("group misc.test"), status + "\n") << context;
-    EXPECT_EQ(Run("quit"), status + "\n") << context;
-  } else {
-    // The dead connection goes unnoticed: requests still go out, and
-    // nothing comes back.
-    EXPECT_EQ(Run("group misc.test"), "\n") << context;
-    EXPECT_EQ(g_nntp.GetCurrentGroup().GetName(), "misc.test") << context;
-    EXPECT_EQ(Run("quit"), "\n") << context;
-  }
+  // Not connected any more: both commands refuse and print the last status
+  // text again (for a quit, its own).
+  const std::string status = op.quits ? printed.substr(0, printed.size() - 1) : g_nntp.GetStatus();
+  EXPECT_EQ(g_nntp.GetConnectionState(), CNNTP::ConnectionState::kNotConnected) << context;
+  EXPECT_EQ(Run("group misc.test"), status + "\n") << context;
+  EXPECT_EQ(g_nntp.GetCurrentGroup().GetName(), "") << context;
+  EXPECT_EQ(Run("quit"), status + "\n") << context;
 }
 
-void ExchangeTest::ExpectAfterLogon(bool connected, bool broken, const std::string& context) {
+Script ExchangeTest::Reconnectable(Script first, const Operation& op) {
+  Script again{{kGreeting}};
+  again.answer = op.answer;
+  first.later = {std::move(again)};
+  return first;
+}
+
+std::string ExchangeTest::ReconnectedOutput(const Operation& op, std::size_t prefix) {
+  const std::string whole = op.output(Joined(op.replies).size());
+  if (!op.listing) return ReconnectedLines() + whole;
+  const std::string before = op.output(prefix);
+  return before + ReconnectedLines() + whole.substr(before.size());
+}
+
+std::string ExchangeTest::LostOutput(const Operation& op, std::size_t prefix) {
+  if (op.listing) return op.output(prefix) + LostLines();
+  return LostLines() + op.output(prefix);
+}
+
+void ExchangeTest::ExpectAfterLogon(bool connected, bool broken, bool comesBack,
+                                    const std::string& context) {
   if (!connected) {
     EXPECT_EQ(Run("group misc.test"), "Logon Error!\n") << context;
+  } else if (broken && comesBack) {
+    EXPECT_EQ(Run("group misc.test"), ReconnectedLines() + "211 3 1 3 misc.test\n") << context;
+    EXPECT_EQ(Run("quit"), "205 bye\n") << context;
   } else if (broken) {
-    EXPECT_EQ(Run("group misc.test"), "\n") << context;
+    // The group's request met the broken connection: its status text is
+    // the nothing that came.
+    EXPECT_EQ(Run("group misc.test"), LostLines() + "\n") << context;
     EXPECT_EQ(Run("quit"), "\n") << context;
   } else {
     EXPECT_EQ(Run("group misc.test"), "211 3 1 3 misc.test\n") << context;
@@ -314,5 +371,5 @@ void ExchangeTest::ExpectTheNextLogonWorks(const std::string& context) {
   StartFreshSession();
   ScriptedServer server({kGreeting, kGroupReply, kBye});
   EXPECT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
-  ExpectAfterLogon(true, false, context);
+  ExpectAfterLogon(true, false, false, context);
 }

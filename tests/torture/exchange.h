@@ -31,6 +31,12 @@ struct Operation {
   // The console output of the command when the connection ends after
   // |prefix| bytes of |replies|; prefix == total size is the whole exchange.
   std::function<std::string(std::size_t prefix)> output;
+  // A title listing: it prints each article as it comes, so a listing cut
+  // by the close shows what came before the lines of the loss.
+  bool listing = false;
+  // How a well-behaved server answers each request of the exchange by what
+  // it asks for, as after a reconnection, whatever came before.
+  std::function<Reply(const std::string& request)> answer{};
 };
 
 std::vector<Operation> Operations();
@@ -61,12 +67,23 @@ class ExchangeTest : public ::testing::Test {
   // answers it.
   void RunWhole(const Operation& op, const std::string& context);
   // The next commands after the connection broke while |op|'s command ran
-  // and printed |printed|.
+  // and printed |printed|, and did not come back (or, for a quit, was
+  // ended by it).
   void ExpectDeadConnection(const Operation& op, const std::string& printed,
                             const std::string& context);
+  // |first| on the first connection; every reconnection meets a
+  // well-behaved server that answers |op|'s requests by what they ask for.
+  static Script Reconnectable(Script first, const Operation& op);
+  // The output of |op|'s command when the connection ends after |prefix|
+  // bytes of its replies: the reconnection works, and the command runs
+  // again (a listing goes on from the article it cut).
+  static std::string ReconnectedOutput(const Operation& op, std::size_t prefix);
+  // The same when the reconnection fails.
+  static std::string LostOutput(const Operation& op, std::size_t prefix);
   // The next commands after a logon that |connected| or not, on a
-  // connection that then broke or not.
-  void ExpectAfterLogon(bool connected, bool broken, const std::string& context);
+  // connection that then broke or not, and when it broke, whose
+  // reconnection |comesBack| or fails.
+  void ExpectAfterLogon(bool connected, bool broken, bool comesBack, const std::string& context);
   // A new logon to a well-behaved server, a group and a quit work.
   void ExpectTheNextLogonWorks(const std::string& context);
 

@@ -3,8 +3,9 @@
 // record and of a reply's record. A logon cut inside the handshake fails
 // with the handshake's reason and sends nothing; one cut after it ends as a
 // plain connection that closes at that point: "Logon Error!" while the
-// greeting is incomplete, a shortened reply after it. Nothing hangs, and
-// the next logon works.
+// greeting is incomplete, a shortened reply after it, said to be lost, and
+// a reconnection that the relay refuses. Nothing hangs, and the next logon
+// works.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "shell/interpreter.h"
 #include "shell/session.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/console_text.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/tls_server.h"
@@ -81,7 +83,13 @@ TEST_F(TlsTorture, AServerThatStopsAtAnyByteIsHandledAsAPlainOneThatCloses) {
       if (firstConnectedCut == 0) firstConnectedCut = cut;
       const std::string title = Run("title 1");
       // A reply cut short: the subject is whole only with the whole record.
-      EXPECT_TRUE(title == "\n" || title == "223 1 <m@x> ok\n" || title == " hello\n") << title;
+      // Cut, the connection is lost, and the relay refuses the reconnection.
+      // A cut after the whole reply can still meet the HEAD's send: the
+      // subject is whole, and the loss is said.
+      const std::string lost = LostLines("Connect Error!");
+      EXPECT_TRUE(title == lost + "\n" || title == lost + "223 1 <m@x> ok\n" ||
+                  title == lost + " hello\n" || title == " hello\n")
+          << title;
       Run("quit");
     } else {
       stage = Stage::kHandshake;

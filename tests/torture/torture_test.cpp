@@ -4,8 +4,10 @@
 // for a moment. A close must end the operation as the client promises (a cut
 // list is no list, a cut article keeps its whole lines, a cut header gives no
 // subject, a cut status line is the bytes that came); a pause must change
-// nothing at all. After a close, the next commands must still run: on the
-// dead connection, then after quit on a new one.
+// nothing at all. After a close the reader notices, reconnects to a server
+// that then behaves, and runs the command once more (a listing goes on from
+// the article it cut): every line is shown once, and the next commands read
+// their own replies.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include "shell/globals.h"
 #include "shell/session.h"
+#include "tests/support/console_text.h"
 #include "tests/support/scripted_server.h"
 #include "tests/torture/exchange.h"
 
@@ -38,7 +41,8 @@ class Torture : public ExchangeTest {
       StartFreshSession();
       {
         const std::size_t faultFrom = 1 + op.setupReplies.size();
-        ScriptedServer server(Faulty(Replies(op, fault == Fault::kPause), faultFrom, k, fault));
+        ScriptedServer server(
+            Reconnectable(Faulty(Replies(op, fault == Fault::kPause), faultFrom, k, fault), op));
         ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port())) << context;
         for (const std::string& c : op.setupCommands) Run(c);
         if (fault == Fault::kPause) {
@@ -49,8 +53,19 @@ class Torture : public ExchangeTest {
           continue;
         }
         const std::string printed = Run(op.command);
-        EXPECT_EQ(printed, op.output(k)) << context;
-        ExpectDeadConnection(op, printed, context);
+        if (op.quits) {
+          EXPECT_EQ(printed, op.output(k)) << context;
+          ExpectDeadConnection(op, printed, context);
+          continue;
+        }
+        // Cut short, the command runs again on a new connection, each of
+        // its lines shown once; a whole reply needs none. Either way the
+        // next commands read their own replies.
+        EXPECT_EQ(printed, k == total ? op.output(total) : ReconnectedOutput(op, k)) << context;
+        EXPECT_EQ(Run("group misc.test"),
+                  (k == total ? ReconnectedLines() : "") + "211 3 1 3 misc.test\n")
+            << context;
+        EXPECT_EQ(Run("quit"), "205 bye\n") << context;
       }
       RunWhole(op, context);
       if (::testing::Test::HasFailure()) return;  // one offset's story is enough
@@ -73,14 +88,15 @@ TEST_F(Torture, LogonClosedOrPausedAtEveryOffset) {
                                   " after " + std::to_string(k) + " bytes of the greeting";
       StartFreshSession();
       {
-        ScriptedServer server(Faulty({kGreeting, kGroupReply, kBye}, 0, k, fault));
+        ScriptedServer server(Reconnectable(Faulty({kGreeting, kGroupReply, kBye}, 0, k, fault),
+                                            Operations().front()));
         const bool whole = fault == Fault::kPause || k == kGreeting.size();
         const std::string greeting = FirstLine(whole ? kGreeting : kGreeting.substr(0, k));
         // Any greeting that begins with 2 connects, however little of it came.
         const bool connects = !greeting.empty();
         EXPECT_EQ(g_nntp.Logon("127.0.0.1", server.Port()), connects) << context;
         EXPECT_EQ(g_nntp.GetStatus(), connects ? greeting : "Logon Error!") << context;
-        ExpectAfterLogon(connects, fault == Fault::kClose, context);
+        ExpectAfterLogon(connects, fault == Fault::kClose, true, context);
       }
       ExpectTheNextLogonWorks(context);
       if (::testing::Test::HasFailure()) return;

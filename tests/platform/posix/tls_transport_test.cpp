@@ -17,7 +17,9 @@
 #include <mutex>
 #include <string>
 
+#include "platform/bounded_wait.h"
 #include "tests/support/same_bytes.h"
+#include "tests/support/scripted_server.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/tls_server.h"
@@ -225,6 +227,25 @@ TEST_F(TlsTransportTest, ServerClosingDuringTheHandshakeFailsIt) {
   }
 }
 
+// A server that takes the connection and never answers the ClientHello
+// fails the handshake once the wait limit has passed, instead of holding
+// the reader for ever.
+TEST_F(TlsTransportTest, AServerSilentDuringTheHandshakeFailsItAfterTheWaitLimit) {
+  const platform::WaitLimits saved = platform::GetWaitLimits();
+  platform::SetWaitLimits({std::chrono::milliseconds(300), nullptr});
+  unsigned short port = 0;
+  const int listener = ListenOnLoopback(port, 1);
+  ASSERT_GE(listener, 0);
+  const auto start = std::chrono::steady_clock::now();
+  platform::TlsStart tls = platform::StartTls(ConnectTo(port), "localhost");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  platform::SetWaitLimits(saved);
+  ::close(listener);
+  EXPECT_FALSE(tls.transport);
+  EXPECT_EQ(tls.failure, TlsFailure::kHandshake);
+  EXPECT_EQ(tls.detail, "no answer from the server");
+}
+
 // Records of 16 KiB, the largest TLS has, read into buffers one byte short
 // of a record, exactly one, and one byte longer; and one small record after
 // the big ones, which the transport may already hold when the socket has
@@ -246,6 +267,8 @@ TEST_F(TlsTransportTest, EveryByteComesWhateverTheBufferAndTheRecordSizes) {
   }
 }
 
+// Without close_notify the end is a cut (OpenSSL's unexpected EOF), told
+// apart from the orderly end; the bytes before it come all the same.
 TEST_F(TlsTransportTest, ServerEndingTheStreamEndsItWithOrWithoutCloseNotify) {
   for (bool closeNotify : {true, false}) {
     SCOPED_TRACE(closeNotify);
@@ -258,7 +281,7 @@ TEST_F(TlsTransportTest, ServerEndingTheStreamEndsItWithOrWithoutCloseNotify) {
     ASSERT_TRUE(start.transport) << start.detail;
     IoStatus end = IoStatus::kDone;
     EXPECT_EQ(ReceiveAll(*start.transport, 1000, 4096, &end), "205 bye\r\n");
-    EXPECT_EQ(end, IoStatus::kClosed);
+    EXPECT_EQ(end, closeNotify ? IoStatus::kClosed : IoStatus::kFailed);
     start.transport->Close();
   }
 }
