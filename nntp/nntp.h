@@ -83,9 +83,9 @@ class CNNTP {
   // connection was lost since: by the server (a close, a failed receive or
   // send, 400 and a close, or 503 and a close), by its silence for longer
   // than the wait limit, or by the user ending a wait.
-  // A compressed stream that broke is kCompressionBroken: it is closed with
-  // its own message (TakeBrokenCompression), not reconnected, since a new
-  // connection would compress the same way.
+  // A compressed stream that broke is kCompressionBroken: the shell says so
+  // with its own message and connects again without compression, since a
+  // new connection would break the same way with it.
   enum class ConnectionState {
     kNotConnected,
     kConnected,

@@ -61,6 +61,12 @@ void GiveUpIfLost() {
   const State state = g_nntp.GetConnectionState();
   if (!IsLost(state)) return;
   SayLost(state);
+  // When the program is to end, QUIT still goes out on the connection that
+  // a stopped wait left open, as at every end.
+  if (state == State::kStopped && platform::EndRequested()) {
+    g_nntp.Quit();
+    return;
+  }
   g_nntp.Drop();
 }
 

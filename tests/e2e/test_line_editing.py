@@ -71,7 +71,8 @@ class PromptTestCase(TessavarTestCase):
                 terminal.wait_until_waiting_for_the_server(b"1  s1\r\n")
                 during_listing(terminal)
 
-        server = self.serve_alone(title_listing(4, on_stat=on_stat))
+        # The second session is the one a reconnection finds.
+        server = self.serve_alone(title_listing(4, on_stat=on_stat), title_listing(4))
         terminal = self.start(term=term)
         self.enter(terminal, b"log t.log\n", "記録開始".encode())
         self.enter(terminal, b"logon 127.0.0.1\n", b"200 news ready")
@@ -270,19 +271,32 @@ class Interrupts(PromptTestCase):
                                  + b">exit\r\n")
 
     def test_ctrl_c_during_a_listing_breaks_it_as_esc_does(self):
+        # Ctrl-C comes while the reader waits for article 2's reply, which the
+        # server sends right after it. Either the reply is read first and
+        # the listing breaks after it, as for Esc, its replies in flight
+        # read; or the wait ends first, and the connection whose reply is
+        # still to come is made anew. Either way the next command reads its
+        # own reply.
+        stopped = sjis("応答を待つのを中止しました") + b"\r\n" + sjis("再接続しました") + b"\r\n"
         for term in self.TERMS:
             with self.subTest(term=term):
                 server, terminal = self.listing(term, lambda t: t.type(CTRL_C))
-                self.shown = terminal.wait_for(b"g>", terminal.wait_for(b"break"))
+                self.shown = terminal.wait_for(b"g>", terminal.wait_for(b"\r\n", terminal.wait_for(b"1  s1\r\n")))
                 self.enter(terminal, b"title 1\n", b" s1", b"g>")
                 terminal.type(b"exit\n")
                 self.assertEqual(terminal.wait(), 0)
-                self.assertEqual(self.log(), b">logon 127.0.0.1\r\n200 news ready\r\n>group g\r\n211 4 1 4 g\r\n"
-                                 b"g>titles\r\n1  s1\r\n2  s2\r\nbreak\r\ng>title 1\r\n s1\r\ng>exit\r\n")
-                received = server.received()
+                head = b">logon 127.0.0.1\r\n200 news ready\r\n>group g\r\n211 4 1 4 g\r\ng>titles\r\n1  s1\r\n"
+                tail = b"g>title 1\r\n s1\r\ng>exit\r\n"
+                log = self.log()
+                # A signal that comes late on a busy machine breaks the
+                # listing an article or two later.
+                listed = re.escape(head) + rb"(2  s2\r\n(3  s3\r\n)?break\r\n|" + re.escape(stopped) + b")"
+                self.assertRegex(log, b"^" + listed + re.escape(tail) + b"$")
+                received = server.received(1 if stopped in log else 0)
                 # The replies in flight were read before title 1's request went.
                 self.assertTrue(received.endswith(b"STAT 1\r\nHEAD\r\nQUIT\r\n"), received[-60:])
-                self.assertLess(received.count(b"STAT "), 5)
+                self.assertLess(server.received(0).count(b"STAT "), 5)
+                self.servers.pop().close()
 
     def test_ctrl_c_during_a_wait_for_a_reply_gives_the_prompt_back_on_a_renewed_connection(self):
         # The server never answers ARTICLE 1: Ctrl-C ends the wait at once,
@@ -320,11 +334,18 @@ class Interrupts(PromptTestCase):
                     self.assertEqual(server.received(), b"QUIT\r\n")
                     self.assertEqual(self.log(), b">logon 127.0.0.1\r\n200 news ready\r\n>help\r\n" + HELP_LOG)
                 with self.subTest(term=term, signal=sent.name, at="listing"):
+                    # The signal comes while the reader waits for article
+                    # 2's reply, which the server sends right after it.
+                    # Either the wait ends first, and QUIT goes out on that
+                    # connection, whose replies are no longer read; or the
+                    # reply is read first, and the listing breaks after it.
                     server, terminal = self.listing(term, lambda t: t.proc.send_signal(sent))
                     self.assertEqual(terminal.wait(), 0)
                     self.assertTrue(server.received().endswith(b"QUIT\r\n"))
-                    self.assertEqual(self.log(), b">logon 127.0.0.1\r\n200 news ready\r\n>group g\r\n"
-                                     b"211 4 1 4 g\r\ng>titles\r\n1  s1\r\n2  s2\r\nbreak\r\n")
+                    self.assertIn(self.log(), [b">logon 127.0.0.1\r\n200 news ready\r\n>group g\r\n"
+                                               b"211 4 1 4 g\r\ng>titles\r\n1  s1\r\n" + end
+                                               for end in (sjis("応答を待つのを中止しました") + b"\r\n",
+                                                           b"2  s2\r\nbreak\r\n")])
 
 
 @unittest.skipIf(WINE, "a signal of POSIX")

@@ -176,6 +176,9 @@ class AtTheTerminal(LoginTestCase):
     def start(self, argv=None):
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
         env["LC_ALL"] = "C.UTF-8"
+        # The bytes of the exchange, as outside the reading view: in it the
+        # reader also asks for the server's capabilities.
+        env["TESSAVAR_VIEW"] = "off"
         terminal = Terminal(self.workdir, env, argv=argv)
         self.terminals.append(terminal)
         self.waited_to = terminal.wait_for(b">")

@@ -302,6 +302,35 @@ class Pager(TessavarTestCase):
         self.assertIn(b"g>" + shown_lines(ARTICLE_HEAD + numbered(40)) + b"g>", shown)
         self.assertNotIn(QUESTION, shown)
 
+@unittest.skipIf(WINE, "the line editor is POSIX's")
+class PagerWithLineEditor(TessavarTestCase):
+    """The pager at a terminal of a known type, where the prompt's lines go
+    through the line editor: the lines are typed one at a time, as the
+    editor reads them."""
+
+    environment = Pager.environment
+    answer = Pager.answer
+
+    def test_keys_typed_ahead_and_lines_typed_at_the_question_reach_the_next_prompts_in_order(self):
+        self.server = self.serve(title_listing(300))
+        terminal = Terminal(self.workdir, self.environment(TERM="xterm", HOME=self.workdir), (), size=(6, 80))
+        self.addCleanup(terminal.close)
+        for line, shown in ((b"log t.log\n", b">"), (b"logon 127.0.0.1\n", b"ready"), (b"group g\n", b"g>")):
+            start = len(terminal.output)
+            terminal.type(line)
+            terminal.wait_for(shown, start)
+        # "title 3" typed ahead during the listing, "title 2" at the question,
+        # then q: both run after the listing, in that order.
+        terminal.type(b"titles\ntitle 3\n")
+        self.answer(terminal, b"title 2\nq", 1)
+        terminal.wait_for(b"g>", terminal.wait_for(b" s2\r\n", terminal.wait_for(b" s3\r\n")))
+        terminal.type(b"exit\n")
+        self.assertEqual(terminal.wait(), 0)
+        with open(os.path.join(self.workdir, "t.log"), "rb") as log:
+            self.assertTrue(log.read().endswith(b"g>titles\r\n" + b"".join(b"%d  s%d\r\n" % (n, n) for n in range(1, 6))
+                                                + b"g>title 3\r\n s3\r\ng>title 2\r\n s2\r\ng>exit\r\n"))
+
+
 @unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
 class WindowsConsolePager(TessavarTestCase):
     def test_space_and_q_answer_at_a_console_and_the_keys_typed_ahead_run_after(self):

@@ -355,7 +355,9 @@ class Post(TessavarTestCase):
         terminal.answer_unseen("パスワード: ".encode(), b"secret\n", at)
         terminal.wait_for(b"fj.test>", terminal.wait_for("投稿しました: <new@example.jp>".encode(), at))
         received = self.end(terminal)
-        self.assertIn(b"POST\r\nAUTHINFO USER alice\r\nAUTHINFO PASS secret\r\nPOST\r\n", received)
+        # After the login the capabilities are read again (RFC 4643), then the
+        # article goes.
+        self.assertIn(b"POST\r\nAUTHINFO USER alice\r\nAUTHINFO PASS secret\r\nCAPABILITIES\r\nPOST\r\n", received)
         self.assertEqual(len(posted_articles(received)), 1)
 
     def test_followup_to_poster_posts_nothing_and_opens_no_editor(self):

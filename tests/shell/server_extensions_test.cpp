@@ -60,19 +60,26 @@ TEST_F(Extensions, TheViewAndTheVariableChooseWhatGoesOnTheWire) {
   }
 }
 
-TEST_F(Extensions, ABrokenStreamIsToldAfterTheCommandAndTheConnectionIsClosed) {
+TEST_F(Extensions, ABrokenStreamIsToldAfterTheCommandAndTheSessionGoesOnUncompressed) {
   g_nntp.UseExtensions(true, true);
-  ScriptedServer server(
-      Script{{kNewsGreeting, kCapsCompress, std::string("206 on\r\n\x07\xff\xff\xff", 12)}});
+  Script script{{kNewsGreeting, kCapsCompress, std::string("206 on\r\n\x07\xff\xff\xff", 12)}};
+  // The new connection offers COMPRESS again, and is not asked for it.
+  script.later = {
+      Script{{kNewsGreeting, kCapsCompress, "211 3 1 3 g\r\n", "211 3 1 3 g\r\n", "205 bye\r\n"}}};
+  ScriptedServer server(script);
   ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
   ASSERT_TRUE(g_nntp.CompressWhereOffered());
   const std::size_t before = m_console.Text().size();
   ExecuteCommand("group g");
   ExecuteCommand("group g");
-  // The broken reply's empty status line, the message once; then the
-  // connection is gone and the group command prints the status as it was.
-  EXPECT_EQ(m_console.Text().substr(before),
-            std::string("\n") + messages::kCompressionBroken + "\n\n");
+  // The broken reply's empty status line, the message once, the new
+  // connection; the next command is answered over it, in the clear.
+  EXPECT_EQ(m_console.Text().substr(before), std::string("\n") + messages::kCompressionBroken +
+                                                 "\n" + messages::kReconnected + "\n211 3 1 3 g\n");
+  EXPECT_FALSE(g_nntp.Compressed());
+  g_nntp.Quit();
+  // The group selected again, then the command's own request.
+  EXPECT_EQ(server.Received(1), "CAPABILITIES\r\nGROUP g\r\nGROUP g\r\nQUIT\r\n");
 }
 
 }  // namespace
