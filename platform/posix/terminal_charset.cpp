@@ -372,6 +372,10 @@ bool CommandLineToShiftJis(std::string& argument) { return TypedLineToShiftJis(a
 
 int ReadInputByte(std::FILE* file) {
   for (;;) {
+    // A signal that came before the read began, while the prompt was being
+    // written, interrupts no read: its flag is asked first.
+    if (InterruptRequested()) return kInputInterrupted;
+    if (EndRequested()) return EOF;
     const int c = std::fgetc(file);
     if (c != EOF || !std::ferror(file) || errno != EINTR) return c;
     std::clearerr(file);

@@ -149,9 +149,11 @@ class TitlesInTheView : public ::testing::Test {
   void SetUp() override {
     DecideReadingView(ViewChoice::kOn);
     g_nntp.UseExtensions(true, false);
+    ASSERT_TRUE(g_log.Open(m_files.Path("t.log")));
   }
   void TearDown() override {
     ExecuteCommand("quit");
+    g_log.Close();
     g_nntp.UseExtensions(false, false);
     DecideReadingView(ViewChoice::kOff);
   }
@@ -162,16 +164,22 @@ class TitlesInTheView : public ::testing::Test {
     return *m_server;
   }
 
-  // What the console got since the last call.
+  // What the view showed since the last call, as the log has it: in UTF-8
+  // whatever the locale's character set, which the console gets. Its line
+  // ends are CR LF; here they are LF.
   std::string NewOutput() {
-    const std::string text = m_console.Text();
-    const std::string fresh = text.substr(m_seen);
+    const std::string text = m_files.Read("t.log");
+    std::string fresh;
+    for (char c : text.substr(m_seen)) {
+      if (c != '\r') fresh += c;
+    }
     m_seen = text.size();
     return fresh;
   }
 
   ScriptedEscape m_escape{true};
   ConsoleCapture m_console;
+  TempFolder m_files;
   std::size_t m_seen = 0;
   std::unique_ptr<ScriptedServer> m_server;
 };
