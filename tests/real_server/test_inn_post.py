@@ -117,7 +117,10 @@ class PostThroughInn(TessavarTestCase):
         self.select()
         self.post(b"followup %d" % (first + 2), [["> " + "はい。\n", "> はい。\n\nどうも。\n"]])
         stored = self.stored(first + 3)
-        self.assertIn(b"\r\nReferences: " + message_id + b" " + reply_id + b"\r\n", stored)
+        # The field is folded where the two IDs pass 78 columns, as the
+        # names of the host may make them: it is compared unfolded.
+        self.assertIn(b"\r\nReferences: " + message_id + b" " + reply_id + b"\r\n",
+                      stored.replace(b"\r\n ", b" "))
         self.assertIn(b"\r\nSubject: Re: " + word(iso("テスト投稿")) + b"\r\n", stored)
         self.assertIn("どうも。".encode(), self.shown_article(first + 3))
 

@@ -15,7 +15,7 @@
 // console's window ROWS rows high, 80 columns wide. With --answer, each
 // character of KEYS is typed (as --type types it) once the row of the cursor
 // begins with TEXT and the console's input is empty (the program has taken
-// what was typed before the question), and the next one once that row has
+// what was typed before the question), and the next one once the screen has
 // changed: the answers to a program's questions. When the program has
 // ended, it
 // writes to the file SCREEN, in UTF-8: a first line with the console's output
@@ -170,13 +170,35 @@ bool CursorRowBegins(HANDLE screen, const std::wstring& text) {
          cells.compare(0, read, text) == 0 && read == text.size();
 }
 
-// Waits until the cursor's row begins with |text| and |input| is empty
-// (|shown|), or until the row does not begin with it; false when |process|
-// ended first. A guard of two minutes against a hang.
-bool WaitForRow(HANDLE screen, HANDLE input, HANDLE process, const std::wstring& text, bool shown) {
+// Every cell of the screen buffer up to the cursor's row.
+std::wstring ScreenText(HANDLE screen) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(screen, &info)) return std::wstring();
+  std::wstring cells(static_cast<std::size_t>(info.dwSize.X) * (info.dwCursorPosition.Y + 1), L' ');
+  DWORD read = 0;
+  if (!ReadConsoleOutputCharacterW(screen, &cells[0], static_cast<DWORD>(cells.size()), COORD{0, 0},
+                                   &read))
+    return std::wstring();
+  cells.resize(read);
+  return cells;
+}
+
+// Waits until the cursor's row begins with |text| and |input| is empty;
+// false when |process| ended first. A guard of two minutes against a hang.
+bool WaitForQuestion(HANDLE screen, HANDLE input, HANDLE process, const std::wstring& text) {
   for (int waited = 0; waited < 120000; waited += 5) {
-    if (shown ? CursorRowBegins(screen, text) && InputEmpty(input) : !CursorRowBegins(screen, text))
-      return true;
+    if (CursorRowBegins(screen, text) && InputEmpty(input)) return true;
+    if (WaitForSingleObject(process, 5) == WAIT_OBJECT_0) return false;
+  }
+  return false;
+}
+
+// Waits until the screen is no longer |before|: the answer was taken. The
+// question's row alone would not tell, on a busy machine, a question from
+// the next one that took its place meanwhile.
+bool WaitForChange(HANDLE screen, HANDLE process, const std::wstring& before) {
+  for (int waited = 0; waited < 120000; waited += 5) {
+    if (ScreenText(screen) != before) return true;
     if (WaitForSingleObject(process, 5) == WAIT_OBJECT_0) return false;
   }
   return false;
@@ -186,9 +208,10 @@ bool WaitForRow(HANDLE screen, HANDLE input, HANDLE process, const std::wstring&
 void Answer(HANDLE screen, HANDLE input, HANDLE process, const std::wstring& text,
             const std::wstring& keys) {
   for (wchar_t c : keys) {
-    if (!WaitForRow(screen, input, process, text, true)) return;
+    if (!WaitForQuestion(screen, input, process, text)) return;
+    const std::wstring before = ScreenText(screen);
     TypeKey(input, c);
-    if (!WaitForRow(screen, input, process, text, false)) return;
+    if (!WaitForChange(screen, process, before)) return;
   }
 }
 
