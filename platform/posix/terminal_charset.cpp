@@ -372,9 +372,9 @@ bool CommandLineToShiftJis(std::string& argument) { return TypedLineToShiftJis(a
 
 int ReadInputByte(std::FILE* file) {
   for (;;) {
-    // A signal that came before the read began, while the prompt was being
-    // written, interrupts no read: its flag is asked first.
-    if (InterruptRequested()) return kInputInterrupted;
+    // A request to end that came before the read began, while the prompt
+    // was being written, interrupts no read: its flag is asked first.
+    // (Ctrl-C is not: the bytes already typed belong to the line it drops.)
     if (EndRequested()) return EOF;
     const int c = std::fgetc(file);
     if (c != EOF || !std::ferror(file) || errno != EINTR) return c;
