@@ -37,19 +37,9 @@ CNNTP::TitleVisitor Collect(CNNTP& nntp, Listed& listed) {
 }
 
 // Connected with the extensions on, so that the logon reads CAPABILITIES.
-class ExtendedClient {
- public:
+struct ExtendedClient : Connected {
   explicit ExtendedClient(std::vector<Reply> replies, Then then = Then::kAnswerQuit)
-      : server(NewsServerScript(std::move(replies), then)) {
-    nntp.UseExtensions(true, false);
-    EXPECT_TRUE(nntp.Logon("127.0.0.1", server.Port()));
-  }
-  std::string Requests() {
-    nntp.Quit();
-    return server.Received();
-  }
-  ScriptedServer server;
-  CNNTP nntp;
+      : Connected(std::move(replies), then, Extensions::kOn) {}
 };
 
 TEST(Subjects, TheRangeIsCutIntoPiecesOf2000NumbersAtTheBoundary) {

@@ -30,10 +30,16 @@ inline Script NewsServerScript(std::vector<Reply> replies, Then then = Then::kAn
   return Script{std::move(replies)};
 }
 
+// Whether the client asks for the server's extensions at the logon, so that
+// the logon reads CAPABILITIES (the server's first reply after the greeting).
+enum class Extensions { kOff, kOn };
+
 class Connected {
  public:
-  explicit Connected(std::vector<Reply> replies, Then then = Then::kAnswerQuit)
+  explicit Connected(std::vector<Reply> replies, Then then = Then::kAnswerQuit,
+                     Extensions extensions = Extensions::kOff)
       : server(NewsServerScript(std::move(replies), then)) {
+    if (extensions == Extensions::kOn) nntp.UseExtensions(true, false);
     EXPECT_TRUE(nntp.Logon("127.0.0.1", server.Port()));
   }
   // The requests the server received, after the client has quit.
