@@ -23,7 +23,6 @@ import os
 import shutil
 import socket
 import statistics
-import subprocess
 import sys
 import tempfile
 import threading
@@ -31,8 +30,10 @@ import time
 import zlib
 from collections import deque
 
+from bench_support import PORT, SERVER_HOST, wall_time
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-INN = ("127.0.0.1", 119)
+INN = (SERVER_HOST, PORT)
 GROUP = b"tessavar.big"
 EXISTING = 121  # the sample group's own articles
 SIZES = (2000, 20000)
@@ -247,11 +248,10 @@ def raw_list(port, compress):
 def tessavar(port, commands, view, compress=True, out=os.devnull):
     env = dict(os.environ, TESSAVAR_COMPRESS="on" if compress else "off")
     stdin = b"logon nntp://127.0.0.1:%d\n" % port + commands + b"quit\n"
-    start = time.monotonic()
     with open(out, "wb") as sink:
-        subprocess.run([BINARY, "--view" if view else "--no-view"], input=stdin, stdout=sink, env=env,
-                       check=True, cwd="/tmp")
-    return time.monotonic() - start
+        took, _ = wall_time([BINARY, "--view" if view else "--no-view"], input=stdin, stdout=sink, env=env,
+                            check=True, cwd="/tmp")
+    return took
 
 
 def tessavar_titles(port, count, view, last, compress=True):

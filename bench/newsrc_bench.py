@@ -20,9 +20,9 @@ import tempfile
 import threading
 import time
 
-PORT = 119
-SERVER_HOST = "127.0.0.1"
-RELAY_HOST = "127.0.0.2"
+from bench_support import (PORT, RELAY_HOST, SERVER_HOST, loopback_up, start_delay_relay, stop, wall_time,
+                           write_results)
+
 RTT_MS = 50
 THREAD_GROUP = "bench.thread"
 
@@ -88,10 +88,9 @@ class Bench:
         times = []
         for _ in range(self.runs):
             self.write_newsrc()
-            started = time.monotonic()
-            p = subprocess.run([self.tessavar], input=script.encode(), stdout=subprocess.PIPE, env=self.env,
-                               cwd=self.scratch)
-            times.append(time.monotonic() - started)
+            took, p = wall_time([self.tessavar], input=script.encode(), stdout=subprocess.PIPE, env=self.env,
+                                cwd=self.scratch)
+            times.append(took)
             if p.returncode != 0:
                 raise SystemExit("the reader exited with %d" % p.returncode)
             self.output = p.stdout
@@ -119,27 +118,27 @@ class Bench:
     def run(self):
         server = Server(self.articles)
         threading.Thread(target=server.serve_forever, daemon=True).start()
-        relay = subprocess.Popen([os.path.join(self.bench, "tessavar_delay_relay"), "%s:%d" % (RELAY_HOST, PORT),
-                                  "%s:%d" % (SERVER_HOST, PORT), str(RTT_MS * 500)], stdout=subprocess.PIPE,
-                                 text=True)
         try:
-            if not relay.stdout.readline().startswith("ready"):
-                raise SystemExit("the delay relay did not start")
-            base = self.reader([])
-            groups = self.reader(["groups"]) - base
-            if self.output.count(b"\n") < len(self.groups):
-                raise SystemExit("groups printed too little: %r" % self.output[-200:])
-            floor = self.floor(b"".join(b"GROUP %s\r\n" % g.encode() for g in self.groups), len(self.groups))
-            self.rows.append(("groups, %d subscribed groups" % len(self.groups), groups, floor))
-            thread = self.reader(["thread %d" % (self.articles // 2)]) - base
-            if b"Re: subject" not in self.output:
-                raise SystemExit("thread printed no thread: %r" % self.output[-200:])
-            floor = self.floor(b"OVER 1-%d\r\n" % self.articles, 1, block=True)
-            self.rows.append(("thread, a group of %d articles" % self.articles, thread, floor))
+            relay = start_delay_relay(self.bench, (RELAY_HOST, PORT), (SERVER_HOST, PORT), RTT_MS)
+            try:
+                self.measure()
+            finally:
+                stop(relay)
         finally:
-            relay.terminate()
-            relay.wait()
             server.shutdown()
+
+    def measure(self):
+        base = self.reader([])
+        groups = self.reader(["groups"]) - base
+        if self.output.count(b"\n") < len(self.groups):
+            raise SystemExit("groups printed too little: %r" % self.output[-200:])
+        floor = self.floor(b"".join(b"GROUP %s\r\n" % g.encode() for g in self.groups), len(self.groups))
+        self.rows.append(("groups, %d subscribed groups" % len(self.groups), groups, floor))
+        thread = self.reader(["thread %d" % (self.articles // 2)]) - base
+        if b"Re: subject" not in self.output:
+            raise SystemExit("thread printed no thread: %r" % self.output[-200:])
+        floor = self.floor(b"OVER 1-%d\r\n" % self.articles, 1, block=True)
+        self.rows.append(("thread, a group of %d articles" % self.articles, thread, floor))
 
     def report(self, out_dir):
         lines = ["At %d ms round trip; the reader's cost of the command, the floor, their ratio "
@@ -147,15 +146,11 @@ class Bench:
                  "| workload | the reader (s) | floor (s) | ratio |", "|---|---|---|---|"]
         for name, reader, floor in self.rows:
             lines.append("| %s | %.3f | %.3f | %.2f |" % (name, reader, floor, reader / floor))
-        text = "\n".join(lines) + "\n"
-        print(text)
-        os.makedirs(out_dir, exist_ok=True)
-        with open(os.path.join(out_dir, "results-newsrc.md"), "w") as f:
-            f.write(text)
+        write_results(out_dir, "results-newsrc.md", lines)
 
 
 def inside_newsrc(bench_dir, tessavar, out_dir, quick, runs):
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    loopback_up()
     bench = Bench(bench_dir, tessavar, runs or (1 if quick else 5), 100, 2_000 if quick else 20_000)
     bench.run()
     bench.report(out_dir)

@@ -21,9 +21,8 @@ import statistics
 import subprocess
 import tempfile
 
-PORT = 119
-SERVER_HOST = "127.0.0.1"
-RELAY_HOST = "127.0.0.2"
+from bench_support import PORT, RELAY_HOST, SERVER_HOST, loopback_up, start_delay_relay, stop, write_results
+
 TITLES_GROUP = "bench.titles"
 HUGE_GROUP = "bench.huge"
 RTT_MS = 50
@@ -85,19 +84,14 @@ class Bench:
         self.rows.append((name, plain, view, size))
 
     def distant_titles(self, script, shown):
-        relay = subprocess.Popen([os.path.join(self.bench, "tessavar_delay_relay"), "%s:%d" % (RELAY_HOST, PORT),
-                                  "%s:%d" % (SERVER_HOST, PORT), str(RTT_MS * 500)], stdout=subprocess.PIPE,
-                                 text=True)
+        relay = start_delay_relay(self.bench, (RELAY_HOST, PORT), (SERVER_HOST, PORT), RTT_MS)
         try:
-            if not relay.stdout.readline().startswith("ready"):
-                raise SystemExit("the delay relay did not start")
             out = os.path.join(self.scratch, "out")
             floor = [self.timed([os.path.join(self.bench, "tessavar_limit_client"), "--pipelined", "titles",
                                  RELAY_HOST, str(PORT), TITLES_GROUP], out) for _ in range(self.runs)]
             view = self.reader(True, script, shown)
         finally:
-            relay.terminate()
-            relay.wait()
+            stop(relay)
         return statistics.median(r[0] for r in floor), view[0]
 
     def run(self):
@@ -109,16 +103,14 @@ class Bench:
         try:
             self.compare("article, plain", article, b"+0900\n", self.article_bytes)
         finally:
-            server.terminate()
-            server.wait()
+            stop(server)
         server = self.server("--encoded")
         try:
             self.compare("titles, encoded subjects", titles, "文字コードの話".encode())
             self.compare("article, base64", article, "ニュースリーダーの本文です。".encode(), self.article_bytes)
             self.distant = self.distant_titles(distant, "文字コードの話".encode())
         finally:
-            server.terminate()
-            server.wait()
+            stop(server)
 
     def report(self, out_dir):
         lines = ["| workload | without the view (wall s, CPU s, peak MiB) | with the view | wall ratio | "
@@ -132,15 +124,11 @@ class Bench:
         lines.append("")
         lines.append("titles of %d encoded subjects at %d ms round trip: pipelined floor %.3f s, the reader with "
                      "the view %.3f s, %.2f times the floor" % (self.titles, RTT_MS, floor, view, view / floor))
-        text = "\n".join(lines) + "\n"
-        print(text)
-        os.makedirs(out_dir, exist_ok=True)
-        with open(os.path.join(out_dir, "results-view.md"), "w") as f:
-            f.write(text)
+        write_results(out_dir, "results-view.md", lines)
 
 
 def inside_view(bench_dir, tessavar, out_dir, quick, runs):
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    loopback_up()
     bench = Bench(bench_dir, tessavar, runs or (1 if quick else 3), 300 if quick else 20_000,
                   (256 << 10) if quick else (64 << 20))
     bench.run()
