@@ -4,8 +4,6 @@ records every byte: the exact article POST sends for Japanese text, for text
 outside ISO-2022-JP, for follow-ups; the refusals, the unchanged draft, the
 answer no, the login after 480, and dead.article."""
 
-import base64
-import json
 import os
 import stat
 import sys
@@ -13,9 +11,9 @@ import subprocess
 import unittest
 
 from harness import BINARY, BYE, GREETING, WINE, TessavarTestCase, sjis
+from posting import FROM_ISO, MIME_ISO, MIME_UTF8, QUESTION, StandInEditor, iso, word
 from terminal import Terminal
 
-QUESTION = "この記事を投稿しますか (y/n): ".encode()
 UNCHANGED = "記事が変更されていないので投稿しません".encode()
 CANCELLED = "投稿しませんでした".encode()
 REFUSED = "投稿が拒否されました".encode()
@@ -30,51 +28,6 @@ EDITOR_FAILED = "エディターが正常に終了しませんでした: ".encod
 ONLY_QUOTED = "引用だけの記事なので投稿しません".encode()
 NEEDS_TERMINAL = sjis("post と followup は端末から入力したときだけ使えます") + b"\n"
 POSTED_REPLY = b"240 <new@example.jp> Article posted\r\n"
-
-# The editor: records the draft it was given and the file's mode, then
-# makes the replacements of the plan, in the draft's character set, and ends
-# with the plan's status.
-EDITOR = r"""#!/usr/bin/env python3
-import json, os, signal, stat, sys
-path = sys.argv[1]
-plan_path = os.environ["EDIT_PLAN"]
-with open(plan_path) as f:
-    plan = json.load(f)
-if plan.get("interrupt"):
-    # Ctrl-C and Ctrl-\ typed in the editor reach the reader's process
-    # group too.
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
-    signal.signal(signal.SIGQUIT, signal.SIG_IGN)
-    os.killpg(os.getpgrp(), signal.SIGINT)
-    os.killpg(os.getpgrp(), signal.SIGQUIT)
-with open(path, "rb") as f:
-    data = f.read()
-with open(plan_path + ".seen", "wb") as f:
-    f.write(data)
-with open(plan_path + ".mode", "w") as f:
-    f.write(oct(stat.S_IMODE(os.stat(path).st_mode)))
-text = data.decode(plan.get("encoding", "utf-8"))
-for old, new in plan.get("replace", []):
-    assert old in text, (old, text)
-    text = text.replace(old, new, 1)
-with open(path, "wb") as f:
-    f.write(text.encode(plan.get("encoding", "utf-8")))
-sys.exit(plan.get("exit", 0))
-"""
-
-
-def iso(text: str) -> bytes:
-    return text.encode("iso2022_jp")
-
-
-def word(data: bytes, charset=b"ISO-2022-JP") -> bytes:
-    """One B encoded word of `data`."""
-    return b"=?" + charset + b"?B?" + base64.b64encode(data) + b"?="
-
-
-FROM_ISO = b"From: " + word(iso("山田 太郎")) + b" <taro@example.jp>\r\n"
-MIME_ISO = b"MIME-Version: 1.0\r\nContent-Type: text/plain; charset=ISO-2022-JP\r\nContent-Transfer-Encoding: 7bit\r\n\r\n"
-MIME_UTF8 = b"MIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
 
 PARENT = (b"From: " + word(iso("鈴木 花子")) + b" <hanako@example.jp>\r\n"
           b"Newsgroups: fj.test\r\n"
@@ -146,17 +99,11 @@ def posted_articles(received: bytes) -> list:
 
 
 @unittest.skipIf(WINE, "the Windows console is driven by test_windows_console")
-class Post(TessavarTestCase):
+class Post(StandInEditor, TessavarTestCase):
     def setUp(self):
         super().setUp()
         self.terminals = []
-        self.editor = os.path.join(self.workdir, "editor.py")
-        with open(self.editor, "w") as f:
-            f.write(EDITOR)
-        os.chmod(self.editor, 0o755)
-        self.plan = os.path.join(self.workdir, "plan.json")
-        self.home = os.path.join(self.workdir, "home")
-        os.mkdir(self.home)
+        self.set_up_editor()
         self.dead = os.path.join(self.home, "dead.article")
 
     def tearDown(self):
@@ -165,10 +112,7 @@ class Post(TessavarTestCase):
         super().tearDown()
 
     def start(self, server, locale="C.UTF-8", **env_changes):
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
-        env.update(LC_ALL=locale, HOME=self.home, VISUAL=self.editor, EDIT_PLAN=self.plan,
-                   NAME="山田 太郎", EMAIL="taro@example.jp", TMPDIR=self.workdir)
-        env.pop("ORGANIZATION", None)
+        env = self.poster_env(locale)
         for name, value in env_changes.items():
             if value is None:
                 env.pop(name, None)
@@ -183,10 +127,6 @@ class Post(TessavarTestCase):
         at = terminal.type_echoed(b"group fj.test\n")
         terminal.wait_for(b"fj.test>", at)
         return terminal
-
-    def edit(self, replace, encoding="utf-8", status=0, interrupt=False):
-        with open(self.plan, "w") as f:
-            json.dump({"replace": replace, "encoding": encoding, "exit": status, "interrupt": interrupt}, f)
 
     def seen(self) -> bytes:
         with open(self.plan + ".seen", "rb") as f:

@@ -3,7 +3,6 @@ the reader at a pseudo-terminal with the stand-in editor of the e2e tests,
 each article then read back from INN's spool byte by byte, and in the
 reader's own view: what was typed is what the reading view shows."""
 
-import json
 import os
 import re
 import sys
@@ -14,31 +13,20 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import TessavarTestCase  # noqa: E402
 from reference import HOST  # noqa: E402
 from terminal import Terminal  # noqa: E402
-from test_post import EDITOR, MIME_ISO, MIME_UTF8, QUESTION, iso, word  # noqa: E402
+from posting import FROM_ISO, MIME_ISO, MIME_UTF8, QUESTION, StandInEditor, iso, word  # noqa: E402
 
 GROUP = b"tessavar.test"
 SPOOL = "/var/spool/news/articles/tessavar/test"
 # At a line start: a Message-ID of the server can end in "tessavar.test>".
 PROMPT = b"\n" + GROUP + b">"
 POSTED = re.compile("投稿しました: (<[^>]+>)".encode())
-FROM_ISO = b"From: " + word(iso("山田 太郎")) + b" <taro@example.jp>\r\n"
 
 
-class PostThroughInn(TessavarTestCase):
+class PostThroughInn(StandInEditor, TessavarTestCase):
     def setUp(self):
         super().setUp()
-        self.editor = os.path.join(self.workdir, "editor.py")
-        with open(self.editor, "w") as f:
-            f.write(EDITOR)
-        os.chmod(self.editor, 0o755)
-        self.plan = os.path.join(self.workdir, "plan.json")
-        self.home = os.path.join(self.workdir, "home")
-        os.mkdir(self.home)
-        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k != "LANG"}
-        env.update(LC_ALL="C.UTF-8", HOME=self.home, VISUAL=self.editor, EDIT_PLAN=self.plan,
-                   NAME="山田 太郎", EMAIL="taro@example.jp", TMPDIR=self.workdir)
-        env.pop("ORGANIZATION", None)
-        self.terminal = Terminal(self.workdir, env)
+        self.set_up_editor()
+        self.terminal = Terminal(self.workdir, self.poster_env())
         self.terminal.wait_for(b">")
         self.type(b"logon " + HOST.encode(), b"\r\n>")
         self.select()
@@ -58,8 +46,7 @@ class PostThroughInn(TessavarTestCase):
         return int(re.search(rb"211 \d+ \d+ (\d+) ", shown).group(1))
 
     def post(self, command: bytes, replace, answer=b"y") -> bytes:
-        with open(self.plan, "w") as f:
-            json.dump({"replace": replace}, f)
+        self.edit(replace)
         at = self.terminal.type_echoed(command + b"\n")
         self.terminal.wait_for(QUESTION, at)
         return self.type(answer, PROMPT)
@@ -132,8 +119,7 @@ class PostThroughInn(TessavarTestCase):
         self.assertIn("投稿が拒否されました".encode(), shown)
         with open(os.path.join(self.home, "dead.article"), "rb") as f:
             self.assertIn(b"Newsgroups: tessavar.nowhere\n", f.read())
-        with open(self.plan, "w") as f:
-            json.dump({"replace": []}, f)
+        self.edit([])
         self.type(b"post", "記事が変更されていないので投稿しません".encode())
         self.post(b"post", [["Subject: \n", "Subject: s\n"], ["\n\n\n", "\n\nbody\n"]], answer=b"n")
         self.assertEqual(self.select(), last)
