@@ -49,7 +49,6 @@ extern const char kReplyCut[];
 extern const char kPagerPrompt[];
 // post and followup.
 extern const char kComposeNeedsTerminal[];
-extern const char kComposeNotConnected[];
 extern const char kComposeNoGroup[];
 extern const char kPostingNotAllowed[];
 extern const char kFollowupToPoster[];
@@ -84,7 +83,6 @@ extern const char kNewsrcBadLine[];
 extern const char kNewsrcUnreadable[];
 extern const char kNewsrcNotSaved[];
 extern const char kNoUnreadArticle[];
-extern const char kNoGroupSelected[];
 extern const char kSubscribed[];
 extern const char kUnsubscribed[];
 extern const char kNoNewsrc[];
@@ -94,7 +92,8 @@ extern const char* const kNewsrcHelpLines[kNewsrcHelpLineCount];
 
 // The prompt: the history file refused (its path follows), a completion
 // with too many choices (their number follows), and the lines after a
-// failure at a terminal in the reading view.
+// failure at a terminal in the reading view (the two on the connection and
+// the group also said by post, followup and the read marks' commands).
 extern const char kHistoryRefused[];
 extern const char kTooManyChoices[];
 extern const char kHintUnresolved[];

@@ -30,7 +30,7 @@ Position g_lastShown;
 bool CurrentGroupOrSay(CNNTP::CGroup& group) {
   group = g_nntp.GetCurrentGroup();
   if (!group.GetName().empty()) return true;
-  PrintLine(messages::kNoGroupSelected);
+  PrintLine(messages::kHintNoGroup);
   return false;
 }
 

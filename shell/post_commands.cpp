@@ -198,7 +198,7 @@ bool CanCompose() {
     return false;
   }
   if (!g_nntp.IsConnected()) {
-    PrintLine(messages::kComposeNotConnected);
+    PrintLine(messages::kHintNotConnected);
     return false;
   }
   if (!g_nntp.PostingAllowed()) PrintLine(messages::kPostingNotAllowed);

@@ -20,6 +20,7 @@ REFUSED = "投稿が拒否されました".encode()
 SAVED = "下書きを保存しました: ".encode()
 IN_UTF8 = "ISO-2022-JP で書けない文字があるので、UTF-8 (8bit) で送ります".encode()
 TO_POSTER = "メールは送れないので投稿しません".encode()
+NOT_CONNECTED = "サーバーに接続していません。logon でサーバーに接続してください".encode()
 NOT_ALLOWED = "このサーバーは投稿を許可していません (201)".encode()
 # The draft's sixth line: three header lines, the empty one, the body's second.
 WIDE_LINE = "警告: 79桁を超える行があります。行: 6".encode()
@@ -280,6 +281,16 @@ class Post(StandInEditor, TessavarTestCase):
         at = terminal.type_echoed(b"followup 1\n")
         terminal.wait_for(ONLY_QUOTED + b"\r\n" + SAVED, at)
         self.assertNotIn(b"POST", self.end(terminal))
+
+    def test_without_a_connection_post_and_followup_say_how_to_connect_and_open_no_editor(self):
+        terminal = Terminal(self.workdir, self.poster_env())
+        self.terminals.append(terminal)
+        terminal.wait_for(b">")
+        for command in (b"post\n", b"followup 1\n"):
+            at = terminal.type_echoed(command)
+            end = terminal.wait_for(b"\r\n>", at)
+            self.assertEqual(terminal.output[at:end], NOT_CONNECTED + b"\r\n>", command)
+        self.assertFalse(os.path.exists(self.plan + ".seen"))
 
     def test_a_480_logs_in_and_posts_again(self):
         terminal = self.start(news_server(login=True))

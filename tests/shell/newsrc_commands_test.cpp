@@ -188,7 +188,7 @@ TEST_F(NewsrcCommands, WithoutAGroupOrAFileTheCommandsSaySoAndSendNothing) {
   m_console.New();
   for (const char* command : {"next", "catchup", "thread 1"}) {
     ExecuteCommand(command);
-    EXPECT_EQ(m_console.New(), std::string(messages::kNoGroupSelected) + "\n") << command;
+    EXPECT_EQ(m_console.New(), std::string(messages::kHintNoGroup) + "\n") << command;
   }
   ExecuteCommand("groups");  // nothing subscribed: nothing to ask
   EXPECT_EQ(m_console.New(), "");
