@@ -5,6 +5,7 @@
 
 #include "../platform/ascii.h"
 #include "../platform/text_encoder.h"
+#include "../platform/utf8_lead.h"
 
 namespace view {
 
@@ -23,19 +24,12 @@ struct JisCharacter {
   char bytes[2];  // one for ASCII and Roman
 };
 
-std::size_t CharacterLength(unsigned char lead) {
-  if (lead >= 0xf0) return 4;
-  if (lead >= 0xe0) return 3;
-  if (lead >= 0xc0) return 2;
-  return 1;
-}
-
 // The UTF-8 characters of |utf8|, one view each.
 std::vector<std::string_view> Characters(std::string_view utf8) {
   std::vector<std::string_view> characters;
   while (!utf8.empty()) {
     const std::size_t length =
-        std::min(CharacterLength(static_cast<unsigned char>(utf8[0])), utf8.size());
+        std::min(platform::Utf8CharacterLength(static_cast<unsigned char>(utf8[0])), utf8.size());
     characters.push_back(utf8.substr(0, length));
     utf8.remove_prefix(length);
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "../platform/utf8_lead.h"
+
 namespace view {
 
 namespace {
@@ -53,7 +55,7 @@ bool InRanges(const Range (&ranges)[N], char32_t c) {
 // text is valid UTF-8; a stray byte counts as one character of its own.
 char32_t NextCodePoint(std::string_view utf8, std::size_t& length) {
   const unsigned char lead = static_cast<unsigned char>(utf8[0]);
-  length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  length = platform::Utf8CharacterLength(lead);
   if (lead < 0xC0 || length > utf8.size()) {
     length = 1;
     return lead;

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "../utf8_lead.h"
 #include "iconv_converter.h"
 
 namespace platform {
@@ -19,21 +20,13 @@ class IconvEncoder final : public TextEncoder {
       whole = false;
       if (error != EILSEQ || utf8.empty()) break;
       out += '?';
-      utf8.remove_prefix(CharacterLength(static_cast<unsigned char>(utf8[0])));
+      utf8.remove_prefix(Utf8CharacterLength(static_cast<unsigned char>(utf8[0])));
     }
     m_iconv.Reset();
     return whole;
   }
 
  private:
-  // The length of the UTF-8 character that |lead| starts.
-  static std::size_t CharacterLength(unsigned char lead) {
-    if (lead >= 0xf0) return 4;
-    if (lead >= 0xe0) return 3;
-    if (lead >= 0xc0) return 2;
-    return 1;
-  }
-
   IconvConverter m_iconv;
 };
 

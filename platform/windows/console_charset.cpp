@@ -15,6 +15,7 @@
 #include "../interrupt.h"
 #include "../platform.h"
 #include "../terminal_input.h"
+#include "../utf8_lead.h"
 
 namespace platform {
 
@@ -235,7 +236,7 @@ std::size_t WholeUtf8Length(std::string_view bytes) {
   for (int back = 0; start > 0 && back < 4; ++back) {
     const unsigned char c = static_cast<unsigned char>(bytes[--start]);
     if ((c & 0xc0) != 0x80) {
-      const std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
+      const std::size_t length = Utf8CharacterLength(c);
       return bytes.size() - start < length ? start : bytes.size();
     }
   }
