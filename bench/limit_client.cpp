@@ -503,6 +503,25 @@ int RunTitles(Connection& c, std::string_view group, bool pipelined) {
   return 0;
 }
 
+// Appends |text| to the log's copy without any CR: the log stores each LF as
+// CR LF.
+void AppendWithoutCr(std::string_view text, std::string& copy) {
+  for (char ch : text) {
+    if (ch != '\r') copy += ch;
+  }
+}
+
+// Writes the article's text to the console and its copy to the log, each
+// with an end of line, and closes the log.
+int EndArticle(std::string& text, std::string& copy, int log) {
+  text += '\n';
+  WriteOutInPieces(text);
+  copy += "\r\n";
+  WriteAll(log, copy);
+  CloseLog(log);
+  return 0;
+}
+
 int RunArticle(Connection& c, std::string_view group, std::string_view number,
                const char* logPath) {
   int log = OpenLog(logPath);
@@ -516,15 +535,8 @@ int RunArticle(Connection& c, std::string_view group, std::string_view number,
   // any CR, every LF stored as CR LF, and an end of line.
   if (!Success(line)) {
     std::string text(line), copy;
-    for (char ch : line) {
-      if (ch != '\r') copy += ch;
-    }
-    text += '\n';
-    WriteOut(text);
-    copy += "\r\n";
-    WriteAll(log, copy);
-    CloseLog(log);
-    return 0;
+    AppendWithoutCr(line, copy);
+    return EndArticle(text, copy, log);
   }
   // Where every line of the block ends in CR LF and holds no other CR (the
   // common case), the text is the block as it arrived and so is the log
@@ -557,18 +569,11 @@ int RunArticle(Connection& c, std::string_view group, std::string_view number,
     if (!part.empty() && part.back() == '\r') part.remove_suffix(1);
     text.append(part);
     text += "\r\n";
-    for (char ch : part) {
-      if (ch != '\r') copy += ch;
-    }
+    AppendWithoutCr(part, copy);
     copy += "\r\n";
   }
   std::free(block.bytes);
-  text += '\n';
-  WriteOutInPieces(text);
-  copy += "\r\n";
-  WriteAll(log, copy);
-  CloseLog(log);
-  return 0;
+  return EndArticle(text, copy, log);
 }
 
 // Reads the options before the mode; false on an unknown option or a
