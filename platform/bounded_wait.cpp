@@ -24,7 +24,8 @@ WaitOutcome WaitUntil(Clock::time_point deadline, Clock::time_point wakeUp, Look
   for (;;) {
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return WaitOutcome::kTimedOut;
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, wakeUp) - now);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(std::min(deadline, wakeUp) - now);
     if (left.count() <= 0) return WaitOutcome::kReady;
     const auto slice = limits.stopNow != nullptr ? std::min(left, kStopPoll) : left;
     switch (look(static_cast<int>(slice.count()))) {

@@ -60,6 +60,14 @@ bool FreeTheFirstAddressLater() {
   return false;
 }
 
+// Stops a connect once most of an attempt delay has passed after the
+// second attempt was due: the third starts within it only when the first,
+// refused, handed on at once.
+Clock::time_point g_start;
+bool StopLateInTheSecondDelay() {
+  return Clock::now() - g_start >= platform::kConnectionAttemptDelay * 9 / 5;
+}
+
 class Connect : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -142,6 +150,18 @@ TEST_F(Connect, AnAddressNotAnsweredHandsOnToTheNextAfterTheDelayAndIsClosed) {
   EXPECT_EQ(m_reached, 1u);
   // The attempt that lost is closed: only the connected socket is new.
   EXPECT_EQ(OpenDescriptors(), before + 1);
+}
+
+TEST_F(Connect, AnAttemptThatFailsHandsOnAtOnce) {
+  platform::SetWaitLimits({std::chrono::hours(1), StopLateInTheSecondDelay});
+  RefusingPort refusing;
+  UnansweredPort unanswered;
+  ListeningPort listening;
+  g_start = Clock::now();
+  EXPECT_EQ(ConnectTo({Loopback(refusing.Number()), Loopback(unanswered.Number()),
+                       Loopback(listening.Number())}),
+            ConnectOutcome::kConnected);
+  EXPECT_EQ(m_reached, 2u);
 }
 
 TEST_F(Connect, AnEarlierAttemptGoesOnAndWinsWhenItConnectsFirst) {
