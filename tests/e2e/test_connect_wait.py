@@ -6,12 +6,14 @@ name whose first address is never answered reaches its second."""
 import os
 import socket
 import select
+import subprocess
 import time
 import unittest
 
-from harness import BYE, GREETING, WINE, TessavarTestCase
+from harness import BINARY, BYE, GREETING, WINE, TessavarTestCase
 from terminal import Terminal
 
+CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
 CTRL_C = b"\x03"
 ESC = b"\x1b"
 
@@ -104,3 +106,21 @@ class StoppedAtATerminal(ConnectWaitCase):
                 # At a terminal the reader also asks for the capabilities.
                 self.assertEqual(server.received(), b"CAPABILITIES\r\nQUIT\r\n")
 
+
+
+@unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
+class StoppedAtTheWindowsConsole(ConnectWaitCase):
+    def test_an_escape_typed_at_the_console_ends_the_connect(self):
+        # Every key is in the console's input before the reader starts: the
+        # Esc press after the first line is the connect's first poll's.
+        self.unanswered()
+        server = self.serve([GREETING, BYE], host="::1")
+        self.write("input.txt", b"logon 127.0.0.1\n\x1blogon ::1\nexit\n")
+        env = dict(os.environ, TESSAVAR_TIMEOUT="3600", TESSAVAR_VIEW="on")
+        subprocess.run([WINE, CONSOLE_SCREEN, "--type", "screen.txt", "input.txt", BINARY],
+                       cwd=self.workdir, env=env, timeout=120, check=True)
+        with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
+            rows = f.read().split("\n")[1:]
+        self.assertEqual(rows[:7], ["Tessavar 02", ">logon 127.0.0.1", "Connect Error!", "サーバーへの接続を中止しました",
+                                    ">logon ::1", "200 news ready", ">exit"])
+        self.assertTrue(server.received().endswith(b"QUIT\r\n"))
