@@ -1,7 +1,8 @@
 """A connect that the server never answers (its SYNs dropped: a listener
 whose queue one unaccepted connection fills): it ends at TESSAVAR_TIMEOUT
-as a refused one does, Ctrl-C and Esc end it sooner at a terminal, and a
-name whose first address is never answered reaches its second."""
+as a refused one does, Ctrl-C and Esc end it sooner at a terminal (and Esc
+at the Windows console), each with its line in the reading view, and a name
+whose first address is never answered reaches its second."""
 
 import os
 import socket
@@ -77,12 +78,19 @@ class ConnectWait(ConnectWaitCase):
 
 
 @unittest.skipIf(WINE, "the Windows build asks Windows for the key state, which a terminal does not feed")
-class StoppedAtATerminal(ConnectWaitCase):
+class AtATerminal(ConnectWaitCase):
     def setUp(self):
         super().setUp()
         self.unanswered()
         # Far beyond the test's time: only the key ends the connect.
         os.environ["TESSAVAR_TIMEOUT"] = "3600"
+
+    def test_a_connect_timed_out_gets_the_line_of_a_server_not_reached(self):
+        env = dict(os.environ, LC_ALL="C.UTF-8", TERM="dumb", TESSAVAR_VIEW="on", TESSAVAR_TIMEOUT="1")
+        terminal = Terminal(self.workdir, env, stdin=b"logon 127.0.0.1\n", raw=True)
+        self.addCleanup(terminal.close)
+        self.assertEqual(terminal.finish().decode("utf-8"), "Tessavar 02\n>Connect Error!\n"
+                         "サーバーに接続できません。アドレスとポート番号、サーバーが動いているかを確かめてください\n>")
 
     def test_ctrl_c_and_esc_end_the_connect_with_a_line_that_says_so(self):
         stopped = "Connect Error!\r\nサーバーへの接続を中止しました\r\n>".encode()
