@@ -60,9 +60,8 @@ bool FreeTheFirstAddressLater() {
   return false;
 }
 
-// Stops a connect once most of an attempt delay has passed after the
-// second attempt was due: the third starts within it only when the first,
-// refused, handed on at once.
+// Stops a connect late in the delay after the second attempt: the third
+// has started by then only when the second, refused, handed on at once.
 Clock::time_point g_start;
 bool StopLateInTheSecondDelay() {
   return Clock::now() - g_start >= platform::kConnectionAttemptDelay * 9 / 5;
@@ -154,11 +153,11 @@ TEST_F(Connect, AnAddressNotAnsweredHandsOnToTheNextAfterTheDelayAndIsClosed) {
 
 TEST_F(Connect, AnAttemptThatFailsHandsOnAtOnce) {
   platform::SetWaitLimits({std::chrono::hours(1), StopLateInTheSecondDelay});
-  RefusingPort refusing;
   UnansweredPort unanswered;
+  RefusingPort refusing;
   ListeningPort listening;
   g_start = Clock::now();
-  EXPECT_EQ(ConnectTo({Loopback(refusing.Number()), Loopback(unanswered.Number()),
+  EXPECT_EQ(ConnectTo({Loopback(unanswered.Number()), Loopback(refusing.Number()),
                        Loopback(listening.Number())}),
             ConnectOutcome::kConnected);
   EXPECT_EQ(m_reached, 2u);
