@@ -91,6 +91,10 @@ bool CNNTP::Logon(std::string host, unsigned short port, const TransportFactory&
   return LogonTo(std::move(host), port, wrap, addresses);
 }
 
+bool CNNTP::ConnectStopped() const {
+  return !m_connected && m_connection->GetState() == ServerConnection::State::kStopped;
+}
+
 bool CNNTP::LogonTo(std::string host, unsigned short port, const TransportFactory& wrap,
                     const std::vector<platform::ServerAddress>& addresses) {
   if (m_connected) return false;

@@ -231,6 +231,8 @@ class CNNTP {
   SubjectsEnd Subjects(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
   // Whether the host of the last failed logon did not resolve.
   bool HostUnresolved() const { return m_hostUnresolved; }
+  // Whether the user ended the connect of the last failed logon.
+  bool ConnectStopped() const;
 
  private:
   // Logon with the transport that |wrap| makes over the connected socket

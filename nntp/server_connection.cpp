@@ -40,16 +40,25 @@ bool ServerConnection::Open(const std::vector<platform::ServerAddress>& addresse
                             std::string& failure, platform::ServerAddress& reached) {
   Close();
   failure.clear();
-  for (const platform::ServerAddress& address : addresses) {
-    const SOCKET s = platform::ConnectTo(address);
-    if (s == INVALID_SOCKET) continue;
-    reached = address;
-    std::unique_ptr<platform::Transport> transport = wrap.Make(s, host, failure);
-    if (transport == nullptr) return false;
-    Open(std::move(transport));
-    return true;
+  SOCKET s = INVALID_SOCKET;
+  std::size_t index = 0;
+  switch (platform::ConnectTo(addresses, s, index)) {
+    case platform::ConnectOutcome::kConnected:
+      break;
+    case platform::ConnectOutcome::kTimedOut:
+      m_state = State::kTimedOut;
+      return false;
+    case platform::ConnectOutcome::kStopped:
+      m_state = State::kStopped;
+      return false;
+    case platform::ConnectOutcome::kFailed:
+      return false;
   }
-  return false;
+  reached = addresses[index];
+  std::unique_ptr<platform::Transport> transport = wrap.Make(s, host, failure);
+  if (transport == nullptr) return false;
+  Open(std::move(transport));
+  return true;
 }
 
 void ServerConnection::Open(std::unique_ptr<platform::Transport> transport) {

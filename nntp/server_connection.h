@@ -65,11 +65,13 @@ class ServerConnection {
   ServerConnection& operator=(const ServerConnection&) = delete;
   ~ServerConnection();
 
-  // Connects to each of |addresses| in turn until one takes the
-  // connection (platform::ConnectTo), which it puts in |reached|, then makes
-  // the transport |wrap| makes over the socket. False when there is no
+  // Connects to one of |addresses| (platform::ConnectTo: in turn, staggered,
+  // within the wait limits), which it puts in |reached|, then makes the
+  // transport |wrap| makes over the socket. False when there is no
   // connection; |failure| is then empty when no address connected, or the
-  // factory's reason.
+  // factory's reason. A connect that the silence limit or the user ended
+  // leaves the state kTimedOut or kStopped (no stream open), until the next
+  // Open or Close.
   bool Open(const std::vector<platform::ServerAddress>& addresses, const std::string& host,
             const TransportFactory& wrap, std::string& failure, platform::ServerAddress& reached);
   // Takes |transport| as the open stream (the tests' transports).

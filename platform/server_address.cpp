@@ -3,34 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tcp_transport.h"
+#include "socket_address.h"
 
 namespace platform {
 
 namespace {
-
-constexpr int kShutdownBoth = 2;
-
-// The socket address of |address|, and its length (0 for kNone).
-socklen_t ToSockaddr(const ServerAddress& address, sockaddr_storage& storage) {
-  std::memset(&storage, 0, sizeof storage);
-  if (address.family == ServerAddress::Family::kIpv4) {
-    sockaddr_in& in = reinterpret_cast<sockaddr_in&>(storage);
-    in.sin_family = AF_INET;
-    in.sin_port = htons(address.port);
-    std::memcpy(&in.sin_addr, address.bytes.data(), 4);
-    return sizeof in;
-  }
-  if (address.family == ServerAddress::Family::kIpv6) {
-    sockaddr_in6& in6 = reinterpret_cast<sockaddr_in6&>(storage);
-    in6.sin6_family = AF_INET6;
-    in6.sin6_port = htons(address.port);
-    std::memcpy(&in6.sin6_addr, address.bytes.data(), 16);
-    in6.sin6_scope_id = address.scope;
-    return sizeof in6;
-  }
-  return 0;
-}
 
 // |from| as a ServerAddress; false for a family other than IPv4 and IPv6.
 bool FromSockaddr(const sockaddr* from, ServerAddress& address) {
@@ -105,6 +82,26 @@ bool ParseIpv6(const std::string& host, ServerAddress& address) {
 
 }  // namespace
 
+socklen_t ToSockaddr(const ServerAddress& address, sockaddr_storage& storage) {
+  std::memset(&storage, 0, sizeof storage);
+  if (address.family == ServerAddress::Family::kIpv4) {
+    sockaddr_in& in = reinterpret_cast<sockaddr_in&>(storage);
+    in.sin_family = AF_INET;
+    in.sin_port = htons(address.port);
+    std::memcpy(&in.sin_addr, address.bytes.data(), 4);
+    return sizeof in;
+  }
+  if (address.family == ServerAddress::Family::kIpv6) {
+    sockaddr_in6& in6 = reinterpret_cast<sockaddr_in6&>(storage);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(address.port);
+    std::memcpy(&in6.sin6_addr, address.bytes.data(), 16);
+    in6.sin6_scope_id = address.scope;
+    return sizeof in6;
+  }
+  return 0;
+}
+
 std::string ServerAddress::Text() const {
   sockaddr_storage storage;
   const socklen_t length = ToSockaddr(*this, storage);
@@ -151,26 +148,6 @@ std::vector<ServerAddress> ConnectionOrder(const std::vector<ServerAddress>& add
     if (i < ipv4.size()) ordered.push_back(ipv4[i]);
   }
   return ordered;
-}
-
-SOCKET ConnectTo(const ServerAddress& address) {
-  sockaddr_storage server;
-  const socklen_t length = ToSockaddr(address, server);
-  if (length == 0) return INVALID_SOCKET;
-  const SOCKET s = socket(server.ss_family, SOCK_STREAM, 0);
-  if (s == INVALID_SOCKET) return INVALID_SOCKET;
-  // Any local address of the family, any port; the result is not examined:
-  // a socket that cannot bind fails to connect.
-  ServerAddress any;
-  any.family = address.family;
-  sockaddr_storage local;
-  bind(s, reinterpret_cast<const sockaddr*>(&local), ToSockaddr(any, local));
-  if (connect(s, reinterpret_cast<const sockaddr*>(&server), length) == SOCKET_ERROR) {
-    shutdown(s, kShutdownBoth);
-    closesocket(s);
-    return INVALID_SOCKET;
-  }
-  return s;
 }
 
 }  // namespace platform

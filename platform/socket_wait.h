@@ -2,6 +2,8 @@
 // waits with poll, Windows with select, the call of Winsock 1.1.
 #pragma once
 
+#include <vector>
+
 #include "transport.h"
 
 namespace platform {
@@ -17,5 +19,11 @@ struct SocketReady {
 // by the peer counts as ready for both, so that the next call finds out.
 // False only when the wait itself fails (|s| is no open socket).
 bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready, int timeoutMs = -1);
+
+// The same wait on each of |sockets| at once, until any is ready; |ready|
+// holds, in their order, what each is ready for. (Windows' select watches
+// its first FD_SETSIZE, 64, alone.)
+bool WaitForSockets(const std::vector<SOCKET>& sockets, bool read, bool write,
+                    std::vector<SocketReady>& ready, int timeoutMs);
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 // The plain TCP stream beneath the news client.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "server_address.h"
 #include "transport.h"
@@ -13,10 +16,19 @@ namespace platform {
 // Close or when destroyed.
 std::unique_ptr<Transport> MakeTcpTransport(SOCKET connected);
 
-// A TCP socket connected to |address| (bound to the family's wildcard
-// address first), or INVALID_SOCKET when the connect failed; a socket that
-// did not connect is shut down and closed. The socket blocks
-// (server_address.cpp, beside the socket addresses' layout).
-SOCKET ConnectTo(const ServerAddress& address);
+enum class ConnectOutcome { kConnected, kFailed, kTimedOut, kStopped };
+
+// Connects to one of |addresses| (each bound to its family's wildcard
+// address first), trying them in their order as RFC 8305, section 5, does:
+// the next attempt starts when the one before has not connected within
+// kConnectionAttemptDelay, or at once when it failed, and the earlier ones
+// go on meanwhile. The first to connect is |connected| (non-blocking), its
+// index in |addresses| |reached|; the others are closed. The whole connect
+// waits within the limits of bounded_wait.h, as one span: kTimedOut when no
+// attempt connected within the silence limit, kStopped when the stop
+// function ended it; kFailed when every attempt failed (tcp_connect.cpp).
+ConnectOutcome ConnectTo(const std::vector<ServerAddress>& addresses, SOCKET& connected,
+                         std::size_t& reached);
+constexpr std::chrono::milliseconds kConnectionAttemptDelay{250};
 
 }  // namespace platform

@@ -49,5 +49,9 @@ void CRefusalHint::PrintIfRefused() const {
 
 void PrintConnectFailureHint() {
   if (g_nntp.GetStatus() != "Connect Error!") return;
-  PrintHint(g_nntp.HostUnresolved() ? messages::kHintUnresolved : messages::kHintRefused);
+  if (g_nntp.HostUnresolved()) {
+    PrintHint(messages::kHintUnresolved);
+  } else {
+    PrintHint(g_nntp.ConnectStopped() ? messages::kHintConnectStopped : messages::kHintRefused);
+  }
 }

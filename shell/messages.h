@@ -101,6 +101,8 @@ extern const char kHintRefused[];
 extern const char kHintNotConnected[];
 extern const char kHintNoGroup[];
 extern const char kHintInvalidCommand[];
+// A logon whose connect the user ended.
+extern const char kHintConnectStopped[];
 // What --help prints.
 constexpr std::size_t kUsageLineCount = 14;
 extern const char* const kUsageLines[kUsageLineCount];

@@ -71,22 +71,60 @@ void SystemClose(SOCKET s) {
   ::close(s);
 }
 
-bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready, int timeoutMs) {
-  // poll passes over a negative descriptor and would wait for ever.
-  if (s < 0) return false;
-  pollfd fd{s, static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};
+namespace {
+
+short Events(bool read, bool write) {
+  return static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0));
+}
+
+// What poll's |revents| make the socket ready for.
+SocketReady ReadyFrom(short revents, bool read, bool write) {
+  const bool broken = (revents & (POLLERR | POLLHUP)) != 0;
+  SocketReady ready;
+  ready.readable = read && (broken || (revents & POLLIN) != 0);
+  ready.writable = write && (broken || (revents & POLLOUT) != 0);
+  return ready;
+}
+
+// poll on |fds|; false when a descriptor is no open socket or poll fails.
+bool Poll(pollfd* fds, std::size_t count, int timeoutMs) {
   int n;
   do {
-    n = ::poll(&fd, 1, timeoutMs < 0 ? -1 : timeoutMs);
+    n = ::poll(fds, count, timeoutMs < 0 ? -1 : timeoutMs);
   } while (n < 0 && errno == EINTR && timeoutMs < 0);
   // A signal ends a wait with a time-out early, as the time running out
   // does: the caller then asks whether to go on waiting.
   if (n < 0 && errno == EINTR) n = 0;
-  if (n == 0) fd.revents = 0;
-  if (n < 0 || (fd.revents & POLLNVAL) != 0) return false;
-  const bool broken = (fd.revents & (POLLERR | POLLHUP)) != 0;
-  ready.readable = read && (broken || (fd.revents & POLLIN) != 0);
-  ready.writable = write && (broken || (fd.revents & POLLOUT) != 0);
+  if (n < 0) return false;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (n == 0) fds[i].revents = 0;
+    if ((fds[i].revents & POLLNVAL) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready, int timeoutMs) {
+  // poll passes over a negative descriptor and would wait for ever.
+  if (s < 0) return false;
+  pollfd fd{s, Events(read, write), 0};
+  if (!Poll(&fd, 1, timeoutMs)) return false;
+  ready = ReadyFrom(fd.revents, read, write);
+  return true;
+}
+
+bool WaitForSockets(const std::vector<SOCKET>& sockets, bool read, bool write,
+                    std::vector<SocketReady>& ready, int timeoutMs) {
+  std::vector<pollfd> fds;
+  fds.reserve(sockets.size());
+  for (const SOCKET s : sockets) {
+    if (s < 0) return false;
+    fds.push_back(pollfd{s, Events(read, write), 0});
+  }
+  if (!Poll(fds.data(), fds.size(), timeoutMs)) return false;
+  ready.clear();
+  for (const pollfd& fd : fds) ready.push_back(ReadyFrom(fd.revents, read, write));
   return true;
 }
 
@@ -108,3 +146,5 @@ int WSAStartup(WORD version, WSADATA* data) {
 int WSACleanup() { return 0; }
 
 int closesocket(SOCKET s) { return ::close(s) == 0 ? 0 : SOCKET_ERROR; }
+
+int WSAGetLastError() { return errno; }

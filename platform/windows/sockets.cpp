@@ -1,5 +1,6 @@
 // Windows sockets 1.1 beneath the TCP transport.
 #include <climits>
+#include <vector>
 
 #include "../socket_wait.h"
 #include "../system_sockets.h"
@@ -43,22 +44,43 @@ void SystemClose(SOCKET s) {
   ::closesocket(s);
 }
 
-bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready, int timeoutMs) {
+namespace {
+
+// select on |count| sockets; |ready| gets what each is ready for.
+bool Select(const SOCKET* sockets, std::size_t count, bool read, bool write, SocketReady* ready,
+            int timeoutMs) {
   fd_set readable, writable, failed;
   FD_ZERO(&readable);
   FD_ZERO(&writable);
   FD_ZERO(&failed);
-  if (read) FD_SET(s, &readable);
-  if (write) FD_SET(s, &writable);
-  FD_SET(s, &failed);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (read) FD_SET(sockets[i], &readable);
+    if (write) FD_SET(sockets[i], &writable);
+    // A connect that failed shows here, not among the writable.
+    FD_SET(sockets[i], &failed);
+  }
   timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
   // The first argument is ignored by Winsock.
   if (::select(0, &readable, &writable, &failed, timeoutMs < 0 ? nullptr : &limit) == SOCKET_ERROR)
     return false;
-  const bool broken = FD_ISSET(s, &failed) != 0;
-  ready.readable = read && (broken || FD_ISSET(s, &readable) != 0);
-  ready.writable = write && (broken || FD_ISSET(s, &writable) != 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    const bool broken = FD_ISSET(sockets[i], &failed) != 0;
+    ready[i].readable = read && (broken || FD_ISSET(sockets[i], &readable) != 0);
+    ready[i].writable = write && (broken || FD_ISSET(sockets[i], &writable) != 0);
+  }
   return true;
+}
+
+}  // namespace
+
+bool WaitForSocket(SOCKET s, bool read, bool write, SocketReady& ready, int timeoutMs) {
+  return Select(&s, 1, read, write, &ready, timeoutMs);
+}
+
+bool WaitForSockets(const std::vector<SOCKET>& sockets, bool read, bool write,
+                    std::vector<SocketReady>& ready, int timeoutMs) {
+  ready.assign(sockets.size(), SocketReady());
+  return Select(sockets.data(), sockets.size(), read, write, ready.data(), timeoutMs);
 }
 
 }  // namespace platform

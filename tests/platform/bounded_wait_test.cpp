@@ -1,14 +1,19 @@
 // The bounded wait on a real loopback socket: a silent peer times the wait
 // out after the limit, the stop function ends it at the ask that says so,
-// and a ready socket is never asked about.
+// and a ready socket is never asked about. A span of waits (the connect's)
+// has one limit for them all.
 #include "platform/bounded_wait.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <vector>
 
+#include "platform/system_sockets.h"
 #include "tests/support/loopback_pair.h"
+#include "tests/support/unanswered_port.h"
 
 namespace {
 
@@ -55,6 +60,46 @@ TEST_F(BoundedWait, AReadySocketIsNotAskedAbout) {
 
 TEST_F(BoundedWait, NoOpenSocketFailsTheWait) {
   EXPECT_EQ(platform::WaitWithinLimits(INVALID_SOCKET, true, false), WaitOutcome::kFailed);
+}
+
+// A socket whose connect to |port| never ends: it never becomes writable.
+SOCKET Connecting(const UnansweredPort& port) {
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+  EXPECT_TRUE(platform::SetNonBlocking(s));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(port.Number());
+  EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), -1);
+  EXPECT_EQ(errno, EINPROGRESS);
+  return s;
+}
+
+TEST_F(BoundedWait, ASpanWakesUpWhenToldAndTimesOutAtItsOneLimit) {
+  using Clock = platform::WaitSpan::Clock;
+  platform::SetWaitLimits({std::chrono::milliseconds(1500), nullptr});
+  UnansweredPort port;
+  const std::vector<SOCKET> sockets = {Connecting(port), m_pair.client};
+  const platform::WaitSpan span;
+  const auto start = Clock::now();
+  std::vector<platform::SocketReady> ready;
+  // Woken before the limit, with none ready.
+  ASSERT_EQ(span.WaitWritable({sockets[0]}, start + std::chrono::milliseconds(500), ready),
+            WaitOutcome::kReady);
+  ASSERT_EQ(ready.size(), 1u);
+  EXPECT_FALSE(ready[0].writable);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(500));
+  // The limit counts from the span's start: it comes before a wake-up
+  // that a limit counted from this wait would let come first.
+  EXPECT_EQ(span.WaitWritable({sockets[0]}, Clock::now() + std::chrono::milliseconds(1200), ready),
+            WaitOutcome::kTimedOut);
+  // Which of several is ready.
+  const platform::WaitSpan another;
+  ASSERT_EQ(another.WaitWritable(sockets, Clock::time_point::max(), ready), WaitOutcome::kReady);
+  ASSERT_EQ(ready.size(), 2u);
+  EXPECT_FALSE(ready[0].writable);
+  EXPECT_TRUE(ready[1].writable);
+  closesocket(sockets[0]);
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 // A server's addresses: literals read without a lookup, the order in which
-// the addresses of a name are tried, their text, and the connect to one.
+// the addresses of a name are tried, and their text.
 #include "platform/server_address.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "platform/tcp_transport.h"
-#include "tests/support/scripted_server.h"
 
 namespace {
 
@@ -120,16 +117,6 @@ TEST(ServerAddress, TextIsTheAddressAndPortWithIpv6InBrackets) {
       {ServerAddress(), ""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.address.Text(), c.text);
-}
-
-TEST(ServerAddress, ConnectReachesAListenerAndNotAClosedPort) {
-  ScriptedServer server(Script{{"200 hello\r\n"}});
-  const SOCKET s = platform::ConnectTo(Ipv4(1, server.Port()));
-  ASSERT_NE(s, INVALID_SOCKET);
-  closesocket(s);
-  RefusingPort refusing;
-  EXPECT_EQ(platform::ConnectTo(Ipv4(1, refusing.Number())), INVALID_SOCKET);
-  EXPECT_EQ(platform::ConnectTo(ServerAddress()), INVALID_SOCKET);
 }
 
 }  // namespace
