@@ -26,8 +26,9 @@ class DeflateTransport final : public Transport {
   // once that has gone; what the inner transport does not take at once goes
   // out at the next Send or Receive (HasPendingOutput).
   IoResult Send(const char* data, std::size_t size) override;
-  // kFailed when the stream is corrupt, or ends in the middle of a block
-  // (Broken then says so); kClosed when it ends where a flush ended.
+  // kFailed when the stream is corrupt, or when the inner stream ends (is
+  // closed, or fails, as by a reset) in the middle of a block: Broken then
+  // says so. kClosed when it is closed where a flush ended.
   IoResult Receive(char* data, std::size_t size) override;
   Readiness Wants() const override { return m_wants; }
   bool HasBufferedInput() const override;
