@@ -117,6 +117,7 @@ std::size_t DeflateTransport::Inflate(char* data, std::size_t size) {
     m_ended = true;
   } else if (result != Z_OK && result != Z_BUF_ERROR) {
     m_broken = true;
+    m_corrupt = true;
   }
   if (m_inUsed == m_in.size()) {
     m_in.clear();

@@ -38,6 +38,9 @@ class DeflateTransport final : public Transport {
 
   // Whether the compressed stream from the server was corrupt or cut off.
   bool Broken() const { return m_broken; }
+  // Whether it was corrupt: bytes came that do not inflate. A stream only
+  // cut off is a lost connection, not a server whose compression fails.
+  bool Corrupt() const { return m_corrupt; }
 
  private:
   struct Streams;
@@ -61,6 +64,7 @@ class DeflateTransport final : public Transport {
   bool m_consumed = false;    // the last inflate took input
   bool m_ended = false;       // the compressed stream has ended (Z_STREAM_END)
   bool m_broken = false;
+  bool m_corrupt = false;
   bool m_sendBroken = false;
   Readiness m_wants = Readiness::kReadable;
 };

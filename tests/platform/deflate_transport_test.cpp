@@ -124,6 +124,7 @@ TEST(DeflateTransport, ACorruptStreamFails) {
   d.ReceiveAll(64, end);
   EXPECT_EQ(end, IoStatus::kFailed);
   EXPECT_TRUE(d.transport->Broken());
+  EXPECT_TRUE(d.transport->Corrupt());
   // And stays failed.
   char byte;
   EXPECT_EQ(d.transport->Receive(&byte, 1).status, IoStatus::kFailed);
@@ -147,6 +148,7 @@ TEST(DeflateTransport, AStreamCutInsideABlockFailsAndOneCutAtAFlushEnds) {
       const bool whole = cut == wire.size();
       EXPECT_EQ(end, whole ? cutBy : IoStatus::kFailed) << context;
       EXPECT_EQ(d.transport->Broken(), !whole) << context;
+      EXPECT_FALSE(d.transport->Corrupt()) << context;
     }
   }
 }
