@@ -198,7 +198,9 @@ class Dropped(SecureServerCase):
                     self.assertReconnectedOverTls(2)
                     self.assertEqual(cut.count(lost(view)), 1, cut)
                     before, rest = cut.split(reconnected(view))
-                    # Nothing shown twice, nothing lost.
+                    # Nothing shown twice, nothing lost: the new connection
+                    # reads, so the login went out again, and each
+                    # subject came, so the group was selected again.
                     self.assertEqual(before + rest, clean)
                     # Cut under the listing. Outside the view every article
                     # is a reply of its own, and the cut comes between two
