@@ -83,7 +83,8 @@ class CNNTP {
   // connection was lost since: by the server (a close, a failed receive or
   // send, 400 and a close, or 503 and a close), by its silence for longer
   // than the wait limit, or by the user ending a wait.
-  // A compressed stream that broke is kCompressionBroken: the shell says so
+  // A compressed stream that was corrupt is kCompressionBroken (one only
+  // cut off inside a block is kGone, as any cut): the shell says so
   // with its own message and connects again without compression, since a
   // new connection would break the same way with it.
   enum class ConnectionState {

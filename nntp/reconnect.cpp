@@ -5,7 +5,8 @@
 
 CNNTP::ConnectionState CNNTP::GetConnectionState() const {
   if (!m_connected) return ConnectionState::kNotConnected;
-  if (m_connection->DeflateBroken()) return ConnectionState::kCompressionBroken;
+  // A compressed stream only cut off is a connection lost like any other.
+  if (m_connection->DeflateCorrupt()) return ConnectionState::kCompressionBroken;
   switch (m_connection->GetState()) {
     case ServerConnection::State::kOpen:
       return ConnectionState::kConnected;

@@ -146,6 +146,10 @@ bool ServerConnection::StartDeflate() {
 
 bool ServerConnection::DeflateBroken() const { return m_deflate != nullptr && m_deflate->Broken(); }
 
+bool ServerConnection::DeflateCorrupt() const {
+  return m_deflate != nullptr && m_deflate->Corrupt();
+}
+
 bool ServerConnection::Wait(bool input) {
   bool read = false;
   bool write = false;

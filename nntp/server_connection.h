@@ -94,6 +94,8 @@ class ServerConnection {
   bool Deflated() const { return m_deflate != nullptr; }
   // Whether what came compressed was corrupt or cut off inside a block.
   bool DeflateBroken() const;
+  // Whether it broke on bytes that do not inflate, not only by its end.
+  bool DeflateCorrupt() const;
 
   // Sends all of |request| after the requests sent ahead, waiting while the
   // socket takes no more. False when the stream broke first: the rest is

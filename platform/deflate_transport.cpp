@@ -117,6 +117,7 @@ std::size_t DeflateTransport::Inflate(char* data, std::size_t size) {
     m_ended = true;
   } else if (result != Z_OK && result != Z_BUF_ERROR) {
     m_broken = true;
+    m_corrupt = true;
   }
   if (m_inUsed == m_in.size()) {
     m_in.clear();
@@ -152,13 +153,13 @@ IoResult DeflateTransport::Receive(char* data, std::size_t size) {
         m_wants = m_inner->Wants();
         return got;
       case IoStatus::kClosed:
-        // Cut off inside a block: the rest of a reply is lost.
+      case IoStatus::kFailed:
+        // Cut off inside a block, by a close or by a reset alike: the rest
+        // of a reply is lost.
         if (!m_atBlockEnd || m_inUsed < m_in.size()) {
           m_broken = true;
           return {IoStatus::kFailed, 0};
         }
-        return got;
-      case IoStatus::kFailed:
         return got;
     }
   }

@@ -26,8 +26,9 @@ class DeflateTransport final : public Transport {
   // once that has gone; what the inner transport does not take at once goes
   // out at the next Send or Receive (HasPendingOutput).
   IoResult Send(const char* data, std::size_t size) override;
-  // kFailed when the stream is corrupt, or ends in the middle of a block
-  // (Broken then says so); kClosed when it ends where a flush ended.
+  // kFailed when the stream is corrupt, or when the inner stream ends (is
+  // closed, or fails, as by a reset) in the middle of a block: Broken then
+  // says so. kClosed when it is closed where a flush ended.
   IoResult Receive(char* data, std::size_t size) override;
   Readiness Wants() const override { return m_wants; }
   bool HasBufferedInput() const override;
@@ -37,6 +38,9 @@ class DeflateTransport final : public Transport {
 
   // Whether the compressed stream from the server was corrupt or cut off.
   bool Broken() const { return m_broken; }
+  // Whether it was corrupt: bytes came that do not inflate. A stream only
+  // cut off is a lost connection, not a server whose compression fails.
+  bool Corrupt() const { return m_corrupt; }
 
  private:
   struct Streams;
@@ -60,6 +64,7 @@ class DeflateTransport final : public Transport {
   bool m_consumed = false;    // the last inflate took input
   bool m_ended = false;       // the compressed stream has ended (Z_STREAM_END)
   bool m_broken = false;
+  bool m_corrupt = false;
   bool m_sendBroken = false;
   Readiness m_wants = Readiness::kReadable;
 };

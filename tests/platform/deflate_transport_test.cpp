@@ -124,22 +124,32 @@ TEST(DeflateTransport, ACorruptStreamFails) {
   d.ReceiveAll(64, end);
   EXPECT_EQ(end, IoStatus::kFailed);
   EXPECT_TRUE(d.transport->Broken());
+  EXPECT_TRUE(d.transport->Corrupt());
   // And stays failed.
   char byte;
   EXPECT_EQ(d.transport->Receive(&byte, 1).status, IoStatus::kFailed);
 }
 
+// Cut by a close (the stream ends) or by a reset (a receive fails): inside
+// a block the stream is broken either way; at a flush it is not, and the
+// end is the inner stream's own.
 TEST(DeflateTransport, AStreamCutInsideABlockFailsAndOneCutAtAFlushEnds) {
   DeflateStream server;
   const std::string wire = server.Next(Reply(5000));
-  for (std::size_t cut : {std::size_t{1}, wire.size() / 2, wire.size() - 1, wire.size()}) {
-    Deflated d;
-    d.inner->Deliver(wire.substr(0, cut));
-    IoStatus end;
-    d.ReceiveAll(100, end);
-    const bool whole = cut == wire.size();
-    EXPECT_EQ(end, whole ? IoStatus::kClosed : IoStatus::kFailed) << cut;
-    EXPECT_EQ(d.transport->Broken(), !whole) << cut;
+  for (IoStatus cutBy : {IoStatus::kClosed, IoStatus::kFailed}) {
+    for (std::size_t cut : {std::size_t{1}, wire.size() / 2, wire.size() - 1, wire.size()}) {
+      const std::string context = std::string(cutBy == IoStatus::kClosed ? "closed" : "reset") +
+                                  " after " + std::to_string(cut);
+      Deflated d;
+      d.inner->Deliver(wire.substr(0, cut));
+      if (cutBy == IoStatus::kFailed) d.inner->incoming.push_back({IoStatus::kFailed, ""});
+      IoStatus end;
+      d.ReceiveAll(100, end);
+      const bool whole = cut == wire.size();
+      EXPECT_EQ(end, whole ? cutBy : IoStatus::kFailed) << context;
+      EXPECT_EQ(d.transport->Broken(), !whole) << context;
+      EXPECT_FALSE(d.transport->Corrupt()) << context;
+    }
   }
 }
 

@@ -14,6 +14,7 @@
 #include "shell/reading_view.h"
 #include "tests/support/connected_client.h"
 #include "tests/support/console_capture.h"
+#include "tests/support/deflate_stream.h"
 
 namespace {
 
@@ -79,6 +80,26 @@ TEST_F(Extensions, ABrokenStreamIsToldAfterTheCommandAndTheSessionGoesOnUncompre
   EXPECT_FALSE(g_nntp.Compressed());
   g_nntp.Quit();
   // The group selected again, then the command's own request.
+  EXPECT_EQ(server.Received(1), "CAPABILITIES\r\nGROUP g\r\nGROUP g\r\nQUIT\r\n");
+}
+
+TEST_F(Extensions, AStreamCutInsideABlockIsALostConnectionAndTheCommandRunsAgain) {
+  DeflateStream deflate;
+  const std::string reply = deflate.Next("211 3 1 3 g\r\n");
+  g_nntp.UseExtensions(true, true);
+  // The reply's block cut half-way, and the connection closed.
+  Script script{{kNewsGreeting, kCapsCompress, "206 on\r\n" + reply.substr(0, reply.size() / 2)}};
+  script.later = {Script{{kNewsGreeting, kCapsCompress, "211 3 1 3 g\r\n", "211 3 1 3 g\r\n"}}};
+  ScriptedServer server(script);
+  ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
+  ASSERT_TRUE(g_nntp.CompressWhereOffered());
+  const std::size_t before = m_console.Text().size();
+  ExecuteCommand("group g");
+  // Told as a lost connection, not as a broken compression, and asked again
+  // over the new connection.
+  EXPECT_EQ(m_console.Text().substr(before), std::string(messages::kConnectionClosed) + "\n" +
+                                                 messages::kReconnected + "\n211 3 1 3 g\n");
+  g_nntp.Quit();
   EXPECT_EQ(server.Received(1), "CAPABILITIES\r\nGROUP g\r\nGROUP g\r\nQUIT\r\n");
 }
 
