@@ -60,6 +60,8 @@ bool CNNTP::Reconnect() {
   bool connected = tls ? LogonTlsTo(m_host, m_port, &reached)
                        : LogonTo(m_host, m_port, PlainTcp(), reached);
   if (connected && !m_loginUser.empty()) connected = Login(m_loginUser, m_loginPassword);
+  // Compressed again as the lost connection was (a login has asked already).
+  if (connected) CompressWhereOffered();
   m_reconnectStatus.swap(m_status);
   // The group's reply is not the command's: the status text stays.
   if (connected && !group.empty()) {

@@ -10,6 +10,7 @@
 
 #include "nntp/nntp.h"
 #include "tests/support/connected_client.h"
+#include "tests/support/deflate_stream.h"
 #include "tests/support/scripted_server.h"
 #include "tests/support/test_certificates.h"
 #include "tests/support/tls_server.h"
@@ -93,6 +94,36 @@ TEST(Reconnect, ALoginEndsWithItsConnection) {
   EXPECT_TRUE(nntp.Group("g"));
   nntp.Quit();
   EXPECT_EQ(second.Received(1), "GROUP g\r\nQUIT\r\n");
+}
+
+// A connection that was compressed comes back compressed, also without a
+// login (a login asks for compression itself).
+TEST(Reconnect, ACompressedConnectionIsCompressedAgain) {
+  const std::string caps = "101 caps\r\nVERSION 2\r\nCOMPRESS DEFLATE\r\n.\r\n";
+  DeflateStream first;
+  DeflateStream second;
+  Script script = ClosingAfter({kNewsGreeting, caps, "206 on\r\n" + first.Next("211 3 1 3 g\r\n")});
+  // The scripted server cannot read deflated requests: the replies to them
+  // come with the 206.
+  std::string compressed = "206 on\r\n" + second.Next("211 3 1 3 g\r\n");
+  compressed += second.Next("205 bye.\r\n");
+  script.later = {Script{{kNewsGreeting, caps, compressed}}};
+  ScriptedServer server(std::move(script));
+  CNNTP nntp;
+  nntp.UseExtensions(true, true);
+  ASSERT_TRUE(nntp.Logon("127.0.0.1", server.Port()));
+  ASSERT_TRUE(nntp.CompressWhereOffered());
+  ASSERT_TRUE(nntp.Group("g"));
+  nntp.Group("g");
+  ASSERT_EQ(nntp.GetConnectionState(), State::kGone);
+
+  ASSERT_TRUE(nntp.Reconnect());
+  EXPECT_TRUE(nntp.Compressed());
+  EXPECT_TRUE(nntp.Quit());
+  const std::string plain = "CAPABILITIES\r\nCOMPRESS DEFLATE\r\n";
+  const std::string received = server.Received(1);
+  ASSERT_EQ(received.compare(0, plain.size(), plain), 0) << received;
+  EXPECT_EQ(Inflated(received.substr(plain.size())), "GROUP g\r\nQUIT\r\n");
 }
 
 TEST(Reconnect, AFailedReconnectionLeavesNoConnectionAndTheLostText) {

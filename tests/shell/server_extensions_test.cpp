@@ -89,7 +89,12 @@ TEST_F(Extensions, AStreamCutInsideABlockIsALostConnectionAndTheCommandRunsAgain
   g_nntp.UseExtensions(true, true);
   // The reply's block cut half-way, and the connection closed.
   Script script{{kNewsGreeting, kCapsCompress, "206 on\r\n" + reply.substr(0, reply.size() / 2)}};
-  script.later = {Script{{kNewsGreeting, kCapsCompress, "211 3 1 3 g\r\n", "211 3 1 3 g\r\n"}}};
+  // The new connection is compressed again (the scripted server cannot
+  // read deflated requests, so its replies come with the 206).
+  DeflateStream again;
+  std::string compressed = "206 on\r\n" + again.Next("211 3 1 3 g\r\n");
+  compressed += again.Next("211 3 1 3 g\r\n");
+  script.later = {Script{{kNewsGreeting, kCapsCompress, compressed}}};
   ScriptedServer server(script);
   ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
   ASSERT_TRUE(g_nntp.CompressWhereOffered());
@@ -100,7 +105,10 @@ TEST_F(Extensions, AStreamCutInsideABlockIsALostConnectionAndTheCommandRunsAgain
   EXPECT_EQ(m_console.Text().substr(before), std::string(messages::kConnectionClosed) + "\n" +
                                                  messages::kReconnected + "\n211 3 1 3 g\n");
   g_nntp.Quit();
-  EXPECT_EQ(server.Received(1), "CAPABILITIES\r\nGROUP g\r\nGROUP g\r\nQUIT\r\n");
+  const std::string plain = "CAPABILITIES\r\nCOMPRESS DEFLATE\r\n";
+  const std::string received = server.Received(1);
+  ASSERT_EQ(received.compare(0, plain.size(), plain), 0) << received;
+  EXPECT_EQ(Inflated(received.substr(plain.size())), "GROUP g\r\nGROUP g\r\nQUIT\r\n");
 }
 
 }  // namespace
