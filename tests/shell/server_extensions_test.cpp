@@ -51,8 +51,9 @@ TEST_F(Extensions, TheViewAndTheVariableChooseWhatGoesOnTheWire) {
       unsetenv("TESSAVAR_COMPRESS");
     }
     ChooseServerExtensions();
-    // The server refuses COMPRESS, so that the QUIT after it is plain.
-    ScriptedServer server(NewsServerScript({kCapsCompress, "403 no\r\n"}));
+    // The server refuses COMPRESS, so that the QUIT after it is plain; the
+    // period ends the read of a QUIT answered by the refusal.
+    ScriptedServer server(NewsServerScript({kCapsCompress, "403 no.\r\n"}));
     ASSERT_TRUE(g_nntp.Logon("127.0.0.1", server.Port()));
     g_nntp.CompressWhereOffered();
     g_nntp.Quit();
