@@ -13,8 +13,9 @@ namespace platform {
 bool IsTerminal(std::FILE* file);
 
 // While it lives, what is typed at the terminal of |file| is not shown:
-// termios without ECHO on POSIX, the console mode without ENABLE_ECHO_INPUT
-// on Windows. Lines are still read whole. The mode of before comes back at
+// termios without ECHO on POSIX, the console read key by key without echo
+// on Windows (the console's line input would keep the line in its history).
+// Lines are still read whole. The mode of before comes back at
 // its end. Made before the question is shown, so that nothing typed after
 // it is ever shown.
 //

@@ -17,6 +17,15 @@ constexpr UINT kShiftJis = 932;
 constexpr std::size_t kLineUnits = 512;
 constexpr std::size_t kLineBytes = kLineUnits * 3;
 
+// How many of the |kept| units of |typed| are left when Backspace takes
+// the last character: both halves of a surrogate pair.
+std::size_t WithoutLastCharacter(const wchar_t* typed, std::size_t kept) {
+  if (kept == 0) return 0;
+  const bool pair = kept >= 2 && typed[kept - 1] >= 0xdc00 && typed[kept - 1] <= 0xdfff &&
+                    typed[kept - 2] >= 0xd800 && typed[kept - 2] <= 0xdbff;
+  return kept - (pair ? 2 : 1);
+}
+
 }  // namespace
 
 bool IsTerminal(std::FILE* file) {
@@ -31,7 +40,11 @@ EchoOff::EchoOff(std::FILE* file) {
   if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) return;
   m_handle = handle;
   m_savedMode = mode;
-  m_changed = SetConsoleMode(handle, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
+  // Read key by key, not by the console's line input, which would keep the
+  // line in its history, where Up brings it back in clear; Ctrl-C comes as
+  // a key, and drops the line.
+  const DWORD lineInput = ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT;
+  m_changed = SetConsoleMode(handle, mode & ~lineInput) != 0;
 }
 
 EchoOff::~EchoOff() {
@@ -51,25 +64,25 @@ bool EchoOff::ReadLine(std::string& line, std::size_t maxBytes) {
   bool cut = false;
   bool ended = false;
   bool complete = false;
+  // A key at a time: the keys typed after the line's end stay for the
+  // reads after it.
   while (!ended && !complete) {
-    wchar_t chunk[64];
+    wchar_t unit = L'\0';
     DWORD read = 0;
-    if (!ReadConsoleW(static_cast<HANDLE>(m_handle), chunk, 64, &read, nullptr) || read == 0) {
+    if (!ReadConsoleW(static_cast<HANDLE>(m_handle), &unit, 1, &read, nullptr) || read == 0) {
       ended = true;
+    } else if (unit == L'\r' || unit == L'\n') {
+      complete = true;
+    } else if (unit == 0x1A || unit == 0x03) {
+      ended = true;  // Ctrl-Z ends the input, as for every line read; Ctrl-C drops the line
+    } else if (unit == L'\b') {
+      if (!cut) kept = WithoutLastCharacter(typed, kept);
+    } else if (unit == L'\0') {
+      cut = true;
+    } else if (!cut && kept < kLineUnits) {
+      typed[kept++] = unit;
     }
-    for (DWORD i = 0; i < read && !ended && !complete; ++i) {
-      const wchar_t unit = chunk[i];
-      if (unit == L'\n') {
-        complete = true;
-      } else if (unit == 0x1A) {
-        ended = true;  // Ctrl-Z ends the input, as for every line read
-      } else if (unit == L'\0') {
-        cut = true;
-      } else if (unit != L'\r' && !cut && kept < kLineUnits) {
-        typed[kept++] = unit;
-      }
-    }
-    SecureZeroMemory(chunk, sizeof chunk);
+    SecureZeroMemory(&unit, sizeof unit);
   }
   // The text as the console's reader gives it (ReadInputByte).
   const UINT codePage = GetConsoleCP() == kShiftJis ? kShiftJis : CP_UTF8;

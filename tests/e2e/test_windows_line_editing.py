@@ -1,0 +1,131 @@
+"""The prompt of the Windows build in a real console under Wine: the
+console's own line input, with the history kept across sessions in
+.tessavar_history of the profile folder and Tab completing the command word
+and a group name. The keys are typed into the console by
+tests/e2e/windows/console_screen.cpp before the reader starts; what each
+line ran is read from the log. (The POSIX line editor is tested at a
+pseudo-terminal by test_line_editing.py.)"""
+
+import os
+import subprocess
+import unittest
+
+from harness import BINARY, BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase, sjis
+
+os.environ["TESSAVAR_VIEW"] = "off"
+
+CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
+UP = "\uf700"  # the Up arrow key, for console_screen
+HISTORY = ".tessavar_history"
+HELP_LOG = HELP.replace(b"\n", b"\r\n")
+INVALID_LOG = INVALID.replace(b"\n", b"\r\n")
+
+
+def windows_path(path: str) -> str:
+    return "Z:" + path.replace("/", "\\")
+
+
+@unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
+class WindowsPrompt(TessavarTestCase):
+    def setUp(self):
+        super().setUp()
+        self.profile = os.path.join(self.workdir, "profile")
+        os.mkdir(self.profile)
+        self.history = os.path.join(self.profile, HISTORY)
+
+    def type_in_console(self, typed: str, options=()):
+        """Runs the reader in a console of its own with |typed| typed into
+        it; the rows of the screen afterwards."""
+        self.write("input.txt", typed.encode())
+        subprocess.run([WINE, CONSOLE_SCREEN, "--type", "--profile", windows_path(self.profile), *options,
+                        "screen.txt", "input.txt", BINARY], cwd=self.workdir, timeout=120, check=True)
+        with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
+            return f.read().split("\n")[1:-1]
+
+    def serve_alone(self, *sessions):
+        """A server on port 119 in place of those of the cases before."""
+        for server in self.servers:
+            server.close()
+        return self.serve(*sessions)
+
+    def log(self) -> bytes:
+        with open(os.path.join(self.workdir, "t.log"), "rb") as f:
+            return f.read()
+
+    def history_file(self) -> bytes:
+        with open(self.history, "rb") as f:
+            return f.read()
+
+    def test_up_at_the_next_session_brings_back_the_lines_of_the_last(self):
+        # The file holds UTF-8 whatever the console's code page: a line
+        # typed at 932 comes back at 65001, and the other way round.
+        for first, second in ((["--code-page", "932"], ["--code-page", "65001"]),
+                              (["--code-page", "65001"], ["--code-page", "932"])):
+            with self.subTest(first=first[1]):
+                if os.path.exists(self.history):
+                    os.remove(self.history)
+                self.type_in_console("search 表示\nhelp\nexit\n", first)
+                self.assertEqual(self.history_file(), "search 表示\nhelp\nexit\n".encode())
+                # Up goes back over this session's log and the last one's
+                # exit to its help, and once more to its search.
+                rows = self.type_in_console("log t.log\n" + UP * 3 + "\n" + UP * 5 + "\nexit\n", second)
+                self.assertEqual(self.log(), b">help\r\n" + HELP_LOG + b">search " + sjis("表示") + b"\r\n0groups\r\n"
+                                 b">exit\r\n")
+                self.assertEqual(self.history_file(),
+                                 "search 表示\nhelp\nexit\nlog t.log\nhelp\nsearch 表示\nexit\n".encode())
+                # The lines put into the console's history at start are not shown.
+                self.assertEqual(rows[:2], ["Tessavar 02", ">log t.log"])
+
+    def test_a_file_that_is_a_hard_link_is_neither_read_nor_written(self):
+        # (A symbolic link is a reparse point on Windows, refused as well;
+        # Wine gives a Unix link as the file it names, so it is not tried.)
+        target = os.path.join(self.workdir, "elsewhere")
+        with open(target, "wb") as f:
+            f.write(b"title 5\n")
+        os.link(target, self.history)
+        rows = self.type_in_console("help\nlog t.log\n" + UP * 3 + "\nexit\n")
+        refused = sjis("履歴ファイルは本人だけの通常のファイルではないため使いません: ").decode("cp932")
+        self.assertEqual(rows[1], refused + windows_path(self.history))
+        # Nothing of the file was read: Up goes no further back than this
+        # session's help.
+        self.assertEqual(self.log(), b">help\r\n" + HELP_LOG + b">exit\r\n")
+        with open(target, "rb") as f:
+            self.assertEqual(f.read(), b"title 5\n")
+
+    def test_the_answers_of_the_login_never_reach_the_history(self):
+        # Up, then Up twice, at the prompt after the login: never the
+        # password, at either code page. The password is read after an
+        # erase of its last character.
+        for code_page in ("932", "65001"):
+            with self.subTest(code_page=code_page):
+                if os.path.exists(self.history):
+                    os.remove(self.history)
+                server = self.serve_alone([GREETING, b"480 Authentication required\r\n", b"381 PASS required\r\n",
+                                           b"281 Ok\r\n", b"211 3 1 3 g\r\n", BYE])
+                rows = self.type_in_console("logon 127.0.0.1\ngroup g\ny\nalice\ns3cretx\b\n" + UP + "\n" + UP * 2
+                                            + "\nexit\n", ["--code-page", code_page])
+                self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS s3cret\r\n"
+                                 b"GROUP g\r\n" + b"QUIT\r\n")
+                self.assertFalse([row for row in rows if "s3cret" in row], rows)
+                self.assertNotIn(b"s3cret", self.history_file())
+
+    def test_tab_completes_the_command_word_and_a_stored_group_name_without_a_space_after_it(self):
+        groups = [b"fj.comp.misc", b"fj.rec.food", b"fj.rec.games"]
+        self.serve([GREETING, b"215 list\r\n" + b"".join(g + b" 3 1 y\r\n" for g in groups) + b".\r\n",
+                    b"211 3 1 3 fj.comp.misc\r\n", b"211 3 1 3 fj.rec.games\r\n", BYE])
+        # fj.r shares "ec." with both; a second Tab lists the two.
+        rows = self.type_in_console("logon 127.0.0.1\nli\t\ngroup fj.c\t\ngroup fj.r\t\tg\t\nexit\n")
+        self.assertEqual(self.servers[0].received(), b"LIST\r\nGROUP fj.comp.misc\r\nGROUP fj.rec.games\r\nQUIT\r\n")
+        self.assertEqual(self.history_file(),
+                         b"logon 127.0.0.1\nlist \ngroup fj.comp.misc\ngroup fj.rec.games\nexit\n")
+        # The screen shows each line as completed, and the two choices
+        # under the line that asked for them, before it is shown again.
+        at = rows.index("fj.comp.misc>group fj.rec.")
+        self.assertEqual(rows[at:at + 4], ["fj.comp.misc>group fj.rec.", "fj.rec.food", "fj.rec.games",
+                                           "fj.comp.misc>group fj.rec.games"])
+        self.assertIn(">list", rows)
+        self.assertIn(">group fj.comp.misc", rows)
+
+
+if __name__ == "__main__":
+    unittest.main()
