@@ -15,7 +15,7 @@ from harness import BINARY, BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase
 os.environ["TESSAVAR_VIEW"] = "off"
 
 CONSOLE_SCREEN = os.environ.get("TESSAVAR_CONSOLE_SCREEN", "")
-UP = "\uf700"  # the Up arrow key, for console_screen
+UP, LEFT = "\uf700", "\uf702"  # the Up and Left arrow keys, for console_screen
 HISTORY = ".tessavar_history"
 HELP_LOG = HELP.replace(b"\n", b"\r\n")
 INVALID_LOG = INVALID.replace(b"\n", b"\r\n")
@@ -23,6 +23,30 @@ INVALID_LOG = INVALID.replace(b"\n", b"\r\n")
 
 def windows_path(path: str) -> str:
     return "Z:" + path.replace("/", "\\")
+
+
+def list_server(groups):
+    """Lists |groups| and selects any of them; the reading view's
+    CAPABILITIES gets a READER server's."""
+
+    def respond(request):
+        if request is None:
+            return GREETING
+        word, _, argument = request.strip().partition(b" ")
+        if word == b"CAPABILITIES":
+            return b"101 caps\r\nVERSION 2\r\nREADER\r\n.\r\n"
+        if word == b"LIST":
+            return b"215 list\r\n" + b"".join(g + b" 3 1 y\r\n" for g in groups) + b".\r\n"
+        if word == b"GROUP":
+            return b"211 3 1 3 " + argument + b"\r\n"
+        return BYE
+
+    return respond
+
+
+def requests(server):
+    """The requests |server| received, but the reading view's CAPABILITIES."""
+    return [line for line in server.received().split(b"\r\n")[:-1] if line != b"CAPABILITIES"]
 
 
 @unittest.skipUnless(WINE and CONSOLE_SCREEN, "for the Windows build, under Wine with the console helper")
@@ -33,12 +57,16 @@ class WindowsPrompt(TessavarTestCase):
         os.mkdir(self.profile)
         self.history = os.path.join(self.profile, HISTORY)
 
-    def type_in_console(self, typed: str, options=()):
+    def type_in_console(self, typed: str, options=(), view=False):
         """Runs the reader in a console of its own with |typed| typed into
-        it; the rows of the screen afterwards."""
+        it, in the reading view with |view|; the rows of the screen
+        afterwards."""
         self.write("input.txt", typed.encode())
+        env = dict(os.environ)
+        if view:
+            env.pop("TESSAVAR_VIEW")
         subprocess.run([WINE, CONSOLE_SCREEN, "--type", "--profile", windows_path(self.profile), *options,
-                        "screen.txt", "input.txt", BINARY], cwd=self.workdir, timeout=120, check=True)
+                        "screen.txt", "input.txt", BINARY], cwd=self.workdir, timeout=120, check=True, env=env)
         with open(os.path.join(self.workdir, "screen.txt"), encoding="utf-8") as f:
             return f.read().split("\n")[1:-1]
 
@@ -76,6 +104,18 @@ class WindowsPrompt(TessavarTestCase):
                 # The lines put into the console's history at start are not shown.
                 self.assertEqual(rows[:2], ["Tessavar 02", ">log t.log"])
 
+    def test_the_file_keeps_the_last_1000_lines_and_the_console_gets_the_newest(self):
+        # 1001 lines in the file: the first goes. The console keeps as many
+        # of the rest as its own history holds (50 unless its user set
+        # more): Up twice goes over this session's log to the file's last.
+        lines = ["title %d" % n for n in range(1, 1002)]
+        with open(self.history, "w") as f:
+            f.write("".join(line + "\n" for line in lines))
+        self.type_in_console("log t.log\n" + UP * 2 + "\nexit\n")
+        self.assertEqual(self.log(), b">title 1001\r\n\r\n>exit\r\n")
+        with open(self.history) as f:
+            self.assertEqual(f.read(), "".join(line + "\n" for line in lines[4:] + ["log t.log", "title 1001", "exit"]))
+
     def test_a_file_that_is_a_hard_link_is_neither_read_nor_written(self):
         # (A symbolic link is a reparse point on Windows, refused as well;
         # Wine gives a Unix link as the file it names, so it is not tried.)
@@ -110,22 +150,36 @@ class WindowsPrompt(TessavarTestCase):
                 self.assertNotIn(b"s3cret", self.history_file())
 
     def test_tab_completes_the_command_word_and_a_stored_group_name_without_a_space_after_it(self):
+        # At code page 932 as the bytes are, and at 65001 in the reading view,
+        # where the reader's text reaches the console as UTF-16.
         groups = [b"fj.comp.misc", b"fj.rec.food", b"fj.rec.games"]
-        self.serve([GREETING, b"215 list\r\n" + b"".join(g + b" 3 1 y\r\n" for g in groups) + b".\r\n",
-                    b"211 3 1 3 fj.comp.misc\r\n", b"211 3 1 3 fj.rec.games\r\n", BYE])
-        # fj.r shares "ec." with both; a second Tab lists the two.
-        rows = self.type_in_console("logon 127.0.0.1\nli\t\ngroup fj.c\t\ngroup fj.r\t\tg\t\nexit\n")
-        self.assertEqual(self.servers[0].received(), b"LIST\r\nGROUP fj.comp.misc\r\nGROUP fj.rec.games\r\nQUIT\r\n")
-        self.assertEqual(self.history_file(),
-                         b"logon 127.0.0.1\nlist \ngroup fj.comp.misc\ngroup fj.rec.games\nexit\n")
-        # The screen shows each line as completed, and the two choices
-        # under the line that asked for them, before it is shown again.
-        at = rows.index("fj.comp.misc>group fj.rec.")
-        self.assertEqual(rows[at:at + 4], ["fj.comp.misc>group fj.rec.", "fj.rec.food", "fj.rec.games",
-                                           "fj.comp.misc>group fj.rec.games"])
-        self.assertIn(">list", rows)
-        self.assertIn(">group fj.comp.misc", rows)
+        for code_page, view in (("932", False), ("65001", True)):
+            with self.subTest(code_page=code_page, view=view):
+                if os.path.exists(self.history):
+                    os.remove(self.history)
+                server = self.serve_alone(list_server(groups))
+                # fj.r shares "ec." with both; a second Tab lists the two.
+                rows = self.type_in_console("logon 127.0.0.1\nli\t\ngroup fj.c\t\ngroup fj.r\t\tg\t\nexit\n",
+                                            ["--code-page", code_page], view)
+                self.assertEqual(requests(server), [b"LIST", b"GROUP fj.comp.misc", b"GROUP fj.rec.games", b"QUIT"])
+                self.assertEqual(self.history_file(),
+                                 b"logon 127.0.0.1\nlist \ngroup fj.comp.misc\ngroup fj.rec.games\nexit\n")
+                # The screen shows each line as completed, and the two
+                # choices under the line that asked for them, before it is
+                # shown again.
+                at = rows.index("fj.comp.misc>group fj.rec.")
+                self.assertEqual(rows[at:at + 4], ["fj.comp.misc>group fj.rec.", "fj.rec.food", "fj.rec.games",
+                                                   "fj.comp.misc>group fj.rec.games"])
+                self.assertIn(">list", rows)
+                self.assertIn(">group fj.comp.misc", rows)
 
+    def test_a_tab_inside_the_line_completes_the_word_before_it(self):
+        # The cursor moved back over the group's argument: what is before
+        # the cursor is completed, and what is after it stays after it.
+        server = self.serve(list_server([b"fj.comp.misc"]))
+        rows = self.type_in_console("logon 127.0.0.1\nlist\ngro fj.comp.misc" + LEFT * 13 + "\t\nexit\n")
+        self.assertEqual(requests(server), [b"LIST", b"GROUP fj.comp.misc", b"QUIT"])
+        self.assertIn(">group fj.comp.misc", rows)
 
 if __name__ == "__main__":
     unittest.main()

@@ -11,7 +11,7 @@
 // text of INPUT is typed into the console instead, key by key, and the
 // program reads the console (each LF is the Enter key, each TAB the Tab key,
 // each BS the Backspace key,
-// U+F700 the Up arrow key, as macOS numbers it; a Ctrl-C, the first of
+// U+F700 the Up arrow key and U+F702 the Left one, as macOS numbers them; a Ctrl-C, the first of
 // the text, is pressed once the program has taken the keys before it, and
 // the rest typed after it). --window makes the
 // console's window ROWS rows high, 80 columns wide. --profile runs PROGRAM
@@ -102,6 +102,7 @@ std::wstring Utf16(const std::string& text) {
 }
 
 constexpr wchar_t kUpKey = L'\xf700';
+constexpr wchar_t kLeftKey = L'\xf702';
 
 WORD VirtualKeyOf(wchar_t c) {
   switch (c) {
@@ -115,6 +116,8 @@ WORD VirtualKeyOf(wchar_t c) {
       return VK_BACK;
     case kUpKey:
       return VK_UP;
+    case kLeftKey:
+      return VK_LEFT;
     default:
       return 0;
   }
@@ -128,7 +131,7 @@ bool TypeKey(HANDLE console, wchar_t c) {
     keys[i].Event.KeyEvent.bKeyDown = i == 0;
     keys[i].Event.KeyEvent.wRepeatCount = 1;
     keys[i].Event.KeyEvent.wVirtualKeyCode = VirtualKeyOf(c);
-    keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n' ? L'\r' : c == kUpKey ? L'\0' : c;
+    keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n' ? L'\r' : c == kUpKey || c == kLeftKey ? L'\0' : c;
   }
   DWORD written = 0;
   return WriteConsoleInputW(console, keys, 2, &written) && written == 2;
