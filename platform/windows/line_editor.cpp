@@ -140,31 +140,37 @@ bool Typeable(std::wstring_view line) {
   return true;
 }
 
+// Takes the input records that wait in the console, after |waiting|.
+void TakeWaitingInput(HANDLE input, std::vector<INPUT_RECORD>& waiting) {
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(input, &count) || count == 0) return;
+  const std::size_t before = waiting.size();
+  waiting.resize(before + count);
+  DWORD taken = 0;
+  if (!ReadConsoleInputW(input, waiting.data() + before, count, &taken)) taken = 0;
+  waiting.resize(before + taken);
+}
+
 // Puts |lines| (UTF-8) into the console's history: each typed into its
-// input and read back by its cooked read with the echo off. Keys already
-// typed at the console wait meanwhile, and come after.
+// input and read back by its cooked read with the echo off. Keys typed at
+// the console wait meanwhile, taken out before each line goes in (a line's
+// keys go in at once, so none come inside it), and come after, in order.
 void FeedConsoleHistory(HANDLE input, const HistoryLines& lines) {
   DWORD mode;
   if (!GetConsoleMode(input, &mode)) return;
   std::vector<INPUT_RECORD> waiting;
-  DWORD count = 0;
-  if (GetNumberOfConsoleInputEvents(input, &count) && count > 0) {
-    waiting.resize(count);
-    DWORD taken = 0;
-    if (!ReadConsoleInputW(input, waiting.data(), count, &taken)) taken = 0;
-    waiting.resize(taken);
-  }
   const DWORD cooked = ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT;
   if (SetConsoleMode(input, (mode | cooked) & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) {
     std::vector<wchar_t> units(kReadUnits);
     for (const std::string& line : lines.Lines()) {
-      const std::wstring wide = Widened(CP_UTF8, line) + L'\r';
-      if (!Typeable(std::wstring_view(wide).substr(0, wide.size() - 1))) continue;
+      const std::wstring wide = Widened(CP_UTF8, line);
+      if (!Typeable(wide)) continue;
       std::vector<INPUT_RECORD> keys;
-      for (wchar_t unit : wide) {
+      for (wchar_t unit : wide + L'\r') {
         keys.push_back(KeyOf(unit, true));
         keys.push_back(KeyOf(unit, false));
       }
+      TakeWaitingInput(input, waiting);
       DWORD written = 0;
       if (!WriteConsoleInputW(input, keys.data(), static_cast<DWORD>(keys.size()), &written)) break;
       DWORD read = 0;
@@ -172,6 +178,7 @@ void FeedConsoleHistory(HANDLE input, const HistoryLines& lines) {
     }
     SetConsoleMode(input, mode);
   }
+  TakeWaitingInput(input, waiting);
   DWORD written = 0;
   if (!waiting.empty())
     WriteConsoleInputW(input, waiting.data(), static_cast<DWORD>(waiting.size()), &written);

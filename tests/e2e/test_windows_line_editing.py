@@ -95,7 +95,9 @@ class WindowsPrompt(TessavarTestCase):
                 self.type_in_console("search 表示\nhelp\nexit\n", first)
                 self.assertEqual(self.history_file(), "search 表示\nhelp\nexit\n".encode())
                 # Up goes back over this session's log and the last one's
-                # exit to its help, and once more to its search.
+                # exit to its help, and once more to its search. The keys,
+                # typed before the reader starts, wait while the file's
+                # lines go into the console's history.
                 rows = self.type_in_console("log t.log\n" + UP * 3 + "\n" + UP * 5 + "\nexit\n", second)
                 self.assertEqual(self.log(), b">help\r\n" + HELP_LOG + b">search " + sjis("表示") + b"\r\n0groups\r\n"
                                  b">exit\r\n")
