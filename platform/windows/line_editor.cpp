@@ -68,16 +68,17 @@ bool IsConsole(HANDLE handle) {
 }
 
 // The history file, open for the whole session so that the file read is
-// the file written, and shared with no other opener meanwhile. Refused
-// unless it is a plain file on a disk with no other name: never a link
-// (symbolic, a junction or any other reparse point, opened as itself and
-// not followed) and never a hard link, whose other name may be anyone's
-// file. It is made in the profile folder, whose permissions keep out other
-// users, and takes them over.
+// the file written. Another session's reader may have it open as well, as
+// on POSIX: the last to end writes it. Refused unless it is a plain file
+// on a disk with no other name: never a link (symbolic, a junction or any
+// other reparse point, opened as itself and not followed) and never a hard
+// link, whose other name may be anyone's file. It is made in the profile
+// folder, whose permissions keep out other users, and takes them over.
 class HistoryFile {
  public:
   explicit HistoryFile(const std::wstring& path) {
-    m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+    m_handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (m_handle == INVALID_HANDLE_VALUE) return;
     BY_HANDLE_FILE_INFORMATION info;
