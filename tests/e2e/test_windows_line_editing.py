@@ -8,6 +8,7 @@ pseudo-terminal by test_line_editing.py.)"""
 
 import os
 import subprocess
+import threading
 import unittest
 
 from harness import BINARY, BYE, GREETING, HELP, INVALID, WINE, TessavarTestCase, sjis
@@ -105,6 +106,33 @@ class WindowsPrompt(TessavarTestCase):
                                  "search 表示\nhelp\nexit\nlog t.log\nhelp\nsearch 表示\nexit\n".encode())
                 # The lines put into the console's history at start are not shown.
                 self.assertEqual(rows[:2], ["Tessavar 02", ">log t.log"])
+
+    def test_a_second_session_at_the_same_time_uses_the_file_too(self):
+        # The first session holds the file from its first prompt; its
+        # logon waits for the greeting until the second has ended.
+        connected, second_ended = threading.Event(), threading.Event()
+        self.addCleanup(second_ended.set)
+
+        def held(request):
+            if request is None:
+                connected.set()
+                second_ended.wait(120)
+                return GREETING
+            return BYE
+
+        self.serve(held)
+        self.write("first.txt", b"logon 127.0.0.1\nexit\n")
+        first = subprocess.Popen([WINE, CONSOLE_SCREEN, "--type", "--profile", windows_path(self.profile),
+                                  "first-screen.txt", "first.txt", BINARY], cwd=self.workdir)
+        self.addCleanup(first.wait, 120)
+        self.assertTrue(connected.wait(120))
+        rows = self.type_in_console("help\nexit\n")
+        self.assertEqual(rows[:2], ["Tessavar 02", ">help"])
+        self.assertEqual(self.history_file(), b"help\nexit\n")
+        second_ended.set()
+        self.assertEqual(first.wait(120), 0)
+        # The last to end writes the file, as on POSIX.
+        self.assertEqual(self.history_file(), b"logon 127.0.0.1\nexit\n")
 
     def test_the_file_keeps_the_last_1000_lines_and_the_console_gets_the_newest(self):
         # 1001 lines in the file: the first goes. The console keeps as many
