@@ -56,6 +56,23 @@ class EchoOff {
 #endif
 };
 
+// An answer to a question of the reader's own (the login's), typed where
+// the console's line input would keep it in its history, where Up at the
+// prompt brings it back (Windows).
+enum class AnswerRead {
+  kLine,        // |line| holds the answer
+  kEnded,       // the input ended, or Ctrl-C dropped the answer
+  kNotConsole,  // not such a console: the answer is read as every line is
+};
+
+// Reads the next line typed at the console of |file| with its own editing
+// and echo, ended by Enter as a key that wakes the read up, so that the
+// console keeps it out of its history: at most |maxBytes| bytes of it,
+// without its end, in the text that the file's reader gets. kNotConsole on
+// POSIX, whose terminal keeps no history, and where |file| or standard
+// output is no console.
+AnswerRead ReadConsoleAnswer(std::FILE* file, std::string& line, std::size_t maxBytes);
+
 // Keeps what the process holds in memory out of core dumps from now on, for
 // the rest of its life: on Linux the process is no longer dumpable, and on
 // every POSIX system the core file's size limit is 0. Called before the

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "../console.h"
 
@@ -96,6 +98,47 @@ bool EchoOff::ReadLine(std::string& line, std::size_t maxBytes) {
   SecureZeroMemory(typed, sizeof typed);
   SecureZeroMemory(bytes, sizeof bytes);
   return complete;
+}
+
+AnswerRead ReadConsoleAnswer(std::FILE* file, std::string& line, std::size_t maxBytes) {
+  line.clear();
+  HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode;
+  if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode) ||
+      !GetConsoleMode(output, &mode))
+    return AnswerRead::kNotConsole;
+  std::wstring typed;
+  wchar_t units[kLineUnits];
+  for (;;) {
+    CONSOLE_READCONSOLE_CONTROL control = {};
+    control.nLength = sizeof control;
+    control.dwCtrlWakeupMask = 1u << L'\r';
+    DWORD read = 0;
+    if (!ReadConsoleW(input, units, kLineUnits, &read, &control) || read == 0)
+      return AnswerRead::kEnded;
+    typed.append(units, read);
+    // Ended by the wake-up, the read has not shown the line's end.
+    if (typed.back() == L'\r') {
+      DWORD written = 0;
+      WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+    }
+    if (typed.back() == L'\r' || typed.back() == L'\n') break;
+  }
+  const std::size_t end = typed.find_first_of(std::wstring_view(L"\r\n\x1a\0", 4));
+  if (typed[end] == 0x1A) return AnswerRead::kEnded;
+  typed.resize(end);
+  // The text as the console's reader gives it (ReadInputByte).
+  const UINT codePage = GetConsoleCP() == kShiftJis ? kShiftJis : CP_UTF8;
+  if (typed.empty()) return AnswerRead::kLine;
+  const int units16 = static_cast<int>(typed.size());
+  const int size =
+      WideCharToMultiByte(codePage, 0, typed.data(), units16, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return AnswerRead::kLine;
+  line.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(codePage, 0, typed.data(), units16, &line[0], size, nullptr, nullptr);
+  if (line.size() > maxBytes) line.resize(maxBytes);
+  return AnswerRead::kLine;
 }
 
 void KeepSecretsOutOfCoreDumps() {}

@@ -163,21 +163,25 @@ class WindowsPrompt(TessavarTestCase):
             self.assertEqual(f.read(), b"title 5\n")
 
     def test_the_answers_of_the_login_never_reach_the_history(self):
-        # Up, then Up twice, at the prompt after the login: never the
-        # password, at either code page. The password is read after an
-        # erase of its last character.
+        # Up at the prompt after the login brings back the group command
+        # before it, never an answer, at either code page. The password is
+        # read after an erase of its last character.
         for code_page in ("932", "65001"):
             with self.subTest(code_page=code_page):
                 if os.path.exists(self.history):
                     os.remove(self.history)
                 server = self.serve_alone([GREETING, b"480 Authentication required\r\n", b"381 PASS required\r\n",
-                                           b"281 Ok\r\n", b"211 3 1 3 g\r\n", BYE])
-                rows = self.type_in_console("logon 127.0.0.1\ngroup g\ny\nalice\ns3cretx\b\n" + UP + "\n" + UP * 2
-                                            + "\nexit\n", ["--code-page", code_page])
+                                           b"281 Ok\r\n", b"211 3 1 3 g\r\n", b"211 3 1 3 g\r\n", BYE])
+                rows = self.type_in_console("logon 127.0.0.1\ngroup g\ny\nalice\ns3cretx\b\n" + UP + "\nexit\n",
+                                            ["--code-page", code_page])
                 self.assertEqual(server.received(), b"GROUP g\r\nAUTHINFO USER alice\r\nAUTHINFO PASS s3cret\r\n"
-                                 b"GROUP g\r\n" + b"QUIT\r\n")
+                                 b"GROUP g\r\nGROUP g\r\nQUIT\r\n")
+                # Each answer shows once, after its question, on a line of its own.
+                self.assertEqual(rows[5:13], ["注意: パスワードは暗号化されずに送られます", "続けますか (y/n): y",
+                                              "ユーザー名: alice", "パスワード:", "281 Ok", "ログインしました",
+                                              "211 3 1 3 g", "g>group g"])
                 self.assertFalse([row for row in rows if "s3cret" in row], rows)
-                self.assertNotIn(b"s3cret", self.history_file())
+                self.assertEqual(self.history_file(), b"logon 127.0.0.1\ngroup g\nexit\n")
 
     def test_tab_completes_the_command_word_and_a_stored_group_name_without_a_space_after_it(self):
         # At code page 932 as the bytes are, and at 65001 in the reading view,
