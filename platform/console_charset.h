@@ -33,6 +33,24 @@ bool WriteForReader(std::string_view text, std::string_view end, WriteBytes writ
 // console (console.h, WriteUnicodeLine), converted a block at a time.
 void WriteUnicodeForReader(std::string_view utf8, std::string_view end, WriteBytes write);
 
+// While one lives, what WriteForReader and WriteUnicodeForReader would show
+// on a Windows console goes to their |write| instead, in the character set
+// that lines typed there are read in, for the console's line editor to show
+// itself. (A POSIX terminal gets its bytes through |write| always.)
+class KeepShownText {
+ public:
+  KeepShownText() : m_saved(s_keeping) { s_keeping = true; }
+  ~KeepShownText() { s_keeping = m_saved; }
+  KeepShownText(const KeepShownText&) = delete;
+  KeepShownText& operator=(const KeepShownText&) = delete;
+
+  static bool Keeping() { return s_keeping; }
+
+ private:
+  static inline bool s_keeping = false;
+  bool m_saved;
+};
+
 // Whether standard output is a terminal or a console.
 bool StandardOutputReaches();
 

@@ -2,8 +2,9 @@
 // (emacs keys, the history kept in a file of the home folder, Tab asking the
 // shell for a completion), in the terminal's own character set as the
 // locale names it, so that Japanese text moves by character and by display
-// width. A Windows console edits its lines itself (cooked input, with its
-// own history), so there is no editor there.
+// width. On Windows the console edits its lines itself (its cooked input,
+// with its own history and keys); the editor there adds the history file
+// and Tab (windows/line_editor.cpp).
 //
 // Only the prompt's lines go through the editor: the answers of the login
 // are read without it, so that no user name or password is ever in the
@@ -52,11 +53,13 @@ class LineEditor {
 inline constexpr char kHistoryFileName[] = ".tessavar_history";
 
 // The editor, when standard input and standard output both are a terminal
-// (POSIX); null otherwise. The history is read from the file in the home
-// folder and written back when the editor ends. The file is made readable
-// and writable by the user alone (mode 0600, also when it was more open);
-// one that is not a regular file of the user's own (a link, say) is never
-// read or written, and its path is put in |refusedHistory|.
+// or a console; null otherwise. The history is read from the file in the
+// home folder ($HOME, %USERPROFILE% on Windows) and written back when the
+// editor ends. On POSIX the file is made readable and writable by the user
+// alone (mode 0600, also when it was more open); on Windows it has the
+// profile folder's permissions. One that is not a regular file of the
+// user's own (a link, say) is never read or written, and its path is put
+// in |refusedHistory|.
 std::unique_ptr<LineEditor> OpenLineEditor(Completer complete, std::string& refusedHistory);
 
 }  // namespace platform

@@ -13,8 +13,9 @@ namespace platform {
 bool IsTerminal(std::FILE* file);
 
 // While it lives, what is typed at the terminal of |file| is not shown:
-// termios without ECHO on POSIX, the console mode without ENABLE_ECHO_INPUT
-// on Windows. Lines are still read whole. The mode of before comes back at
+// termios without ECHO on POSIX, the console read key by key without echo
+// on Windows (the console's line input would keep the line in its history).
+// Lines are still read whole. The mode of before comes back at
 // its end. Made before the question is shown, so that nothing typed after
 // it is ever shown.
 //
@@ -54,6 +55,23 @@ class EchoOff {
   unsigned long m_saved[16];  // the saved termios, whatever its layout
 #endif
 };
+
+// An answer to a question of the reader's own (the login's), typed where
+// the console's line input would keep it in its history, where Up at the
+// prompt brings it back (Windows).
+enum class AnswerRead {
+  kLine,        // |line| holds the answer
+  kEnded,       // the input ended, or Ctrl-C dropped the answer
+  kNotConsole,  // not such a console: the answer is read as every line is
+};
+
+// Reads the next line typed at the console of |file| with its own editing
+// and echo, ended by Enter as a key that wakes the read up, so that the
+// console keeps it out of its history: at most |maxBytes| bytes of it,
+// without its end, in the text that the file's reader gets. kNotConsole on
+// POSIX, whose terminal keeps no history, and where |file| or standard
+// output is no console.
+AnswerRead ReadConsoleAnswer(std::FILE* file, std::string& line, std::size_t maxBytes);
 
 // Keeps what the process holds in memory out of core dumps from now on, for
 // the rest of its life: on Linux the process is no longer dumpable, and on

@@ -43,6 +43,17 @@ bool LogIn(const std::string& user, std::string& password) {
 // ended first.
 bool Ask(CInputLines& input, const char* prompt, std::string& answer) {
   PrintPrompt(prompt);
+  // Where the console would keep it in its history, it is read so that it
+  // does not.
+  switch (platform::ReadConsoleAnswer(stdin, answer, kMaxLineBytes)) {
+    case platform::AnswerRead::kLine:
+      platform::TypedLineToShiftJis(answer);
+      return true;
+    case platform::AnswerRead::kEnded:
+      return false;
+    case platform::AnswerRead::kNotConsole:
+      break;
+  }
   const LineEnd end = input.ReadLine(answer);
   if (end == LineEnd::kTooLong) input.SkipRestOfLine();
   if (end != LineEnd::kLineFeed && end != LineEnd::kTooLong) return false;

@@ -155,6 +155,7 @@ void KeepShown(std::string_view bytes) { g_shown->append(bytes); }
 std::string ShownAtTerminal(std::string_view text) {
   std::string shown;
   g_shown = &shown;
+  const platform::KeepShownText kept;
   if (ReadingViewOn()) {
     platform::WriteUnicodeForReader(view::RenderReaderText(text), std::string_view(), KeepShown);
   } else if (!platform::WriteForReader(text, std::string_view(), KeepShown)) {

@@ -25,13 +25,13 @@
 #include <string_view>
 
 #include "../console_charset.h"
+#include "../history_lines.h"
 #include "../interrupt.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kHistorySize = 1000;
 constexpr mode_t kUserOnly = S_IRUSR | S_IWUSR;
 
 // The locale of the environment as this thread's while it lives.
@@ -120,7 +120,7 @@ class LibeditEditor final : public LineEditor {
     LocaleScope scope(m_locale);
     m_history = history_init();
     HistEvent event;
-    history(m_history, &event, H_SETSIZE, kHistorySize);
+    history(m_history, &event, H_SETSIZE, static_cast<int>(kHistoryLines));
     history(m_history, &event, H_SETUNIQUE, 1);
     if (m_file.IsOpen()) Load(m_file.ReadAll());
 
@@ -256,12 +256,10 @@ class LibeditEditor final : public LineEditor {
   }
 
   void Load(const std::string& text) {
+    HistoryLines lines;
+    lines.Load(text);
     HistEvent event;
-    std::size_t start = 0;
-    for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1) {
-      const std::string line = text.substr(start, lf - start);
-      if (!line.empty()) history(m_history, &event, H_ENTER, line.c_str());
-    }
+    for (const std::string& line : lines.Lines()) history(m_history, &event, H_ENTER, line.c_str());
   }
 
   // The history, oldest first, a line each.

@@ -19,6 +19,10 @@ static_assert(sizeof(termios) <= sizeof(unsigned long[16]), "the saved mode must
 
 bool IsTerminal(std::FILE* file) { return ::isatty(::fileno(file)) == 1; }
 
+AnswerRead ReadConsoleAnswer(std::FILE*, std::string&, std::size_t) {
+  return AnswerRead::kNotConsole;
+}
+
 EchoOff::EchoOff(std::FILE* file) : m_fd(::fileno(file)) {
   termios mode;
   if (::tcgetattr(m_fd, &mode) != 0) return;

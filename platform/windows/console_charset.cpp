@@ -71,7 +71,12 @@ class Console final {
     m_wideInput = IsConsole(m_input) && GetConsoleCP() != kShiftJis;
   }
 
-  bool Write(std::string_view text, std::string_view end) {
+  bool Write(std::string_view text, std::string_view end, WriteBytes write) {
+    if (KeepShownText::Keeping()) {
+      if (!m_wideInput) return false;
+      KeepTyped(Widened(kShiftJis, 0, std::string(text) + std::string(end)), write);
+      return true;
+    }
     if (!m_wide) return false;
     while (text.size() > kConvertedBlockBytes) {
       AppendShiftJis(text.substr(0, kConvertedBlockBytes));
@@ -92,6 +97,10 @@ class Console final {
   // The reading view's Unicode text: UTF-16 through WriteConsoleW on a
   // console at any code page; elsewhere the console's output code page.
   void WriteUnicode(std::string_view utf8, std::string_view end, WriteBytes write) {
+    if (KeepShownText::Keeping()) {
+      KeepTyped(Widened(CP_UTF8, 0, std::string(utf8) + std::string(end)), write);
+      return;
+    }
     while (!utf8.empty() || !end.empty()) {
       const std::size_t size = Utf8BlockSize(utf8);
       std::wstring wide;
@@ -125,6 +134,15 @@ class Console final {
   }
 
  private:
+  // |wide| to |write| in the character set of the typed lines (NextTypedByte
+  // and the console's own at code page 932); a character that code page 932
+  // lacks is its default character there.
+  void KeepTyped(std::wstring_view wide, WriteBytes write) const {
+    std::string bytes;
+    Narrowed(m_wideInput ? CP_UTF8 : kShiftJis, wide, bytes);
+    if (!bytes.empty()) write(bytes);
+  }
+
   // Reads what the console gives, keeping a lone first half of a surrogate
   // pair for the next read.
   bool ReadTyped() {
@@ -251,8 +269,8 @@ void WriteUnicodeForReader(std::string_view utf8, std::string_view end, WriteByt
 
 bool StandardOutputReaches() { return TheConsole().Reads(); }
 
-bool WriteForReader(std::string_view text, std::string_view end, WriteBytes) {
-  return TheConsole().Write(text, end);
+bool WriteForReader(std::string_view text, std::string_view end, WriteBytes write) {
+  return TheConsole().Write(text, end, write);
 }
 
 int ReadInputByte(std::FILE* file) {

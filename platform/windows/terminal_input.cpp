@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "../console.h"
 
@@ -16,6 +18,15 @@ constexpr UINT kShiftJis = 932;
 // two of code page 932, so a line of the longest size fits.
 constexpr std::size_t kLineUnits = 512;
 constexpr std::size_t kLineBytes = kLineUnits * 3;
+
+// How many of the |kept| units of |typed| are left when Backspace takes
+// the last character: both halves of a surrogate pair.
+std::size_t WithoutLastCharacter(const wchar_t* typed, std::size_t kept) {
+  if (kept == 0) return 0;
+  const bool pair = kept >= 2 && typed[kept - 1] >= 0xdc00 && typed[kept - 1] <= 0xdfff &&
+                    typed[kept - 2] >= 0xd800 && typed[kept - 2] <= 0xdbff;
+  return kept - (pair ? 2 : 1);
+}
 
 }  // namespace
 
@@ -31,7 +42,11 @@ EchoOff::EchoOff(std::FILE* file) {
   if (handle == INVALID_HANDLE_VALUE || GetConsoleMode(handle, &mode) == 0) return;
   m_handle = handle;
   m_savedMode = mode;
-  m_changed = SetConsoleMode(handle, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) != 0;
+  // Read key by key, not by the console's line input, which would keep the
+  // line in its history, where Up brings it back in clear; Ctrl-C comes as
+  // a key, and drops the line.
+  const DWORD lineInput = ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT | ENABLE_PROCESSED_INPUT;
+  m_changed = SetConsoleMode(handle, mode & ~lineInput) != 0;
 }
 
 EchoOff::~EchoOff() {
@@ -51,25 +66,25 @@ bool EchoOff::ReadLine(std::string& line, std::size_t maxBytes) {
   bool cut = false;
   bool ended = false;
   bool complete = false;
+  // A key at a time: the keys typed after the line's end stay for the
+  // reads after it.
   while (!ended && !complete) {
-    wchar_t chunk[64];
+    wchar_t unit = L'\0';
     DWORD read = 0;
-    if (!ReadConsoleW(static_cast<HANDLE>(m_handle), chunk, 64, &read, nullptr) || read == 0) {
+    if (!ReadConsoleW(static_cast<HANDLE>(m_handle), &unit, 1, &read, nullptr) || read == 0) {
       ended = true;
+    } else if (unit == L'\r' || unit == L'\n') {
+      complete = true;
+    } else if (unit == 0x1A || unit == 0x03) {
+      ended = true;  // Ctrl-Z ends the input, as for every line read; Ctrl-C drops the line
+    } else if (unit == L'\b') {
+      if (!cut) kept = WithoutLastCharacter(typed, kept);
+    } else if (unit == L'\0') {
+      cut = true;
+    } else if (!cut && kept < kLineUnits) {
+      typed[kept++] = unit;
     }
-    for (DWORD i = 0; i < read && !ended && !complete; ++i) {
-      const wchar_t unit = chunk[i];
-      if (unit == L'\n') {
-        complete = true;
-      } else if (unit == 0x1A) {
-        ended = true;  // Ctrl-Z ends the input, as for every line read
-      } else if (unit == L'\0') {
-        cut = true;
-      } else if (unit != L'\r' && !cut && kept < kLineUnits) {
-        typed[kept++] = unit;
-      }
-    }
-    SecureZeroMemory(chunk, sizeof chunk);
+    SecureZeroMemory(&unit, sizeof unit);
   }
   // The text as the console's reader gives it (ReadInputByte).
   const UINT codePage = GetConsoleCP() == kShiftJis ? kShiftJis : CP_UTF8;
@@ -83,6 +98,47 @@ bool EchoOff::ReadLine(std::string& line, std::size_t maxBytes) {
   SecureZeroMemory(typed, sizeof typed);
   SecureZeroMemory(bytes, sizeof bytes);
   return complete;
+}
+
+AnswerRead ReadConsoleAnswer(std::FILE* file, std::string& line, std::size_t maxBytes) {
+  line.clear();
+  HANDLE input = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+  HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode;
+  if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode) ||
+      !GetConsoleMode(output, &mode))
+    return AnswerRead::kNotConsole;
+  std::wstring typed;
+  wchar_t units[kLineUnits];
+  for (;;) {
+    CONSOLE_READCONSOLE_CONTROL control = {};
+    control.nLength = sizeof control;
+    control.dwCtrlWakeupMask = 1u << L'\r';
+    DWORD read = 0;
+    if (!ReadConsoleW(input, units, kLineUnits, &read, &control) || read == 0)
+      return AnswerRead::kEnded;
+    typed.append(units, read);
+    // Ended by the wake-up, the read has not shown the line's end.
+    if (typed.back() == L'\r') {
+      DWORD written = 0;
+      WriteConsoleW(output, L"\r\n", 2, &written, nullptr);
+    }
+    if (typed.back() == L'\r' || typed.back() == L'\n') break;
+  }
+  const std::size_t end = typed.find_first_of(std::wstring_view(L"\r\n\x1a\0", 4));
+  if (typed[end] == 0x1A) return AnswerRead::kEnded;
+  typed.resize(end);
+  // The text as the console's reader gives it (ReadInputByte).
+  const UINT codePage = GetConsoleCP() == kShiftJis ? kShiftJis : CP_UTF8;
+  if (typed.empty()) return AnswerRead::kLine;
+  const int units16 = static_cast<int>(typed.size());
+  const int size =
+      WideCharToMultiByte(codePage, 0, typed.data(), units16, nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return AnswerRead::kLine;
+  line.resize(static_cast<std::size_t>(size));
+  WideCharToMultiByte(codePage, 0, typed.data(), units16, &line[0], size, nullptr, nullptr);
+  if (line.size() > maxBytes) line.resize(maxBytes);
+  return AnswerRead::kLine;
 }
 
 void KeepSecretsOutOfCoreDumps() {}

@@ -1,7 +1,7 @@
 // Test helper for the Windows build: runs a program in a console of its own
 // and reports what the console's screen shows afterwards.
 //
-//   console_screen [--code-page CP] [--type] [--window ROWS]
+//   console_screen [--code-page CP] [--type] [--window ROWS] [--profile DIR]
 //                  [--answer TEXT KEYS] SCREEN INPUT PROGRAM [ARGUMENT...]
 //
 // Gives up any console it was started with and creates a new one, then runs
@@ -9,10 +9,14 @@
 // and error on the console's screen buffer. --code-page sets the console's
 // output and input code pages first, as chcp does. With --type, the UTF-8
 // text of INPUT is typed into the console instead, key by key, and the
-// program reads the console (each LF is the Enter key; a Ctrl-C, the first of
+// program reads the console (each LF is the Enter key, each TAB the Tab key,
+// each BS the Backspace key,
+// U+F700 the Up arrow key and U+F702 the Left one, as macOS numbers them; a Ctrl-C, the first of
 // the text, is pressed once the program has taken the keys before it, and
 // the rest typed after it). --window makes the
-// console's window ROWS rows high, 80 columns wide. With --answer, each
+// console's window ROWS rows high, 80 columns wide. --profile runs PROGRAM
+// with USERPROFILE set to DIR (Wine sets its own over the environment's).
+// With --answer, each
 // character of KEYS is typed (as --type types it) once the row of the cursor
 // begins with TEXT and the console's input is empty (the program has taken
 // what was typed before the question), and the next one once the screen has
@@ -97,6 +101,28 @@ std::wstring Utf16(const std::string& text) {
   return wide;
 }
 
+constexpr wchar_t kUpKey = L'\xf700';
+constexpr wchar_t kLeftKey = L'\xf702';
+
+WORD VirtualKeyOf(wchar_t c) {
+  switch (c) {
+    case L'\n':
+      return VK_RETURN;
+    case L'\x1b':
+      return VK_ESCAPE;
+    case L'\t':
+      return VK_TAB;
+    case L'\b':
+      return VK_BACK;
+    case kUpKey:
+      return VK_UP;
+    case kLeftKey:
+      return VK_LEFT;
+    default:
+      return 0;
+  }
+}
+
 // Types the character |c| into the console's input: a key press and release.
 bool TypeKey(HANDLE console, wchar_t c) {
   INPUT_RECORD keys[2] = {};
@@ -104,8 +130,8 @@ bool TypeKey(HANDLE console, wchar_t c) {
     keys[i].EventType = KEY_EVENT;
     keys[i].Event.KeyEvent.bKeyDown = i == 0;
     keys[i].Event.KeyEvent.wRepeatCount = 1;
-    keys[i].Event.KeyEvent.wVirtualKeyCode = c == L'\n' ? VK_RETURN : c == L'\x1b' ? VK_ESCAPE : 0;
-    keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n' ? L'\r' : c;
+    keys[i].Event.KeyEvent.wVirtualKeyCode = VirtualKeyOf(c);
+    keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n' ? L'\r' : c == kUpKey || c == kLeftKey ? L'\0' : c;
   }
   DWORD written = 0;
   return WriteConsoleInputW(console, keys, 2, &written) && written == 2;
@@ -231,6 +257,10 @@ int wmain(int argc, wchar_t** argv) {
       windowRows = static_cast<SHORT>(std::wcstoul(argv[2], nullptr, 10));
       argv += 2;
       argc -= 2;
+    } else if (argc > 2 && std::wcscmp(argv[1], L"--profile") == 0) {
+      if (!SetEnvironmentVariableW(L"USERPROFILE", argv[2])) return Fail("setting USERPROFILE");
+      argv += 2;
+      argc -= 2;
     } else if (argc > 3 && std::wcscmp(argv[1], L"--answer") == 0) {
       question = argv[2];
       answers = argv[3];
@@ -245,10 +275,10 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (argc < 4) {
-    std::fprintf(
-        stderr,
-        "usage: console_screen [--code-page CP] [--type] [--window ROWS] [--answer TEXT KEYS] "
-        "SCREEN INPUT PROGRAM [ARGUMENT...]\n");
+    std::fprintf(stderr,
+                 "usage: console_screen [--code-page CP] [--type] [--window ROWS] [--profile DIR] "
+                 "[--answer TEXT KEYS] "
+                 "SCREEN INPUT PROGRAM [ARGUMENT...]\n");
     return 2;
   }
   FreeConsole();
