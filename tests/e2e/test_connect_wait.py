@@ -25,6 +25,8 @@ class UnansweredPort:
     def __init__(self, host):
         family = socket.AF_INET6 if ":" in host else socket.AF_INET
         self.listener = socket.socket(family)
+        # An earlier test's connections to port 119 may still be in TIME_WAIT.
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self.listener.bind((host, 119))
         self.listener.listen(0)
         self.filler = socket.socket(family)
