@@ -2,19 +2,24 @@
 
 namespace view {
 
-bool ArticleLines::Next(std::string_view& line) {
-  if (m_next >= m_text.size()) return false;
-  const std::size_t lf = m_text.find('\n', m_next);
-  const std::size_t end = lf == std::string_view::npos ? m_text.size() : lf;
-  line = m_text.substr(m_next, end - m_next);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  if (line == ".") {
-    m_next = m_text.size();
-    return false;
+PlainLines::PlainLines(std::string_view text) : m_text(text) {
+  for (std::size_t at = 0; at < text.size();) {
+    m_starts.push_back(at);
+    const std::size_t lf = text.find('\n', at);
+    at = lf == std::string_view::npos ? text.size() : lf + 1;
   }
-  m_next = lf == std::string_view::npos ? m_text.size() : lf + 1;
-  if (!line.empty() && line[0] == '.') line.remove_prefix(1);
-  return true;
+  m_starts.push_back(text.size());
+}
+
+std::string_view PlainLines::Line(std::size_t index) const {
+  std::string_view line = m_text.substr(m_starts[index], m_starts[index + 1] - m_starts[index]);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+std::string_view PlainLines::Bytes(std::size_t from, std::size_t to) const {
+  return m_text.substr(m_starts[from], m_starts[to] - m_starts[from]);
 }
 
 }  // namespace view

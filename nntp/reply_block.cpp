@@ -1,0 +1,47 @@
+#include "reply_block.h"
+
+#include "status_text.h"
+
+bool TakeContentLine(std::string_view& line) {
+  if (IsClosingLine(line)) return false;
+  if (!line.empty() && line[0] == '.') line.remove_prefix(1);
+  return true;
+}
+
+std::string_view ReplyBlock::Line(std::size_t index) const {
+  const std::size_t start = m_starts[index];
+  // Every stored line ends in CR LF.
+  std::string_view line(m_bytes.data() + start, LineStart(index + 1) - start - 2);
+  TakeContentLine(line);
+  return line;
+}
+
+void ReplyBlock::Clear() {
+  m_bytes.clear();
+  m_starts.Clear();
+  m_contentEnd = 0;
+  m_complete = false;
+  m_received = false;
+}
+
+void ReplyBlock::Append(const char* data, std::size_t size, bool crlf) {
+  ReserveStatusRoom(m_bytes, size + (crlf ? 2 : 0));
+  m_bytes.append(data, size);
+  if (crlf) m_bytes.append("\r\n", 2);
+  if (!m_complete) m_contentEnd = m_bytes.size();
+}
+
+void ReplyBlock::AddLine(std::size_t offset) {
+  m_starts.Reserve(1);
+  m_starts.AppendReserved(&offset, 1);
+}
+
+void ReplyBlock::Close(std::size_t offset) {
+  m_contentEnd = offset;
+  m_complete = true;
+}
+
+void ReplyBlock::Cut(std::size_t offset) {
+  m_bytes.resize(offset);
+  m_contentEnd = offset;
+}
