@@ -103,8 +103,8 @@ class CNNTP {
   // the same transport (TLS included), and logs in again as the last login
   // that was accepted on the lost one, then selects the group that was
   // selected. The status text and the reply block are kept as the lost
-  // connection left them (a reply cut off stays as received): the command that ran may not run
-  // again. The outcome of the logon is GetReconnectStatus. When any step
+  // connection left them (a reply cut off stays as received): the command
+  // that ran may not run again. The outcome of the logon is GetReconnectStatus. When any step
   // fails the client is not connected.
   bool Reconnect();
   const std::string& GetReconnectStatus() const { return m_reconnectStatus; }
@@ -123,8 +123,8 @@ class CNNTP {
   // Whether a connection is open.
   bool IsConnected() const { return m_connected; }
 
-  // The group list (group_list.cpp): the status line is the status text,
-  // and the block goes into the group store, which keeps each line without
+  // The group list (group_list.cpp): the status line with its CR LF is the
+  // status text, and the block goes into the group store, which keeps each line without
   // its line end, one after the other, and where each one starts. A list
   // cut off by the server is dropped whole: the store holds only lists
   // whose closing line came.
@@ -156,8 +156,9 @@ class CNNTP {
   void Titles(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
 
   // One article by its Message-ID, "<...>" (article_by_id.cpp), into the
-  // status text and the reply block as Article does; |number| is the article's number in the
-  // current group as the 220 reply gives it, 0 when it gives none.
+  // status text and the reply block as Article does; |number| is the
+  // article's number in the current group as the 220 reply gives it, 0 when
+  // it gives none.
   bool ArticleById(const std::string& messageId, std::int32_t& number);
 
   // What GROUP says of one group: the reply line, and when it begins with
@@ -201,8 +202,8 @@ class CNNTP {
   CGroupStore::Iterator GroupsEnd() const { return m_groups.end(); }
   const CGroupStore& GetGroups() const { return m_groups; }
   std::int32_t GetListTime() const { return m_listTime; }
-  // The last status line, a fixed text ("Connect Error!", "Logon Error!")
-  // or, after Title, the subject.
+  // The last status line (after List, with its CR LF), a fixed text
+  // ("Connect Error!", "Logon Error!") or, after Title, the subject.
   const std::string& GetStatus() const { return m_status; }
   // The block of the last Article, ArticleById or Title (its HEAD).
   const ReplyBlock& GetReply() const { return m_reply; }
