@@ -75,7 +75,7 @@ void RunOperation(CNNTP& nntp, std::uint8_t code, bool& connected, unsigned shor
         // closing line, every line with CR LF.
         const ReplyBlock& reply = nntp.GetReply();
         CHECK(nntp.GetStatus()[0] == '2' && reply.Complete());
-        CHECK(reply.LineStart(reply.LineCount()) + 3 == reply.Bytes().size());
+        CHECK(reply.ContentEnd() + 3 == reply.Bytes().size());
         CHECK(EndsWith(reply.Bytes(), ".\r\n"));
       } else if (nntp.GetReply().Received()) {
         CHECK(!nntp.GetReply().Complete());

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   top.TakeField("Content-Type: multipart/mixed; boundary=b");
   std::size_t last = 0;
   for (const view::MimePart& part : view::FindParts(article, 0, top)) {
-    if (part.begin > part.end || part.end > article.Count() || part.begin < last) std::abort();
+    if (part.begin > part.end || part.end > article.End() || part.begin < last) std::abort();
     last = part.begin;
   }
   return 0;

@@ -8,17 +8,17 @@ bool TakeContentLine(std::string_view& line) {
   return true;
 }
 
-std::string_view ReplyBlock::Line(std::size_t index) const {
-  const std::size_t start = m_starts[index];
+std::string_view ReplyBlock::LineAt(std::size_t at, std::size_t& next) const {
   // Every stored line ends in CR LF.
-  std::string_view line(m_bytes.data() + start, LineStart(index + 1) - start - 2);
+  const std::size_t lf = m_bytes.find('\n', at);
+  next = lf + 1;
+  std::string_view line(m_bytes.data() + at, lf - 1 - at);
   TakeContentLine(line);
   return line;
 }
 
 void ReplyBlock::Clear() {
   m_bytes.clear();
-  m_starts.Clear();
   m_contentEnd = 0;
   m_complete = false;
   m_received = false;
@@ -29,11 +29,6 @@ void ReplyBlock::Append(const char* data, std::size_t size, bool crlf) {
   m_bytes.append(data, size);
   if (crlf) m_bytes.append("\r\n", 2);
   if (!m_complete) m_contentEnd = m_bytes.size();
-}
-
-void ReplyBlock::AddLine(std::size_t offset) {
-  m_starts.Reserve(1);
-  m_starts.AppendReserved(&offset, 1);
 }
 
 void ReplyBlock::Close(std::size_t offset) {

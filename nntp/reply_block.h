@@ -9,8 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "group_store.h"
-
 // Whether |line|, without its line end, is the "." line that closes a block.
 inline bool IsClosingLine(std::string_view line) { return line.size() == 1 && line[0] == '.'; }
 
@@ -29,17 +27,17 @@ class ReplyBlock {
   // each with CR LF after it: a line that came with a bare LF is given CR
   // LF. A line cut off by the end of the stream is not kept.
   const std::string& Bytes() const { return m_bytes; }
-  // How many lines the content has; the closing line is none of them.
-  std::size_t LineCount() const { return m_starts.Size(); }
-  // Where line |index| begins in Bytes(), its stuffed period included;
-  // LineStart(LineCount()) is where the content ends: at the closing line,
-  // or at the end of the bytes when none came.
-  std::size_t LineStart(std::size_t index) const {
-    return index < m_starts.Size() ? m_starts[index] : m_contentEnd;
-  }
-  // Line |index| of the content: its stuffed period and its line end (the
-  // CR LF, whatever CR came before it kept) removed.
-  std::string_view Line(std::size_t index) const;
+  // Where the lines of the content end in Bytes(): at the closing line, or
+  // at the end of the bytes when none came. The first line starts at 0 and
+  // each next one where the one before it ends, after its CR LF, so that
+  // the bytes say where every line starts and no index of them is kept: a
+  // huge article costs no memory beyond its own bytes.
+  std::size_t ContentEnd() const { return m_contentEnd; }
+  // The line of the content that starts at |at| (0, or where one before it
+  // ended; below ContentEnd()): its stuffed period and its line end (the CR
+  // LF, whatever CR came before it kept) removed. |next| is where the line
+  // after it starts.
+  std::string_view LineAt(std::size_t at, std::size_t& next) const;
   // Whether the closing line came.
   bool Complete() const { return m_complete; }
   // Whether a block was read into it since it was cleared, whole or not:
@@ -55,8 +53,6 @@ class ReplyBlock {
   void Receive() { m_received = true; }
   // Appends |size| bytes at |data| and, when |crlf|, a CR LF after them.
   void Append(const char* data, std::size_t size, bool crlf = false);
-  // A line of the content begins at |offset| of the bytes.
-  void AddLine(std::size_t offset);
   // The closing line begins at |offset|: the content ends there.
   void Close(std::size_t offset);
   // Drops the bytes from |offset| on (a line cut off by the stream's end).
@@ -64,7 +60,6 @@ class ReplyBlock {
 
  private:
   std::string m_bytes;
-  GrowingArray<std::size_t, CGroupStore::kFirstEntries> m_starts;
   std::size_t m_contentEnd = 0;
   bool m_complete = false;
   bool m_received = false;

@@ -359,18 +359,15 @@ bool ServerConnection::ReadBlockInto(ReplyBlock& block) {
     for (const char* lf; (lf = static_cast<const char*>(std::memchr(
                               line, '\n', static_cast<std::size_t>(end - line)))) != nullptr;
          line = lf + 1) {
-      const std::size_t start =
-          carried ? lineStart : text.size() + static_cast<std::size_t>(line - run);
       const bool dot = IsClosingLineAt(text, carried ? lineStart : text.size(), line,
                                        static_cast<std::size_t>(lf - line));
+      // Where the closing line starts is where the content ends.
+      const std::size_t start =
+          carried ? lineStart : text.size() + static_cast<std::size_t>(line - run);
       const bool cr =
           lf > line ? lf[-1] == '\r' : carried && text.size() > lineStart && text.back() == '\r';
       carried = false;
-      if (dot) {
-        block.Close(start);
-      } else {
-        block.AddLine(start);
-      }
+      if (dot) block.Close(start);
       if (!cr) {
         // A bare LF: the run so far, then CR LF in its place.
         block.Append(run, static_cast<std::size_t>(lf - run), true);

@@ -41,8 +41,8 @@ bool CNNTP::ReadSubject() {
     }
     return line.compare(0, kSubjectLength, kSubject) == 0;
   };
-  for (std::size_t i = 0; i < m_reply.LineCount(); ++i) {
-    std::string_view line = m_reply.Line(i);
+  for (std::size_t at = 0, next; at < m_reply.ContentEnd(); at = next) {
+    std::string_view line = m_reply.LineAt(at, next);
     if (isSubject(line)) {
       taken = true;
       line.remove_prefix(kSubjectLength);

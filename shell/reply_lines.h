@@ -12,11 +12,12 @@
 class ReplyLines final : public view::TextLines {
  public:
   explicit ReplyLines(const ReplyBlock& block) : m_block(block) {}
-  std::size_t Count() const override { return m_block.LineCount(); }
-  std::string_view Line(std::size_t index) const override { return m_block.Line(index); }
+  std::size_t End() const override { return m_block.ContentEnd(); }
+  std::string_view LineAt(std::size_t at, std::size_t& next) const override {
+    return m_block.LineAt(at, next);
+  }
   std::string_view Bytes(std::size_t from, std::size_t to) const override {
-    const std::size_t start = m_block.LineStart(from);
-    return std::string_view(m_block.Bytes()).substr(start, m_block.LineStart(to) - start);
+    return std::string_view(m_block.Bytes()).substr(from, to - from);
   }
 
  private:
@@ -28,12 +29,13 @@ class ReplyLines final : public view::TextLines {
 class WireArticleLines final : public view::TextLines {
  public:
   explicit WireArticleLines(std::string_view wire) : m_lines(wire) {
-    std::string_view line;
-    while (m_count < m_lines.Count() && TakeContentLine(line = m_lines.Line(m_count))) ++m_count;
+    for (std::size_t next; m_end < m_lines.End(); m_end = next) {
+      if (IsClosingLine(m_lines.LineAt(m_end, next))) break;
+    }
   }
-  std::size_t Count() const override { return m_count; }
-  std::string_view Line(std::size_t index) const override {
-    std::string_view line = m_lines.Line(index);
+  std::size_t End() const override { return m_end; }
+  std::string_view LineAt(std::size_t at, std::size_t& next) const override {
+    std::string_view line = m_lines.LineAt(at, next);
     TakeContentLine(line);
     return line;
   }
@@ -43,5 +45,5 @@ class WireArticleLines final : public view::TextLines {
 
  private:
   view::PlainLines m_lines;
-  std::size_t m_count = 0;
+  std::size_t m_end = 0;
 };

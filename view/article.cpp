@@ -37,7 +37,7 @@ class ArticleRenderer {
       : m_article(article), m_piece(piece) {}
 
   void Render() {
-    RenderMessage(0, m_article.Count());
+    RenderMessage(0, m_article.End());
     if (!m_out.empty()) m_piece(m_out);
   }
 

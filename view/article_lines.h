@@ -5,20 +5,23 @@
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 namespace view {
 
-// Lines that lie in one text, in order.
+// Lines that lie in one text, in order. A line is found by where it
+// begins, a position in the text: the first begins at 0, each next one
+// where the one before it ends.
 class TextLines {
  public:
   virtual ~TextLines() = default;
-  virtual std::size_t Count() const = 0;
-  // Line |index|, without its line end.
-  virtual std::string_view Line(std::size_t index) const = 0;
-  // The bytes in which the lines from..to lie, what lies between them (their
-  // line ends) included: ASCII only besides the lines, so that it serves as
-  // a sample of their charset.
+  // The position after the last line.
+  virtual std::size_t End() const = 0;
+  // The line that begins at |at| (below End()), without its line end;
+  // |next| is where the line after it begins.
+  virtual std::string_view LineAt(std::size_t at, std::size_t& next) const = 0;
+  // The bytes from the line at |from| to the one at |to| (or End()), what
+  // lies between the lines (their line ends) included: ASCII only besides
+  // the lines, so that it serves as a sample of their charset.
   virtual std::string_view Bytes(std::size_t from, std::size_t to) const = 0;
 };
 
@@ -27,31 +30,32 @@ class TextLines {
 // line.
 class PlainLines final : public TextLines {
  public:
-  explicit PlainLines(std::string_view text);
-  std::size_t Count() const override { return m_starts.size() - 1; }
-  std::string_view Line(std::size_t index) const override;
-  std::string_view Bytes(std::size_t from, std::size_t to) const override;
+  explicit PlainLines(std::string_view text) : m_text(text) {}
+  std::size_t End() const override { return m_text.size(); }
+  std::string_view LineAt(std::size_t at, std::size_t& next) const override;
+  std::string_view Bytes(std::size_t from, std::size_t to) const override {
+    return m_text.substr(from, to - from);
+  }
 
  private:
   std::string_view m_text;
-  std::vector<std::size_t> m_starts;  // of each line, and the text's end last
 };
 
-// A walk over the lines from..to of |lines|.
+// A walk over the lines of |lines| from the position |from| to |to|.
 class ArticleLines {
  public:
   explicit ArticleLines(const TextLines& lines, std::size_t from = 0,
                         std::size_t to = static_cast<std::size_t>(-1))
-      : m_lines(lines), m_next(from), m_end(to < lines.Count() ? to : lines.Count()) {}
+      : m_lines(lines), m_next(from), m_end(to < lines.End() ? to : lines.End()) {}
 
   // The next line; false after the last.
   bool Next(std::string_view& line) {
     if (m_next >= m_end) return false;
-    line = m_lines.Line(m_next++);
+    line = m_lines.LineAt(m_next, m_next);
     return true;
   }
 
-  // The index of the next line.
+  // Where the next line begins.
   std::size_t Offset() const { return m_next; }
 
  private:

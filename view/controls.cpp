@@ -160,12 +160,12 @@ void AppendVisible(std::string_view utf8, std::string& out, bool lineFeeds) {
 
 std::size_t AppendVisibleLines(const TextLines& lines, std::size_t from, std::size_t to,
                                std::string& out, std::size_t fill) {
-  std::size_t i = from;
-  for (; i < to && out.size() < fill; ++i) {
-    AppendVisible(lines.Line(i), out);
+  std::size_t at = from;
+  while (at < to && out.size() < fill) {
+    AppendVisible(lines.LineAt(at, at), out);
     out += '\n';
   }
-  return i;
+  return at;
 }
 
 }  // namespace view

@@ -21,9 +21,9 @@ namespace view {
 // it is ^J.
 void AppendVisible(std::string_view utf8, std::string& out, bool lineFeeds = false);
 
-// Appends the lines from..to of |lines|, each as AppendVisible shows it
-// and then an LF, until |out| holds at least |fill| bytes or the lines end.
-// Returns the index of the next line.
+// Appends the lines of |lines| from the position |from| to |to|, each as
+// AppendVisible shows it and then an LF, until |out| holds at least |fill|
+// bytes or the lines end. Returns where the next line begins.
 std::size_t AppendVisibleLines(const TextLines& lines, std::size_t from, std::size_t to,
                                std::string& out, std::size_t fill);
 

@@ -411,7 +411,7 @@ class PartFinder {
 
 std::vector<MimePart> FindParts(const TextLines& lines, std::size_t begin, const MimeHeader& top) {
   std::vector<MimePart> parts;
-  VisitParts(lines, begin, lines.Count(), top,
+  VisitParts(lines, begin, lines.End(), top,
              [&parts](const MimePart& part) { parts.push_back(part); });
   return parts;
 }

@@ -44,8 +44,8 @@ struct MimeHeader {
 std::string ParameterOf(std::string_view value, std::string_view name,
                         std::string* charset = nullptr);
 
-// One part of a body that is no multipart: what its header says, and which
-// of the article's lines are its body.
+// One part of a body that is no multipart: what its header says, and where
+// its lines are among the article's.
 struct MimePart {
   MimeHeader header;
   std::size_t begin;  // the first line of the body
@@ -53,8 +53,8 @@ struct MimePart {
   bool whole;         // the single part of a body that is no multipart
 };
 
-// The parts of the body whose lines run from |begin| to the last of
-// |lines| and whose header is |top|, in the order they come. A multipart
+// The parts of the body whose lines run from the position |begin| to the
+// end of |lines| and whose header is |top|, in the order they come. A multipart
 // part nested in another is walked in the same loop, with a stack of the
 // open boundaries, so that depth costs memory in proportion to the input
 // and never the call stack. Preambles, epilogues and the delimiter lines

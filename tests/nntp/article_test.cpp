@@ -20,12 +20,11 @@ TEST(Article, StoresEveryLineWithCrLfAsReceived) {
   EXPECT_EQ(reply.Bytes(), "From: a\r\n\r\n..dots\r\nbare lf\r\nin\rside\r\n.\r\n");
   EXPECT_TRUE(reply.Received());
   EXPECT_TRUE(reply.Complete());
-  ASSERT_EQ(reply.LineCount(), 5u);
-  EXPECT_EQ(reply.Line(2), ".dots");
+  EXPECT_EQ(reply.ContentEnd(), reply.Bytes().size() - 3);
   EXPECT_TRUE(session.nntp.Article(4));
   EXPECT_EQ(session.nntp.GetStatus(), "220 4 <n>");
   EXPECT_EQ(reply.Bytes(), ".\r\n");
-  EXPECT_EQ(reply.LineCount(), 0u);
+  EXPECT_EQ(reply.ContentEnd(), 0u);
   EXPECT_TRUE(reply.Complete());
   EXPECT_FALSE(session.nntp.Article(0));
   EXPECT_EQ(session.nntp.GetStatus(), "423 no such article");

@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "nntp/server_connection.h"
 #include "tests/support/test_transport.h"
@@ -42,6 +44,15 @@ void Read(const std::string& received, ReplyBlock& block, bool& complete) {
   complete = connection.ReadBlockInto(block);
 }
 
+// The lines of the content, each with where it starts.
+std::vector<std::pair<std::size_t, std::string>> Lines(const ReplyBlock& block) {
+  std::vector<std::pair<std::size_t, std::string>> lines;
+  for (std::size_t at = 0, next; at < block.ContentEnd() && lines.size() < 100; at = next) {
+    lines.emplace_back(at, std::string(block.LineAt(at, next)));
+  }
+  return lines;
+}
+
 TEST(ReplyBlock, AWholeBlockItsLinesAndWhereTheyStart) {
   ReplyBlock block;
   bool complete = false;
@@ -50,14 +61,9 @@ TEST(ReplyBlock, AWholeBlockItsLinesAndWhereTheyStart) {
   EXPECT_TRUE(block.Received());
   EXPECT_TRUE(block.Complete());
   EXPECT_EQ(block.Bytes(), "Subject: s\r\n\r\n..dot\r\nCR\rin\r\n.\r\n");
-  ASSERT_EQ(block.LineCount(), 4u);
-  const std::size_t starts[] = {0, 12, 14, 21, 28};
-  const std::string lines[] = {"Subject: s", "", ".dot", "CR\rin"};
-  for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(block.LineStart(i), starts[i]) << i;
-    EXPECT_EQ(block.Line(i), lines[i]) << i;
-  }
-  EXPECT_EQ(block.LineStart(4), starts[4]);
+  EXPECT_EQ(Lines(block), (std::vector<std::pair<std::size_t, std::string>>{
+                              {0, "Subject: s"}, {12, ""}, {14, ".dot"}, {21, "CR\rin"}}));
+  EXPECT_EQ(block.ContentEnd(), 28u);
 }
 
 TEST(ReplyBlock, ACutBlockSaysSoAndAClearedOneWasNeverReceived) {
@@ -68,21 +74,21 @@ TEST(ReplyBlock, ACutBlockSaysSoAndAClearedOneWasNeverReceived) {
   EXPECT_TRUE(block.Received());
   EXPECT_FALSE(block.Complete());
   EXPECT_EQ(block.Bytes(), "a\r\n..\r\n");
-  ASSERT_EQ(block.LineCount(), 2u);
-  EXPECT_EQ(block.Line(1), ".");
-  EXPECT_EQ(block.LineStart(2), block.Bytes().size());
+  EXPECT_EQ(Lines(block), (std::vector<std::pair<std::size_t, std::string>>{{0, "a"}, {3, "."}}));
+  EXPECT_EQ(block.ContentEnd(), block.Bytes().size());
 
   // A cut block with no whole line is still one received.
   Read("par", block, complete);
   EXPECT_TRUE(block.Received());
-  EXPECT_EQ(block.LineCount(), 0u);
   EXPECT_EQ(block.Bytes(), "");
+  EXPECT_EQ(block.ContentEnd(), 0u);
 
+  Read("a\r\n.\r\n", block, complete);
   block.Clear();
   EXPECT_FALSE(block.Received());
   EXPECT_FALSE(block.Complete());
-  EXPECT_EQ(block.LineCount(), 0u);
-  EXPECT_EQ(block.LineStart(0), 0u);
+  EXPECT_EQ(block.Bytes(), "");
+  EXPECT_EQ(block.ContentEnd(), 0u);
 
   // A connection that is not open reads none.
   ServerConnection closed;

@@ -269,15 +269,13 @@ BlockText InRuns(const std::vector<std::string>& receives) {
   got.complete = c.connection.ReadBlockInto(block);
   EXPECT_EQ(got.complete, block.Complete());
   EXPECT_TRUE(block.Received());
-  for (std::size_t i = 0; i < block.LineCount(); ++i) {
-    // Each line starts where the one before ended with its CR LF.
-    const std::size_t start = block.LineStart(i);
-    EXPECT_TRUE(start == 0 || block.Bytes().compare(start - 2, 2, "\r\n") == 0) << i;
-    got.lines.emplace_back(block.Line(i));
+  for (std::size_t at = 0, next; at < block.ContentEnd(); at = next) {
+    got.lines.emplace_back(block.LineAt(at, next));
+    if (got.lines.size() > 1000) break;
   }
   got.bytes = block.Bytes();
   // The content ends at the closing line, or with the bytes.
-  EXPECT_EQ(block.Bytes().substr(block.LineStart(block.LineCount())),
+  EXPECT_EQ(block.Bytes().substr(block.ContentEnd()),
             got.complete ? block.Bytes().substr(block.Bytes().size() - 3) : "");
   got.after = Rest(c);
   return got;

@@ -33,23 +33,16 @@ TEST(PlainLines, LineEndsAndACarriageReturnInside) {
   for (const auto& c : cases) EXPECT_EQ(Lines(c.text), c.lines) << c.text;
 }
 
-TEST(PlainLines, BytesOfARangeOfLines) {
-  const view::PlainLines lines("h\r\n\r\nbody1\nbody2\r\n");
-  EXPECT_EQ(lines.Bytes(2, 4), "body1\nbody2\r\n");
-  EXPECT_EQ(lines.Bytes(1, 1), "");
-  EXPECT_EQ(lines.Bytes(0, lines.Count()), "h\r\n\r\nbody1\nbody2\r\n");
-}
-
 TEST(ArticleLines, ReadsOnlyItsRange) {
   const view::PlainLines plain("h\r\n\r\nbody1\r\nbody2\r\n");
-  view::ArticleLines lines(plain, 2, 3);
+  view::ArticleLines lines(plain, 5, 12);
   std::string_view line;
   ASSERT_TRUE(lines.Next(line));
   EXPECT_EQ(line, "body1");
-  EXPECT_EQ(lines.Offset(), 3u);
+  EXPECT_EQ(lines.Offset(), 12u);
   EXPECT_FALSE(lines.Next(line));
   // A range past the last line ends with the lines.
-  view::ArticleLines beyond(plain, 3, 10);
+  view::ArticleLines beyond(plain, 12, 100);
   ASSERT_TRUE(beyond.Next(line));
   EXPECT_EQ(line, "body2");
   EXPECT_FALSE(beyond.Next(line));

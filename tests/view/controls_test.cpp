@@ -160,9 +160,8 @@ std::string VisibleLines(const std::string& text) {
   const view::PlainLines lines(text);
   std::string out;
   std::size_t at = 0;
-  while (at < lines.Count()) {
-    const std::size_t next =
-        view::AppendVisibleLines(lines, at, lines.Count(), out, out.size() + 1);
+  while (at < lines.End()) {
+    const std::size_t next = view::AppendVisibleLines(lines, at, lines.End(), out, out.size() + 1);
     EXPECT_GT(next, at) << text;
     if (next <= at) break;
     at = next;
@@ -234,11 +233,11 @@ TEST(VisibleLines, StopsAfterTheLineThatFillsTheText) {
     std::size_t fill;
     std::size_t next;
     const char* shown;
-  } cases[] = {{7, 2, "aaa\nbbb\n"}, {8, 2, "aaa\nbbb\n"}, {9, 3, "aaa\nbbb\nccc\n"}};
+  } cases[] = {{7, 10, "aaa\nbbb\n"}, {8, 10, "aaa\nbbb\n"}, {9, 15, "aaa\nbbb\nccc\n"}};
   const view::PlainLines lines(text);
   for (const auto& c : cases) {
     std::string out;
-    EXPECT_EQ(view::AppendVisibleLines(lines, 0, lines.Count(), out, c.fill), c.next) << c.fill;
+    EXPECT_EQ(view::AppendVisibleLines(lines, 0, lines.End(), out, c.fill), c.next) << c.fill;
     EXPECT_EQ(out, c.shown) << c.fill;
   }
 }

@@ -326,7 +326,7 @@ TEST(FindParts, ABodyThatIsNoMultipartIsOnePart) {
   const std::vector<view::MimePart> parts = Find("x\r\n--b\r\n", MimeHeader());
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_TRUE(parts[0].whole);
-  EXPECT_EQ(parts[0].end, 2u);
+  EXPECT_EQ(parts[0].end, 8u);
 }
 
 // A hostile server's nesting, deeper than any call stack: walked in one
