@@ -17,6 +17,12 @@ std::string_view ReplyBlock::LineAt(std::size_t at, std::size_t& next) const {
   return line;
 }
 
+std::size_t ReplyBlock::StuffedLineFrom(std::size_t at, std::size_t to) const {
+  if (at < to && m_bytes[at] == '.') return at;
+  const std::size_t found = std::string_view(m_bytes.data(), to).find("\n.", at);
+  return found == std::string_view::npos ? to : found + 1;
+}
+
 void ReplyBlock::Clear() {
   m_bytes.clear();
   m_contentEnd = 0;

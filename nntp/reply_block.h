@@ -38,6 +38,10 @@ class ReplyBlock {
   // LF, whatever CR came before it kept) removed. |next| is where the line
   // after it starts.
   std::string_view LineAt(std::size_t at, std::size_t& next) const;
+  // Where the first line from |at| on, before |to|, begins that the server
+  // stuffed with a period; |to| when none does. The lines before it are the
+  // content as it lies in the bytes.
+  std::size_t StuffedLineFrom(std::size_t at, std::size_t to) const;
   // Whether the closing line came.
   bool Complete() const { return m_complete; }
   // Whether a block was read into it since it was cleared, whole or not:

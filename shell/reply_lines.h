@@ -19,6 +19,9 @@ class ReplyLines final : public view::TextLines {
   std::string_view Bytes(std::size_t from, std::size_t to) const override {
     return std::string_view(m_block.Bytes()).substr(from, to - from);
   }
+  std::string_view LinesAsTheyLie(std::size_t at, std::size_t to) const override {
+    return Bytes(at, m_block.StuffedLineFrom(at, to));
+  }
 
  private:
   const ReplyBlock& m_block;
@@ -42,6 +45,8 @@ class WireArticleLines final : public view::TextLines {
   std::string_view Bytes(std::size_t from, std::size_t to) const override {
     return m_lines.Bytes(from, to);
   }
+  // Drafts are small: their lines are read one at a time.
+  std::string_view LinesAsTheyLie(std::size_t, std::size_t) const override { return {}; }
 
  private:
   view::PlainLines m_lines;

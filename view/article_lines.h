@@ -9,7 +9,7 @@
 namespace view {
 
 // Lines that lie in one text, in order. A line is found by where it
-// begins, a position in the text: the first begins at 0, each next one
+// begins, its offset in the text: the first begins at 0, each next one
 // where the one before it ends.
 class TextLines {
  public:
@@ -23,6 +23,10 @@ class TextLines {
   // lies between the lines (their line ends) included: ASCII only besides
   // the lines, so that it serves as a sample of their charset.
   virtual std::string_view Bytes(std::size_t from, std::size_t to) const = 0;
+  // The lines from |at| on, before |to|, that lie in the text as they are,
+  // each ended by an LF or a CR LF (the last by the text's end, too), as one
+  // piece of the text: empty when the line at |at| does not lie so.
+  virtual std::string_view LinesAsTheyLie(std::size_t at, std::size_t to) const = 0;
 };
 
 // The lines of a text as it is: each ends at an LF or at the text's end,
@@ -35,6 +39,9 @@ class PlainLines final : public TextLines {
   std::string_view LineAt(std::size_t at, std::size_t& next) const override;
   std::string_view Bytes(std::size_t from, std::size_t to) const override {
     return m_text.substr(from, to - from);
+  }
+  std::string_view LinesAsTheyLie(std::size_t at, std::size_t to) const override {
+    return Bytes(at, to);
   }
 
  private:

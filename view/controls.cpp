@@ -158,10 +158,45 @@ void AppendVisible(std::string_view utf8, std::string& out, bool lineFeeds) {
   }
 }
 
+std::size_t AppendVisibleText(std::string_view text, std::string& out, std::size_t fill) {
+  std::size_t i = 0;
+  while (i < text.size() && out.size() < fill) {
+    // The line's text up to its LF, or its CR LF, or the end of the text:
+    // the runs between controls copied whole, found eight bytes at a time.
+    // The run and its line end go in with one append: the byte that ends
+    // the run (its LF, or the CR of its CR LF) is taken along and made the
+    // LF.
+    for (;;) {
+      const std::size_t special = NextSpecial(text, i, false);
+      if (special == text.size()) {
+        out.append(text.substr(i, special - i));
+        out += '\n';
+        i = special;
+        break;
+      }
+      const char c = text[special];
+      if (c == '\n' || (c == '\r' && (special + 1 == text.size() || text[special + 1] == '\n'))) {
+        out.append(text.substr(i, special + 1 - i));
+        out.back() = '\n';
+        i = std::min(special + (c == '\r' ? 2 : 1), text.size());
+        break;
+      }
+      out.append(text.substr(i, special - i));
+      i = AppendShownControl(text, special, out);
+    }
+  }
+  return i;
+}
+
 std::size_t AppendVisibleLines(const TextLines& lines, std::size_t from, std::size_t to,
                                std::string& out, std::size_t fill) {
   std::size_t at = from;
   while (at < to && out.size() < fill) {
+    const std::string_view asTheyLie = lines.LinesAsTheyLie(at, to);
+    if (!asTheyLie.empty()) {
+      at += AppendVisibleText(asTheyLie, out, fill);
+      continue;
+    }
     AppendVisible(lines.LineAt(at, at), out);
     out += '\n';
   }

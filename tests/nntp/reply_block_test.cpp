@@ -66,6 +66,22 @@ TEST(ReplyBlock, AWholeBlockItsLinesAndWhereTheyStart) {
   EXPECT_EQ(block.ContentEnd(), 28u);
 }
 
+TEST(ReplyBlock, TheFirstStuffedLineFromAPlace) {
+  ReplyBlock block;
+  bool complete = false;
+  Read("a\r\n..x\r\nb.\r\n..\r\n.\r\n", block, complete);
+  const std::size_t end = block.ContentEnd();
+  ASSERT_EQ(end, 16u);
+  const struct {
+    std::size_t at;
+    std::size_t to;
+    std::size_t stuffed;
+  } cases[] = {{0, end, 3}, {3, end, 3}, {8, end, 12}, {12, end, 12}, {0, 3, 3}, {8, 12, 12}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(block.StuffedLineFrom(c.at, c.to), c.stuffed) << c.at << ' ' << c.to;
+  }
+}
+
 TEST(ReplyBlock, ACutBlockSaysSoAndAClearedOneWasNeverReceived) {
   ReplyBlock block;
   bool complete = true;
