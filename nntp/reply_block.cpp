@@ -17,6 +17,12 @@ std::string_view ReplyBlock::LineAt(std::size_t at, std::size_t& next) const {
   return line;
 }
 
+std::size_t ReplyBlock::LinesEndPast(std::size_t at, std::size_t most, std::size_t to) const {
+  if (most == 0 || to - at <= most) return to;
+  const std::size_t lf = m_bytes.find('\n', at + most - 1);
+  return lf == std::string::npos || lf + 1 > to ? to : lf + 1;
+}
+
 std::size_t ReplyBlock::StuffedLineFrom(std::size_t at, std::size_t to) const {
   if (at < to && m_bytes[at] == '.') return at;
   const std::size_t found = std::string_view(m_bytes.data(), to).find("\n.", at);

@@ -38,6 +38,9 @@ class ReplyBlock {
   // LF, whatever CR came before it kept) removed. |next| is where the line
   // after it starts.
   std::string_view LineAt(std::size_t at, std::size_t& next) const;
+  // The first line's start at least |most| bytes after |at| (a line's
+  // start); |to| when that is sooner, or when |most| is 0.
+  std::size_t LinesEndPast(std::size_t at, std::size_t most, std::size_t to) const;
   // Where the first line from |at| on, before |to|, begins that the server
   // stuffed with a period; |to| when none does. The lines before it are the
   // content as it lies in the bytes.

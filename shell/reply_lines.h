@@ -19,8 +19,8 @@ class ReplyLines final : public view::TextLines {
   std::string_view Bytes(std::size_t from, std::size_t to) const override {
     return std::string_view(m_block.Bytes()).substr(from, to - from);
   }
-  std::string_view LinesAsTheyLie(std::size_t at, std::size_t to) const override {
-    return Bytes(at, m_block.StuffedLineFrom(at, to));
+  std::string_view LinesAsTheyLie(std::size_t at, std::size_t to, std::size_t most) const override {
+    return Bytes(at, m_block.StuffedLineFrom(at, m_block.LinesEndPast(at, most, to)));
   }
 
  private:
@@ -46,7 +46,9 @@ class WireArticleLines final : public view::TextLines {
     return m_lines.Bytes(from, to);
   }
   // Drafts are small: their lines are read one at a time.
-  std::string_view LinesAsTheyLie(std::size_t, std::size_t) const override { return {}; }
+  std::string_view LinesAsTheyLie(std::size_t, std::size_t, std::size_t) const override {
+    return {};
+  }
 
  private:
   view::PlainLines m_lines;

@@ -25,8 +25,11 @@ class TextLines {
   virtual std::string_view Bytes(std::size_t from, std::size_t to) const = 0;
   // The lines from |at| on, before |to|, that lie in the text as they are,
   // each ended by an LF or a CR LF (the last by the text's end, too), as one
-  // piece of the text: empty when the line at |at| does not lie so.
-  virtual std::string_view LinesAsTheyLie(std::size_t at, std::size_t to) const = 0;
+  // piece of the text: empty when the line at |at| does not lie so. The
+  // piece need hold no more lines than it takes to reach |most| bytes, so
+  // that finding it costs what showing it does.
+  virtual std::string_view LinesAsTheyLie(std::size_t at, std::size_t to,
+                                          std::size_t most) const = 0;
 };
 
 // The lines of a text as it is: each ends at an LF or at the text's end,
@@ -40,7 +43,7 @@ class PlainLines final : public TextLines {
   std::string_view Bytes(std::size_t from, std::size_t to) const override {
     return m_text.substr(from, to - from);
   }
-  std::string_view LinesAsTheyLie(std::size_t at, std::size_t to) const override {
+  std::string_view LinesAsTheyLie(std::size_t at, std::size_t to, std::size_t) const override {
     return Bytes(at, to);
   }
 

@@ -192,7 +192,7 @@ std::size_t AppendVisibleLines(const TextLines& lines, std::size_t from, std::si
                                std::string& out, std::size_t fill) {
   std::size_t at = from;
   while (at < to && out.size() < fill) {
-    const std::string_view asTheyLie = lines.LinesAsTheyLie(at, to);
+    const std::string_view asTheyLie = lines.LinesAsTheyLie(at, to, fill - out.size());
     if (!asTheyLie.empty()) {
       at += AppendVisibleText(asTheyLie, out, fill);
       continue;

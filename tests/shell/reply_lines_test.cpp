@@ -53,6 +53,24 @@ TEST(ReplyLines, StuffedLinesAnywhereShowAsTheContent) {
   }
 }
 
+// The lines handed on in one piece reach the bytes asked for and end at a
+// line's end, however long the block, so that finding them costs what
+// showing them does.
+TEST(ReplyLines, APieceOfLinesAsTheyLieEndsAtTheFirstLineEndPastItsSize) {
+  ReplyBlock block;
+  Read("aaaa\r\naaaa\r\naaaa\r\n..b\r\n.\r\n", block);
+  const ReplyLines lines(block);
+  const struct {
+    std::size_t at;
+    std::size_t most;
+    std::size_t size;
+  } cases[] = {{0, 5, 6}, {0, 6, 6}, {0, 7, 12}, {0, 100, 18}, {6, 6, 6}, {6, 7, 12}, {18, 5, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(lines.LinesAsTheyLie(c.at, lines.End(), c.most).size(), c.size)
+        << c.at << ' ' << c.most;
+  }
+}
+
 TEST(ReplyLines, AnArticleAsItGoesOutIsReadWithoutItsFraming) {
   const WireArticleLines lines("a\r\n..b\r\n\r\n.\r\nafter\r\n");
   std::string out;
