@@ -12,8 +12,8 @@
 namespace {
 
 // The article as the reading view shows it, in pieces as they are rendered.
-// A refusal, or the previous operation's text when there is no connection,
-// is one line; a block cut off by the connection's end is shown as far as
+// A refusal, or the last status text when there is no connection, is one
+// line; a block cut off by the connection's end is shown as far as
 // it came, and said to be cut.
 void ShowArticle() {
   const ReplyBlock& reply = g_nntp.GetReply();
