@@ -70,7 +70,16 @@ void RunOperation(CNNTP& nntp, std::uint8_t code, bool& connected, unsigned shor
       break;
     case 3:
       result = nntp.Article(number);
-      if (result) CHECK(EndsWith(nntp.GetStatus(), ".\r\n"));
+      if (result) {
+        // The status line, and the block whole: its content ends at its
+        // closing line, every line with CR LF.
+        const ReplyBlock& reply = nntp.GetReply();
+        CHECK(nntp.GetStatus()[0] == '2' && reply.Complete());
+        CHECK(reply.ContentEnd() + 3 == reply.Bytes().size());
+        CHECK(EndsWith(reply.Bytes(), ".\r\n"));
+      } else if (nntp.GetReply().Received()) {
+        CHECK(!nntp.GetReply().Complete());
+      }
       break;
     case 4:
       result = nntp.Quit();

@@ -23,15 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string article = "Subject: s\r\nContent-Type: text/plain";
   if (*charset != '\0') article += std::string("; charset=") + charset;
   article += std::string("\r\nContent-Transfer-Encoding: ") + encoding + "\r\n\r\n";
-  // The body as the client stores it: each line with CR LF.
+  // The body's lines, each with CR LF.
   const std::string body(reinterpret_cast<const char*>(data) + 1, size - 1);
   for (char c : body) {
     if (c == '\n') article += '\r';
     article += c;
   }
-  article += "\r\n.\r\n";
+  article += "\r\n";
   std::string shown;
-  view::RenderArticle(article, [&shown](std::string_view piece) {
+  view::RenderArticle(view::PlainLines(article), [&shown](std::string_view piece) {
     CheckShown(piece, true);
     if (piece.empty() || piece.back() != '\n') std::abort();
     shown.append(piece);

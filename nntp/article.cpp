@@ -1,11 +1,12 @@
-// ARTICLE: one whole article into the status text.
+// ARTICLE: one whole article into the reply block.
 #include "nntp.h"
 #include "server_connection.h"
 
 bool CNNTP::Article(int number) {
+  m_reply.Clear();
   if (!m_connected) return false;
-  if (!RequestArticle("ARTICLE " + std::to_string(number) + "\r\n")) return false;
-  // Every line is stored with CR LF, the closing "." line included; a cut
-  // article keeps the lines that arrived whole.
-  return m_connection->AppendBlockWithCrlf(m_status);
+  SendCommand("ARTICLE " + std::to_string(number) + "\r\n");
+  if (!ReadStatusLine(m_status)) return false;
+  // A cut article keeps the lines that arrived whole.
+  return m_connection->ReadBlockInto(m_reply);
 }

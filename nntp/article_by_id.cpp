@@ -8,19 +8,15 @@
 
 bool CNNTP::ArticleById(const std::string& messageId, std::int32_t& number) {
   number = 0;
+  m_reply.Clear();
   if (!m_connected) return false;
   SendCommand("ARTICLE " + messageId + "\r\n");
   // "220 n <message-id>": n is 0 when the article is not in the current
   // group (or no group is selected).
-  std::string statusLine;
-  if (!ReadStatusLine(statusLine)) {
-    m_status = std::move(statusLine);
-    return false;
-  }
-  std::string_view rest(statusLine);
+  if (!ReadStatusLine(m_status)) return false;
+  std::string_view rest(m_status);
   SkipSpaces(rest);
   TakeField(rest);
   number = ToNumber(TakeField(rest));
-  m_status.clear();
-  return m_connection->AppendBlockWithCrlf(m_status);
+  return m_connection->ReadBlockInto(m_reply);
 }

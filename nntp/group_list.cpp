@@ -13,12 +13,15 @@ bool CNNTP::List() {
   // The old list goes before anything is read, so a failed LIST leaves none.
   ClearGroups();
 
+  // The status text is the status line with its CR LF, as the list
+  // command prints it.
   const bool accepted = ReadStatusLine(m_status);
   m_status += m_crlf;
   if (!accepted) return false;
 
-  bool complete = m_connection->ReadBlock([this](std::string_view line) {
-    if (line == "." || line.substr(0, 3) == "215") return;
+  // The lines are kept as they came, a stuffed period and all.
+  bool complete = m_connection->ReadBlockAsReceived([this](std::string_view line) {
+    if (line.substr(0, 3) == "215") return;
     m_groups.Append(line);
   });
   if (!complete) {

@@ -4,6 +4,11 @@
 // is no record and no allocation per group, so that a list of a million
 // groups costs little more memory than its own bytes. The fields of an entry
 // are read from its line when they are asked for.
+//
+// It is LIST's reply block: the lines as received (a stuffed period kept),
+// where each one starts and ends, and only whole lists, since a list whose
+// closing line never came is dropped; so a list is held once, not also as a
+// ReplyBlock (reply_block.h).
 #pragma once
 
 #include <cstddef>

@@ -32,6 +32,7 @@ void CNNTP::Reset() {
   m_listTime = 0;
   m_port = 119;
   m_status.clear();
+  m_reply.Clear();
   m_subjectFolds.clear();
   ResetCurrentGroup();
   m_connection->Close();

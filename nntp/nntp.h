@@ -1,5 +1,6 @@
 // The news client: one connection to one NNTP server, the status text that
-// every console command prints, the selected group and the group list.
+// every console command prints, the block of the last reply that had one,
+// the selected group and the group list.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "../platform/server_address.h"
 #include "capabilities.h"
 #include "group_store.h"
+#include "reply_block.h"
 #include "subject_lines.h"
 
 class ServerConnection;
@@ -101,9 +103,9 @@ class CNNTP {
   // After a lost connection: connects to the same address again, with
   // the same transport (TLS included), and logs in again as the last login
   // that was accepted on the lost one, then selects the group that was
-  // selected. The status text is kept as the lost connection left it (a
-  // reply cut off stays as received): the command that ran may not run
-  // again. The outcome of the logon is GetReconnectStatus. When any step
+  // selected. The status text and the reply block are kept as the lost
+  // connection left them (a reply cut off stays as received): the command
+  // that ran may not run again. The outcome of the logon is GetReconnectStatus. When any step
   // fails the client is not connected.
   bool Reconnect();
   const std::string& GetReconnectStatus() const { return m_reconnectStatus; }
@@ -122,7 +124,11 @@ class CNNTP {
   // Whether a connection is open.
   bool IsConnected() const { return m_connected; }
 
-  // The group list (group_list.cpp).
+  // The group list (group_list.cpp): the status line with its CR LF is the
+  // status text, and the block goes into the group store, which keeps each line without
+  // its line end, one after the other, and where each one starts. A list
+  // cut off by the server is dropped whole: the store holds only lists
+  // whose closing line came.
   bool List();
   bool ClearGroups();
 
@@ -130,6 +136,10 @@ class CNNTP {
   bool Group(std::string name);
 
   // One article's subject, and one whole article (title.cpp, article.cpp).
+  // Title reads the HEAD into the reply block and leaves the subject as
+  // the status text. Article leaves the status line as the status text and
+  // the article in the reply block; without a connection or with a refusal
+  // the block is empty and not received. True when the whole block came.
   bool Title(int number);
   bool Article(int number);
 
@@ -147,8 +157,9 @@ class CNNTP {
   void Titles(std::int64_t from, std::int64_t last, const TitleVisitor& visit);
 
   // One article by its Message-ID, "<...>" (article_by_id.cpp), into the
-  // status text as Article does; |number| is the article's number in the
-  // current group as the 220 reply gives it, 0 when it gives none.
+  // status text and the reply block as Article does; |number| is the
+  // article's number in the current group as the 220 reply gives it, 0 when
+  // it gives none.
   bool ArticleById(const std::string& messageId, std::int32_t& number);
 
   // What GROUP says of one group: the reply line, and when it begins with
@@ -192,8 +203,11 @@ class CNNTP {
   CGroupStore::Iterator GroupsEnd() const { return m_groups.end(); }
   const CGroupStore& GetGroups() const { return m_groups; }
   std::int32_t GetListTime() const { return m_listTime; }
-  // Without a copy: the status text can be a whole article.
+  // The last status line (after List, with its CR LF), a fixed text
+  // ("Connect Error!", "Logon Error!") or, after Title, the subject.
   const std::string& GetStatus() const { return m_status; }
+  // The block of the last Article, ArticleById or Title (its HEAD).
+  const ReplyBlock& GetReply() const { return m_reply; }
   // The continuation lines of the subject that the last Title or listed
   // article gave, each after a CR LF: empty unless its Subject was folded.
   const std::string& GetSubjectFolds() const { return m_subjectFolds; }
@@ -318,6 +332,7 @@ class CNNTP {
   std::uint16_t m_port;
   std::string m_crlf;
   std::string m_status;
+  ReplyBlock m_reply;
   std::string m_subjectFolds;
   CGroup m_currentGroup;
   bool m_connected;

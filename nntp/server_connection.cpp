@@ -7,7 +7,6 @@
 #include "../platform/secret.h"
 #include "../platform/socket_wait.h"
 #include "../platform/tcp_transport.h"
-#include "status_text.h"
 
 namespace {
 
@@ -339,20 +338,28 @@ bool ServerConnection::ReadLine(char stop, std::string_view& line) {
 namespace {
 
 // Whether the line made of the bytes of |text| from |start| on and the
-// |moreSize| bytes at |more| is "." once one trailing CR is trimmed.
-bool IsDotLine(const std::string& text, std::size_t start, const char* more, std::size_t moreSize) {
+// |moreSize| bytes at |more| is the closing line once one trailing CR is
+// trimmed.
+bool IsClosingLineAt(const std::string& text, std::size_t start, const char* more,
+                     std::size_t moreSize) {
   const std::size_t carried = text.size() - start;
   const std::size_t size = carried + moreSize;
   if (size == 0 || size > 2) return false;
-  auto at = [&](std::size_t i) { return i < carried ? text[start + i] : more[i - carried]; };
-  return at(0) == '.' && (size == 1 || at(1) == '\r');
+  char line[2];
+  for (std::size_t i = 0; i < size; ++i)
+    line[i] = i < carried ? text[start + i] : more[i - carried];
+  const std::size_t trimmed = line[size - 1] == '\r' ? size - 1 : size;
+  return IsClosingLine(std::string_view(line, trimmed));
 }
 
 }  // namespace
 
-bool ServerConnection::AppendBlockWithCrlf(std::string& text) {
+bool ServerConnection::ReadBlockInto(ReplyBlock& block) {
   ForgetLongLine();
+  block.Clear();
   if (!IsOpen()) return false;
+  block.Receive();
+  const std::string& text = block.Bytes();
   // The line being read began in an earlier receive when |carried|: its
   // first bytes are then already in the text, from |lineStart| on.
   bool carried = false;
@@ -365,28 +372,28 @@ bool ServerConnection::AppendBlockWithCrlf(std::string& text) {
     for (const char* lf; (lf = static_cast<const char*>(std::memchr(
                               line, '\n', static_cast<std::size_t>(end - line)))) != nullptr;
          line = lf + 1) {
-      const bool dot = IsDotLine(text, carried ? lineStart : text.size(), line,
-                                 static_cast<std::size_t>(lf - line));
+      const bool dot = IsClosingLineAt(text, carried ? lineStart : text.size(), line,
+                                       static_cast<std::size_t>(lf - line));
+      // Where the closing line starts is where the content ends.
+      const std::size_t start =
+          carried ? lineStart : text.size() + static_cast<std::size_t>(line - run);
       const bool cr =
           lf > line ? lf[-1] == '\r' : carried && text.size() > lineStart && text.back() == '\r';
+      carried = false;
+      if (dot) block.Close(start);
       if (!cr) {
         // A bare LF: the run so far, then CR LF in its place.
-        ReserveStatusRoom(text, static_cast<std::size_t>(lf - run) + 2);
-        text.append(run, static_cast<std::size_t>(lf - run));
-        text.append("\r\n", 2);
+        block.Append(run, static_cast<std::size_t>(lf - run), true);
         run = lf + 1;
       }
-      carried = false;
       if (dot) {
-        ReserveStatusRoom(text, static_cast<std::size_t>(lf + 1 - run));
-        text.append(run, static_cast<std::size_t>(lf + 1 - run));
+        block.Append(run, static_cast<std::size_t>(lf + 1 - run));
         // What follows the block stays for the next read.
         m_begin = static_cast<std::size_t>(lf + 1 - base);
         return true;
       }
     }
-    ReserveStatusRoom(text, static_cast<std::size_t>(end - run));
-    text.append(run, static_cast<std::size_t>(end - run));
+    block.Append(run, static_cast<std::size_t>(end - run));
     if (line != end && !carried) {
       carried = true;
       lineStart = text.size() - static_cast<std::size_t>(end - line);
@@ -394,7 +401,7 @@ bool ServerConnection::AppendBlockWithCrlf(std::string& text) {
     m_begin = m_end = 0;
     if (!Fill()) {
       // A line cut off by the end of the stream is not kept.
-      if (carried) text.resize(lineStart);
+      if (carried) block.Cut(lineStart);
       return false;
     }
   }

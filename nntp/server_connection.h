@@ -16,6 +16,7 @@
 
 #include "../platform/server_address.h"
 #include "../platform/transport.h"
+#include "reply_block.h"
 
 namespace platform {
 class DeflateTransport;
@@ -119,30 +120,40 @@ class ServerConnection {
   // are the line, and every later read gives an empty line at once.
   bool ReadLine(char stop, std::string_view& line);
 
-  // Reads the lines of a multi-line block up to and including its "." line,
-  // handing each trimmed line to onLine(std::string_view). A line ends only
-  // at LF. False, at once, when the stream ends before the "." line.
   // How many times a read has waited for the server so far.
   std::size_t InputWaits() const { return m_inputWaits; }
 
+  // Reads the lines of a multi-line block up to and including its closing
+  // line (reply_block.h), handing each line before it to
+  // onLine(std::string_view) as it came, without its line end. A line ends
+  // only at LF. False, at once, when the stream ends before the closing
+  // line.
   template <typename OnLine>
-  bool ReadBlock(OnLine onLine) {
+  bool ReadBlockAsReceived(OnLine onLine) {
     std::string_view line;
     for (;;) {
       if (!ReadLine('\n', line)) return false;
+      if (IsClosingLine(line)) return true;
       onLine(line);
-      if (line.size() == 1 && line[0] == '.') return true;
     }
   }
 
-  // Reads a multi-line block as ReadBlock does and appends each of its
-  // lines, up to and including the "." line, to |text| with CR LF after it:
-  // a line that came with CR LF goes in as it came, one that came with a
-  // bare LF gets CR LF. The lines are copied from the receive buffer in runs
-  // as long as the received bytes allow, not one at a time. The text's room
-  // grows by the status text's rule (status_text.h). False when the stream
-  // ends before the "." line; |text| then holds the lines that came whole.
-  bool AppendBlockWithCrlf(std::string& text);
+  // The same, each line handed on as a line of the content: its stuffed
+  // period removed.
+  template <typename OnLine>
+  bool ReadBlock(OnLine onLine) {
+    return ReadBlockAsReceived([&onLine](std::string_view line) {
+      TakeContentLine(line);
+      onLine(line);
+    });
+  }
+
+  // Reads a multi-line block as ReadBlock does into |block|, which it
+  // clears first. The lines are copied from the receive buffer in runs as
+  // long as the received bytes allow, not one at a time. False when the
+  // stream ends before the closing line; |block| then holds the lines that
+  // came whole.
+  bool ReadBlockInto(ReplyBlock& block);
 
  private:
   // Receives into the free end of the buffer, sending what waits to go out

@@ -18,9 +18,7 @@ void CNNTP::ReadCapabilities() {
   // Any other reply (500 from a server that does not know the command) has
   // no block after it.
   if (statusLine.compare(0, 3, "101") != 0) return;
-  m_connection->ReadBlock([this](std::string_view line) {
-    if (line != ".") m_capabilities.Add(line);
-  });
+  m_connection->ReadBlock([this](std::string_view line) { m_capabilities.Add(line); });
 }
 
 bool CNNTP::Compressed() const { return m_connection->Deflated(); }

@@ -1,6 +1,6 @@
-// How the status text grows when an operation builds it piece by piece: a
-// whole article can be hundreds of megabytes, and no reply says its size
-// before it has all come.
+// How a text grows when an operation builds it piece by piece, as a reply's
+// block (reply_block.h) is: a whole article can be hundreds of megabytes,
+// and no reply says its size before it has all come.
 #pragma once
 
 #include <cstddef>

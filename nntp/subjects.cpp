@@ -91,7 +91,7 @@ CNNTP::PieceEnd CNNTP::ReadSubjectPiece(SubjectForm form, std::int64_t first, st
   bool stopped = false;
   bool broken = false;
   const bool complete = m_connection->ReadBlock([&](std::string_view line) {
-    if (stopped || broken || line == ".") return;
+    if (stopped || broken) return;
     SubjectLine parsed;
     if (!ParseSubjectLine(form, line, after, last, parsed)) {
       broken = true;

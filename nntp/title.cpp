@@ -22,7 +22,9 @@ bool CNNTP::ReadSubject() {
   // swallow the replies to the next requests. A header cut off by the server
   // gives no subject at all.
   m_subjectFolds.clear();
+  m_reply.Clear();
   if (!ReadArticleStatus()) return false;
+  if (!m_connection->ReadBlockInto(m_reply)) return false;
   // The continuation lines of the subject taken (a space or tab first) are
   // kept beside it, for the reading view to unfold; the subject text itself
   // stays its first line.
@@ -39,7 +41,8 @@ bool CNNTP::ReadSubject() {
     }
     return line.compare(0, kSubjectLength, kSubject) == 0;
   };
-  const bool complete = m_connection->ReadBlock([&](std::string_view line) {
+  for (std::size_t at = 0, next; at < m_reply.ContentEnd(); at = next) {
+    std::string_view line = m_reply.LineAt(at, next);
     if (isSubject(line)) {
       taken = true;
       line.remove_prefix(kSubjectLength);
@@ -51,10 +54,6 @@ bool CNNTP::ReadSubject() {
     } else {
       inSubject = false;
     }
-  });
-  if (!complete) {
-    m_status.clear();
-    m_subjectFolds.clear();
   }
-  return complete;
+  return true;
 }

@@ -7,24 +7,26 @@
 #include "messages.h"
 #include "output.h"
 #include "reading_view.h"
+#include "reply_lines.h"
 
 namespace {
 
 // The article as the reading view shows it, in pieces as they are rendered.
-// A refusal, or the previous operation's text when there is no connection,
-// is one line; text with line ends is an article, whole or cut short.
-void ShowArticle(bool fetched) {
-  const std::string& text = g_nntp.GetStatus();
-  if (!fetched && text.find('\n') == std::string::npos) {
-    PrintLine(text);
+// A refusal, or the last status text when there is no connection, is one
+// line; a block cut off by the connection's end is shown as far as
+// it came, and said to be cut.
+void ShowArticle() {
+  const ReplyBlock& reply = g_nntp.GetReply();
+  if (!reply.Received()) {
+    PrintLine(g_nntp.GetStatus());
     return;
   }
   bool shown = false;
-  view::RenderArticle(text, [&shown](std::string_view piece) {
+  view::RenderArticle(ReplyLines(reply), [&shown](std::string_view piece) {
     shown = true;
     PrintRenderedText(piece);
   });
-  if (!fetched) {
+  if (!reply.Complete()) {
     // Cut off by the connection's end: never shown as if it were whole.
     PrintLine(messages::kReplyCut);
   } else if (!shown) {
@@ -48,16 +50,21 @@ void RunArticle(const std::string& argument) {
       rejected);
   if (rejected) return;
   if (fetched) ArticleShown(number);
-  PrintFetchedArticle(fetched);
+  PrintFetchedArticle();
 }
 
-void PrintFetchedArticle(bool fetched) {
+const std::string& FetchedArticleText() {
+  const ReplyBlock& reply = g_nntp.GetReply();
+  return reply.Received() ? reply.Bytes() : g_nntp.GetStatus();
+}
+
+void PrintFetchedArticle() {
   if (ReadingViewOn()) {
-    ShowArticle(fetched);
+    ShowArticle();
     return;
   }
   // The console gets the stored CR LF line ends as they are; the log gets
   // the text without any CR, so that each line end is stored once as CR LF.
-  PrintConsoleLine(g_nntp.GetStatus());
-  g_log.WriteLineWithoutCR(g_nntp.GetStatus());
+  PrintConsoleLine(FetchedArticleText());
+  g_log.WriteLineWithoutCR(FetchedArticleText());
 }

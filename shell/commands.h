@@ -33,7 +33,10 @@ void RunHelp(const std::string& ignored);
 // Read marks and threads.
 // article_command.cpp: prints the article that the last fetch gave, or its
 // refusal, as article does.
-void PrintFetchedArticle(bool fetched);
+void PrintFetchedArticle();
+// What that prints outside the reading view: the block as it came, whole
+// or cut, else the status text.
+const std::string& FetchedArticleText();
 // title_commands.cpp
 void RunNew(const std::string& ignored);
 // newsrc_commands.cpp

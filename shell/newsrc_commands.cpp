@@ -88,7 +88,7 @@ void RunNext(const std::string&) {
       continue;
     }
     if (fetched) ArticleShown(number);
-    PrintFetchedArticle(fetched);
+    PrintFetchedArticle();
     return;
   }
 }

@@ -17,6 +17,7 @@
 #include "login.h"
 #include "messages.h"
 #include "output.h"
+#include "reply_lines.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ std::string Article(const std::string& edited, const Draft& draft) {
   }
   if (const std::size_t line = FirstWideLine(parsed.body))
     PrintLine(messages::kDraftWideLine + std::to_string(parsed.bodyLine + line - 1));
-  view::RenderArticle(article, [](std::string_view piece) { PrintRenderedText(piece); });
+  view::RenderArticle(WireArticleLines(article),
+                      [](std::string_view piece) { PrintRenderedText(piece); });
   if (charset == view::ComposeCharset::kUtf8) PrintLine(messages::kPostInUtf8);
   return article;
 }
@@ -206,7 +208,7 @@ bool CanCompose() {
 }
 
 // The parent as the reading view renders it.
-std::string Rendered(const std::string& article) {
+std::string Rendered(const view::TextLines& article) {
   std::string text;
   view::RenderArticle(article, [&text](std::string_view piece) { text.append(piece); });
   return text;
@@ -230,11 +232,11 @@ void RunFollowup(const std::string& number) {
   const bool fetched = WithLogin([&number] { return g_nntp.Article(ToNumber(number)); }, rejected);
   if (rejected) return;
   if (!fetched) {
-    PrintLine(g_nntp.GetStatus());
+    PrintLine(FetchedArticleText());
     return;
   }
   Draft draft;
-  if (!FollowupDraft(Rendered(g_nntp.GetStatus()), TheAuthor(), draft)) {
+  if (!FollowupDraft(Rendered(ReplyLines(g_nntp.GetReply())), TheAuthor(), draft)) {
     PrintLine(messages::kFollowupToPoster);
     return;
   }

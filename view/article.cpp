@@ -33,11 +33,11 @@ bool IsIdentifierField(std::string_view name) {
 
 class ArticleRenderer {
  public:
-  ArticleRenderer(std::string_view article, const RenderedPiece& piece)
+  ArticleRenderer(const TextLines& article, const RenderedPiece& piece)
       : m_article(article), m_piece(piece) {}
 
   void Render() {
-    RenderMessage(0, m_article.size());
+    RenderMessage(0, m_article.End());
     if (!m_out.empty()) m_piece(m_out);
   }
 
@@ -53,7 +53,7 @@ class ArticleRenderer {
     MimeHeader header;
     if (!RenderHeader(lines, header)) return;
     EndLine();
-    VisitParts(m_article.substr(0, end), lines.Offset(), header,
+    VisitParts(m_article, lines.Offset(), end, header,
                [this](const MimePart& part) { RenderPart(part); });
   }
 
@@ -224,12 +224,11 @@ class ArticleRenderer {
   void RenderIdentityText(const MimePart& part) {
     Unicode unicode;
     bool asIs;
-    const std::string_view body = m_article.substr(part.begin, part.end - part.begin);
+    const std::string_view body = m_article.Bytes(part.begin, part.end);
     std::unique_ptr<platform::TextDecoder> decoder = DecoderFor(part.header, body, unicode, asIs);
     ArticleLines lines(m_article, part.begin, part.end);
     std::string_view line;
-    // The first line without the mark (a line that starts with it starts
-    // with no period: the server stuffed none before it).
+    // The first line without the mark.
     const bool marked = StartsWithByteOrderMark(unicode, body);
     if (asIs || IsAsIs(unicode, body)) {
       if (marked && lines.Next(line)) {
@@ -238,9 +237,8 @@ class ArticleRenderer {
       }
       // Shown from where the lines lie, with no copy between, in pieces
       // that end where a line does.
-      const std::string_view text = m_article.substr(0, part.end);
-      for (std::size_t at = lines.Offset(); at < text.size();) {
-        at = AppendVisibleLines(text, at, m_out, kRenderedPieceBytes);
+      for (std::size_t at = lines.Offset(); at < part.end;) {
+        at = AppendVisibleLines(m_article, at, part.end, m_out, kRenderedPieceBytes);
         if (m_out.size() >= kRenderedPieceBytes) {
           m_piece(m_out);
           m_out.clear();
@@ -291,7 +289,7 @@ class ArticleRenderer {
     ArticleLines lines(m_article, part.begin, part.end);
     std::string_view line;
     if (part.header.encoding == TransferEncoding::kBase64) {
-      bytes.reserve((part.end - part.begin) / 4 * 3);
+      bytes.reserve(m_article.Bytes(part.begin, part.end).size() / 4 * 3);
       Base64Lines base64;
       while (lines.Next(line)) {
         if (!base64.Line(line, bytes)) {
@@ -300,7 +298,7 @@ class ArticleRenderer {
         }
       }
     } else {
-      bytes.reserve(part.end - part.begin);
+      bytes.reserve(m_article.Bytes(part.begin, part.end).size());
       while (lines.Next(line)) {
         if (!DecodeQuotedPrintableLine(line, bytes)) bytes += '\n';
       }
@@ -356,7 +354,7 @@ class ArticleRenderer {
     return text;
   }
 
-  std::string_view m_article;
+  const TextLines& m_article;
   const RenderedPiece& m_piece;
   std::string m_out;
   int m_depth = 0;  // of the message being shown in the article
@@ -364,7 +362,7 @@ class ArticleRenderer {
 
 }  // namespace
 
-void RenderArticle(std::string_view article, const RenderedPiece& piece) {
+void RenderArticle(const TextLines& article, const RenderedPiece& piece) {
   ArticleRenderer(article, piece).Render();
 }
 

@@ -3,13 +3,14 @@
 // part undone of its transfer encoding and made Unicode from its charset
 // (guessed where it names none); a message enclosed in it (message/rfc822)
 // after a line that names it, shown as the article is, nested up to a
-// bound; every other part one line; control characters visible; the
-// server's dot-stuffing undone and its closing "." line left out.
+// bound; every other part one line; control characters visible.
 #pragma once
 
 #include <cstddef>
 #include <functional>
 #include <string_view>
+
+#include "article_lines.h"
 
 namespace view {
 
@@ -20,8 +21,8 @@ constexpr std::size_t kRenderedPieceBytes = 64 * 1024;
 
 using RenderedPiece = std::function<void(std::string_view utf8)>;
 
-// Renders |article|, the lines of an ARTICLE reply as the news client keeps
-// them, as UTF-8 lines that each end in LF, handed to |piece| in order.
-void RenderArticle(std::string_view article, const RenderedPiece& piece);
+// Renders the lines of |article| as UTF-8 lines that each end in LF,
+// handed to |piece| in order.
+void RenderArticle(const TextLines& article, const RenderedPiece& piece);
 
 }  // namespace view

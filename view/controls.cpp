@@ -158,20 +158,9 @@ void AppendVisible(std::string_view utf8, std::string& out, bool lineFeeds) {
   }
 }
 
-std::size_t AppendVisibleLines(std::string_view text, std::size_t from, std::string& out,
-                               std::size_t fill) {
-  std::size_t i = from;
+std::size_t AppendVisibleText(std::string_view text, std::string& out, std::size_t fill) {
+  std::size_t i = 0;
   while (i < text.size() && out.size() < fill) {
-    // A line's start: the closing "." line ends the lines; a period the
-    // server put before a line's own is dropped.
-    if (text[i] == '.') {
-      const std::size_t after = i + 1;
-      const bool closing =
-          after == text.size() || text[after] == '\n' ||
-          (text[after] == '\r' && (after + 1 == text.size() || text[after + 1] == '\n'));
-      if (closing) return text.size();
-      i = after;
-    }
     // The line's text up to its LF, or its CR LF, or the end of the text:
     // the runs between controls copied whole, found eight bytes at a time.
     // The run and its line end go in with one append: the byte that ends
@@ -197,6 +186,21 @@ std::size_t AppendVisibleLines(std::string_view text, std::size_t from, std::str
     }
   }
   return i;
+}
+
+std::size_t AppendVisibleLines(const TextLines& lines, std::size_t from, std::size_t to,
+                               std::string& out, std::size_t fill) {
+  std::size_t at = from;
+  while (at < to && out.size() < fill) {
+    const std::string_view asTheyLie = lines.LinesAsTheyLie(at, to, fill - out.size());
+    if (!asTheyLie.empty()) {
+      at += AppendVisibleText(asTheyLie, out, fill);
+      continue;
+    }
+    AppendVisible(lines.LineAt(at, at), out);
+    out += '\n';
+  }
+  return at;
 }
 
 }  // namespace view

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "article_lines.h"
+
 namespace view {
 
 // Appends |utf8| to |out| with each control character other than TAB shown
@@ -19,12 +21,15 @@ namespace view {
 // it is ^J.
 void AppendVisible(std::string_view utf8, std::string& out, bool lineFeeds = false);
 
-// Appends the lines of an article's text from |from| (where a line begins)
-// as ArticleLines reads them, each as AppendVisible shows it and then an
-// LF, until |out| holds at least |fill| bytes or the lines end. Returns
-// where the next line begins: text.size() after the last line and at the
-// closing "." line. One pass over the bytes, with no call per line.
-std::size_t AppendVisibleLines(std::string_view text, std::size_t from, std::string& out,
-                               std::size_t fill);
+// Appends the lines of |text|, each ended by an LF or a CR LF (the last by
+// the text's end, too), each as AppendVisible shows it and then an LF, until
+// |out| holds at least |fill| bytes or the lines end. Returns where the next
+// line begins. One pass over the bytes, with no call per line.
+std::size_t AppendVisibleText(std::string_view text, std::string& out, std::size_t fill);
+
+// The same for the lines of |lines| from the position |from| to |to|: those
+// that lie as they are in one pass, the others one by one.
+std::size_t AppendVisibleLines(const TextLines& lines, std::size_t from, std::size_t to,
+                               std::string& out, std::size_t fill);
 
 }  // namespace view

@@ -255,10 +255,10 @@ MimeHeader PartHeader(const MimeHeader& header) {
 // The walk over the lines of a multipart body.
 class PartFinder {
  public:
-  PartFinder(std::string_view text, const PartVisitor& visit) : m_text(text), m_visit(visit) {}
+  PartFinder(const TextLines& lines, const PartVisitor& visit) : m_lines(lines), m_visit(visit) {}
 
-  void Walk(std::size_t begin, const MimeHeader& top) {
-    ArticleLines lines(m_text, begin);
+  void Walk(std::size_t begin, std::size_t end, const MimeHeader& top) {
+    ArticleLines lines(m_lines, begin, end);
     Open(top, begin);
     std::string_view line;
     for (std::size_t at = lines.Offset(); lines.Next(line); at = lines.Offset()) {
@@ -395,7 +395,7 @@ class PartFinder {
     Visit(body);
   }
 
-  std::string_view m_text;
+  const TextLines& m_lines;
   const PartVisitor& m_visit;
   MimePart m_part{MimeHeader(), 0, 0, false};  // the one being walked, while m_inPart
   std::vector<Frame> m_frames;
@@ -409,19 +409,20 @@ class PartFinder {
 
 }  // namespace
 
-std::vector<MimePart> FindParts(std::string_view text, std::size_t begin, const MimeHeader& top) {
+std::vector<MimePart> FindParts(const TextLines& lines, std::size_t begin, const MimeHeader& top) {
   std::vector<MimePart> parts;
-  VisitParts(text, begin, top, [&parts](const MimePart& part) { parts.push_back(part); });
+  VisitParts(lines, begin, lines.End(), top,
+             [&parts](const MimePart& part) { parts.push_back(part); });
   return parts;
 }
 
-void VisitParts(std::string_view text, std::size_t begin, const MimeHeader& top,
+void VisitParts(const TextLines& lines, std::size_t begin, std::size_t end, const MimeHeader& top,
                 const PartVisitor& visit) {
   if (!top.IsMultipart()) {
-    visit({PartHeader(top), begin, text.size(), true});
+    visit({PartHeader(top), begin, end, true});
     return;
   }
-  PartFinder(text, visit).Walk(begin, top);
+  PartFinder(lines, visit).Walk(begin, end, top);
 }
 
 }  // namespace view

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "article_lines.h"
+
 namespace view {
 
 enum class TransferEncoding { kIdentity, kBase64, kQuotedPrintable };
@@ -43,7 +45,7 @@ std::string ParameterOf(std::string_view value, std::string_view name,
                         std::string* charset = nullptr);
 
 // One part of a body that is no multipart: what its header says, and where
-// its lines are in the article's text.
+// its lines are among the article's.
 struct MimePart {
   MimeHeader header;
   std::size_t begin;  // the first line of the body
@@ -51,21 +53,21 @@ struct MimePart {
   bool whole;         // the single part of a body that is no multipart
 };
 
-// The parts of the body whose lines run from |begin| in |text| (the
-// article's text, as ArticleLines reads it) and whose header is |top|, in
-// the order they come. A multipart part nested in another is walked in the
-// same loop, with a stack of the open boundaries, so that depth costs
-// memory in proportion to the input and never the call stack. Preambles,
-// epilogues and the delimiter lines are no part. A multipart in which no
-// part is found (its boundary never comes, or it names none) is one part
-// of type text/plain: its whole body, up to its closing delimiter or the
-// outer one that ends it.
-std::vector<MimePart> FindParts(std::string_view text, std::size_t begin, const MimeHeader& top);
+// The parts of the body whose lines run from the position |begin| to the
+// end of |lines| and whose header is |top|, in the order they come. A multipart
+// part nested in another is walked in the same loop, with a stack of the
+// open boundaries, so that depth costs memory in proportion to the input
+// and never the call stack. Preambles, epilogues and the delimiter lines
+// are no part. A multipart in which no part is found (its boundary never
+// comes, or it names none) is one part of type text/plain: its whole body,
+// up to its closing delimiter or the outer one that ends it.
+std::vector<MimePart> FindParts(const TextLines& lines, std::size_t begin, const MimeHeader& top);
 
-// The same, each part handed to |visit| as soon as its end is known, so that
-// only the open boundaries are kept, whatever the number of parts.
+// The same for the lines begin..end, each part handed to |visit| as soon as
+// its end is known, so that only the open boundaries are kept, whatever the
+// number of parts.
 using PartVisitor = std::function<void(const MimePart& part)>;
-void VisitParts(std::string_view text, std::size_t begin, const MimeHeader& top,
+void VisitParts(const TextLines& lines, std::size_t begin, std::size_t end, const MimeHeader& top,
                 const PartVisitor& visit);
 
 }  // namespace view

@@ -12,10 +12,13 @@ TEST(ArticleById, SendsTheIdAndGivesTheNumberOfTheReply) {
   std::int32_t number = -1;
   EXPECT_TRUE(c.nntp.ArticleById("<a@b>", number));
   EXPECT_EQ(number, 42);
-  EXPECT_EQ(c.nntp.GetStatus(), "Subject: x\r\n\r\nbody\r\n.\r\n");
+  EXPECT_EQ(c.nntp.GetStatus(), "220 42 <a@b>");
+  EXPECT_EQ(c.nntp.GetReply().Bytes(), "Subject: x\r\n\r\nbody\r\n.\r\n");
+  EXPECT_TRUE(c.nntp.GetReply().Complete());
   EXPECT_FALSE(c.nntp.ArticleById("<c@d>", number));
   EXPECT_EQ(number, 0);
   EXPECT_EQ(c.nntp.GetStatus(), "430 no such article");
+  EXPECT_FALSE(c.nntp.GetReply().Received());
   EXPECT_EQ(c.Requests(), "ARTICLE <a@b>\r\nARTICLE <c@d>\r\nQUIT\r\n");
 }
 

@@ -62,9 +62,11 @@ TEST(Reconnect, OverTlsWithTheSameLoginAndGroupAfterACloseWithoutCloseNotify) {
   EXPECT_EQ(nntp.GetReconnectStatus(), "281 ok");
   // The lost command's text stays for it; the group is selected again.
   EXPECT_EQ(nntp.GetStatus(), "");
+  EXPECT_FALSE(nntp.GetReply().Received());
   EXPECT_EQ(nntp.GetCurrentGroup().GetName(), "g");
   EXPECT_TRUE(nntp.Article(1));
-  EXPECT_EQ(nntp.GetStatus(), "body\r\n.\r\n");
+  EXPECT_EQ(nntp.GetStatus(), "220 1 <a>");
+  EXPECT_EQ(nntp.GetReply().Bytes(), "body\r\n.\r\n");
   nntp.Quit();
   server.Record(1);
   ASSERT_EQ(requests->size(), 2u);
@@ -136,7 +138,10 @@ TEST(Reconnect, AFailedReconnectionLeavesNoConnectionAndTheLostText) {
   EXPECT_FALSE(nntp.Reconnect());
   EXPECT_EQ(nntp.GetConnectionState(), State::kNotConnected);
   EXPECT_EQ(nntp.GetReconnectStatus(), "Logon Error!");
-  EXPECT_EQ(nntp.GetStatus(), "line\r\n");
+  EXPECT_EQ(nntp.GetStatus(), "220 1 <a>");
+  EXPECT_EQ(nntp.GetReply().Bytes(), "line\r\n");
+  EXPECT_TRUE(nntp.GetReply().Received());
+  EXPECT_FALSE(nntp.GetReply().Complete());
   EXPECT_EQ(nntp.GetCurrentGroup().GetName(), "");
   // Nothing to reconnect now.
   EXPECT_FALSE(nntp.Reconnect());

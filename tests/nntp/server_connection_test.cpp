@@ -203,14 +203,18 @@ struct PastTheEnd {};
 
 TEST(ServerConnection, ReadBlockStopsAtTheDotLineOrTheEnd) {
   Connection c;
-  c.transport->Deliver("a\r\n..\r\n.\r\nnext\r\nb\r\n");
+  c.transport->Deliver("a\r\n..\r\n.\r\nc\r\n..\r\n.\r\nnext\r\nb\r\n");
   std::vector<std::string> lines;
   auto keep = [&lines](std::string_view line) {
     lines.emplace_back(line);
     if (lines.size() > 10) throw PastTheEnd{};
   };
+  // As received, and as content: the stuffed period taken off.
+  EXPECT_TRUE(c.connection.ReadBlockAsReceived(keep));
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", ".."}));
+  lines.clear();
   EXPECT_TRUE(c.connection.ReadBlock(keep));
-  EXPECT_EQ(lines, (std::vector<std::string>{"a", "..", "."}));
+  EXPECT_EQ(lines, (std::vector<std::string>{"c", "."}));
   lines.clear();
   // After the end of the stream the block ends: no empty lines after "b".
   bool complete = true;
@@ -223,14 +227,15 @@ TEST(ServerConnection, ReadBlockStopsAtTheDotLineOrTheEnd) {
   EXPECT_EQ(lines, (std::vector<std::string>{"next", "b"}));
 }
 
-// What AppendBlockWithCrlf must give: each line as ReadBlock reads it, then
-// CR LF; and what is read after it.
+// A block as the two readers give it: its content lines, whether it was
+// whole, and what is read after it; ReadBlockInto gives its bytes too.
 struct BlockText {
   bool complete;
-  std::string text;
+  std::vector<std::string> lines;
   std::string after;
-  bool operator==(const BlockText& other) const {
-    return complete == other.complete && text == other.text && after == other.after;
+  std::string bytes;
+  bool SameLines(const BlockText& other) const {
+    return complete == other.complete && lines == other.lines && after == other.after;
   }
 };
 
@@ -243,16 +248,14 @@ std::string Rest(Connection& c) {
 BlockText LineByLine(const std::vector<std::string>& receives) {
   Connection c;
   for (const std::string& bytes : receives) c.transport->Deliver(bytes);
-  BlockText got{false, "start:", ""};
-  std::size_t lines = 0;
+  BlockText got{false, {}, "", ""};
   try {
-    got.complete = c.connection.ReadBlock([&got, &lines](std::string_view line) {
-      if (++lines > 1000) throw PastTheEnd{};
-      got.text.append(line.data(), line.size());
-      got.text += "\r\n";
+    got.complete = c.connection.ReadBlock([&got](std::string_view line) {
+      if (got.lines.size() > 1000) throw PastTheEnd{};
+      got.lines.emplace_back(line);
     });
   } catch (const PastTheEnd&) {
-    got.text += "<past the end>";
+    got.lines.emplace_back("<past the end>");
   }
   got.after = Rest(c);
   return got;
@@ -261,30 +264,51 @@ BlockText LineByLine(const std::vector<std::string>& receives) {
 BlockText InRuns(const std::vector<std::string>& receives) {
   Connection c;
   for (const std::string& bytes : receives) c.transport->Deliver(bytes);
-  BlockText got{false, "start:", ""};
-  got.complete = c.connection.AppendBlockWithCrlf(got.text);
+  ReplyBlock block;
+  BlockText got{false, {}, "", ""};
+  got.complete = c.connection.ReadBlockInto(block);
+  EXPECT_EQ(got.complete, block.Complete());
+  EXPECT_TRUE(block.Received());
+  for (std::size_t at = 0, next; at < block.ContentEnd(); at = next) {
+    got.lines.emplace_back(block.LineAt(at, next));
+    if (got.lines.size() > 1000) break;
+  }
+  got.bytes = block.Bytes();
+  // The content ends at the closing line, or with the bytes.
+  EXPECT_EQ(block.Bytes().substr(block.ContentEnd()),
+            got.complete ? block.Bytes().substr(block.Bytes().size() - 3) : "");
   got.after = Rest(c);
   return got;
 }
 
-TEST(ServerConnection, ABlockAppendedInRunsIsTheBlockLineByLine) {
+TEST(ServerConnection, ABlockReadInRunsIsTheBlockLineByLine) {
   // Every line end and every "." that is not the end, the "." line, and
   // what follows it; the stream cut into two receives at every byte, and
   // one byte a receive.
   const std::string block =
       "Subject: s\r\nbare\n\n\r\n\r\r\nin\rside\r\n..\r\n.x\r\n.\r\r\n\r.\r\n.\r\nnext\r\nb";
+  const std::string bytes =
+      "Subject: s\r\nbare\r\n\r\n\r\n\r\r\nin\rside\r\n..\r\n.x\r\n.\r\r\n\r.\r\n.\r\n";
+  const std::vector<std::string> lines = {"Subject: s", "bare", "",  "",   "\r",
+                                          "in\rside",   ".",    "x", "\r", "\r."};
   for (std::size_t cut = 0; cut <= block.size(); ++cut) {
     const std::vector<std::string> receives = {block.substr(0, cut), block.substr(cut)};
-    EXPECT_TRUE(InRuns(receives) == LineByLine(receives)) << "cut at " << cut;
+    const BlockText got = InRuns(receives);
+    EXPECT_TRUE(got.SameLines(LineByLine(receives))) << "cut at " << cut;
+    EXPECT_EQ(got.bytes, bytes) << "cut at " << cut;
+    EXPECT_EQ(got.lines, lines) << "cut at " << cut;
   }
-  std::vector<std::string> bytes;
-  for (char c : block) bytes.emplace_back(1, c);
-  const BlockText one = InRuns(bytes);
-  EXPECT_TRUE(one == LineByLine(bytes));
+  std::vector<std::string> oneByOne;
+  for (char c : block) oneByOne.emplace_back(1, c);
+  const BlockText one = InRuns(oneByOne);
+  EXPECT_TRUE(one.SameLines(LineByLine(oneByOne)));
   EXPECT_TRUE(one.complete);
+  EXPECT_EQ(one.bytes, bytes);
   EXPECT_EQ(one.after, "next|b<end>|");
   // A "." line that came with a bare LF ends the block too.
-  EXPECT_TRUE(InRuns({"a\n.\nz\r\n"}) == (BlockText{true, "start:a\r\n.\r\n", "z|<end>|"}));
+  const BlockText bare = InRuns({"a\n.\nz\r\n"});
+  EXPECT_EQ(bare.bytes, "a\r\n.\r\n");
+  EXPECT_TRUE(bare.SameLines(BlockText{true, {"a"}, "z|<end>|", ""}));
 }
 
 TEST(ServerConnection, ABareLfBlockEndsOnlyAtItsOwnDotLine) {
@@ -294,26 +318,34 @@ TEST(ServerConnection, ABareLfBlockEndsOnlyAtItsOwnDotLine) {
   const struct {
     std::string sent;
     std::string kept;
-  } cases[] = {{"..", ".."}, {"...", "..."}, {". ", ". "}, {".x", ".x"}, {"..\r", ".."}};
+    std::string line;
+  } cases[] = {{"..", "..", "."},
+               {"...", "...", ".."},
+               {". ", ". ", " "},
+               {".x", ".x", "x"},
+               {"..\r", "..", "."}};
   for (const auto& c : cases) {
     const std::string block = "Subject: s\n\n" + c.sent + "\nafter\n.\nnext\n";
-    const BlockText expected{true, "start:Subject: s\r\n\r\n" + c.kept + "\r\nafter\r\n.\r\n",
-                             "next|<end>|"};
-    EXPECT_TRUE(InRuns({block}) == expected) << c.sent;
-    EXPECT_TRUE(LineByLine({block}) == expected) << c.sent;
+    const BlockText expected{true, {"Subject: s", "", c.line, "after"}, "next|<end>|", ""};
+    const BlockText got = InRuns({block});
+    EXPECT_EQ(got.bytes, "Subject: s\r\n\r\n" + c.kept + "\r\nafter\r\n.\r\n") << c.sent;
+    EXPECT_TRUE(got.SameLines(expected)) << c.sent;
+    EXPECT_TRUE(LineByLine({block}).SameLines(expected)) << c.sent;
   }
 }
 
-TEST(ServerConnection, ABlockAppendedInRunsKeepsOnlyWholeLinesWhenCut) {
+TEST(ServerConnection, ABlockReadInRunsKeepsOnlyWholeLinesWhenCut) {
   for (const std::string cut : {"a\r\nb\r\npart", "a\r\nb\r\n", "a\r\n.\r", "", "\r"}) {
     const BlockText got = InRuns({cut});
-    EXPECT_TRUE(got == LineByLine({cut})) << cut;
+    EXPECT_TRUE(got.SameLines(LineByLine({cut}))) << cut;
     EXPECT_FALSE(got.complete);
   }
-  EXPECT_EQ(InRuns({"a\r\nb\r\npart"}).text, "start:a\r\nb\r\n");
+  const BlockText part = InRuns({"a\r\nb\r\npart"});
+  EXPECT_EQ(part.bytes, "a\r\nb\r\n");
+  EXPECT_EQ(part.lines, (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(ServerConnection, ABlockAppendedInRunsAcrossTheBufferSize) {
+TEST(ServerConnection, ABlockReadInRunsAcrossTheBufferSize) {
   // Lines of about the buffer's size, begun after a short line so that
   // they reach across a receive, each with either line end; the "." line
   // just after them or in the next receive.
@@ -327,9 +359,29 @@ TEST(ServerConnection, ABlockAppendedInRunsAcrossTheBufferSize) {
         receives.push_back(stream.substr(at, kBuffer - 7));
       }
       const BlockText got = InRuns(receives);
-      EXPECT_TRUE(got == LineByLine(receives)) << size << " " << end.size();
+      EXPECT_TRUE(got.SameLines(LineByLine(receives))) << size << " " << end.size();
       EXPECT_TRUE(got.complete);
-      EXPECT_EQ(got.text.size(), 6 + 7 + 2 * (size + 2) + (end.size() == 2 ? 1 : 0) + 3);
+      EXPECT_EQ(got.bytes.size(), 7 + 2 * (size + 2) + (end.size() == 2 ? 1 : 0) + 3);
+      EXPECT_EQ(got.lines,
+                (std::vector<std::string>{"short", big, big + (end.size() == 2 ? "\r" : "")}));
+    }
+  }
+}
+
+TEST(ServerConnection, ABlockLineEndingAtTheBufferBoundary) {
+  // The first line with its line end is one byte shorter than the first
+  // receive, as long, or one byte longer: the stuffed line after it begins
+  // in the first receive, with the second, or after its first byte. The
+  // stream comes whole, so the first receive fills the buffer.
+  for (std::size_t end : {kBuffer - 1, kBuffer, kBuffer + 1}) {
+    for (const std::string lineEnd : {"\r\n", "\n"}) {
+      const std::string first = Pattern(end - lineEnd.size(), 3);
+      const std::string stream = first + lineEnd + "..x\r\n.\r\n";
+      const BlockText got = InRuns({stream});
+      EXPECT_TRUE(got.complete) << end;
+      EXPECT_EQ(got.bytes, first + "\r\n..x\r\n.\r\n") << end;
+      EXPECT_EQ(got.lines, (std::vector<std::string>{first, ".x"})) << end;
+      EXPECT_TRUE(got.SameLines(LineByLine({stream}))) << end;
     }
   }
 }

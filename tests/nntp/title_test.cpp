@@ -61,14 +61,20 @@ TEST(Title, RefusalsAndCutsEndTheExchange) {
   EXPECT_EQ(session.nntp.GetStatus(), "423 no such article");
   EXPECT_FALSE(session.nntp.Title(6));
   EXPECT_EQ(session.nntp.GetStatus(), "423 gone");
+  EXPECT_FALSE(session.nntp.GetReply().Received());
   // The next exchange reads its own replies, not a block that never came.
   EXPECT_TRUE(session.nntp.Title(7));
   EXPECT_EQ(session.nntp.GetStatus(), " z");
+  // The header is the reply's block.
+  EXPECT_EQ(session.nntp.GetReply().Bytes(), "Subject: z\r\n.\r\n");
+  EXPECT_TRUE(session.nntp.GetReply().Complete());
   EXPECT_EQ(session.Requests(), "STAT -1\r\nSTAT 6\r\nHEAD\r\nSTAT 7\r\nHEAD\r\nQUIT\r\n");
 
   Connected cut({"223 1 <a> ok\r\n", "221 1 <a>\r\nSubject: partial\r\nFrom: x"}, Then::kClose);
   EXPECT_FALSE(cut.nntp.Title(1));
   EXPECT_EQ(cut.nntp.GetStatus(), "");
+  EXPECT_EQ(cut.nntp.GetReply().Bytes(), "Subject: partial\r\n");
+  EXPECT_FALSE(cut.nntp.GetReply().Complete());
 
   // A HEAD status line cut off is judged by the bytes that came, as any
   // status line is.

@@ -146,6 +146,7 @@ TEST_F(ArticleInTheView, ACutArticleIsRenderedAsFarAsItCameItsSubjectDecoded) {
        "Subject: \xE6\x96\x87 a\n\n"},
       {"in the header", "220 3 <m>\r\nSubject: =?UTF-8?B?5paH5a2X?=\r\nFrom: x\r\nOrg",
        "Subject: \xE6\x96\x87\xE5\xAD\x97\nFrom: x\n"},
+      {"in the first line", "220 3 <m>\r\nSubj", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -194,6 +194,10 @@ const char* StatusSizeIs(std::size_t size) {
   return g_nntp.GetStatus().size() == size ? nullptr : "wrong status size";
 }
 
+const char* ReplySizeIs(std::size_t size) {
+  return g_nntp.GetReply().Bytes().size() == size ? nullptr : "wrong reply size";
+}
+
 TEST(HostileSizes, AReplyLineOfManyMegabytes) {
   Scenario s{"GROUP reply line",
              [](std::size_t megabytes) {
@@ -240,7 +244,7 @@ TEST(HostileSizes, AnArticleOfHundredsOfMegabytes) {
                                  Repeated(
                                      "220 1 <1@x> article\r\nSubject: big\r\n\r\n",
                                      [line](std::size_t) { return line; }, lines, ".\r\n"),
-                                 [lines] { return StatusSizeIs(lines * 80 + 19); });
+                                 [lines] { return ReplySizeIs(lines * 80 + 19); });
              },
              3.0};
   CheckProportional(s, 64);

@@ -1,5 +1,5 @@
 // Whole articles rendered: header words, MIME parts, transfer encodings,
-// charsets, dot-stuffing, controls; and the pieces the text is handed on in.
+// charsets, controls; and the pieces the text is handed on in.
 #include "view/article.h"
 
 #include <gtest/gtest.h>
@@ -10,17 +10,16 @@
 
 namespace {
 
-// An article as the news client stores it: each line with CR LF, the "."
-// line last.
+// An article's lines, each with CR LF.
 std::string Stored(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
-  return text + ".\r\n";
+  return text;
 }
 
 std::string Rendered(const std::string& article, std::vector<std::size_t>* pieces = nullptr) {
   std::string text;
-  view::RenderArticle(article, [&](std::string_view piece) {
+  view::RenderArticle(view::PlainLines(article), [&](std::string_view piece) {
     if (pieces != nullptr) pieces->push_back(piece.size());
     text.append(piece);
   });
@@ -37,8 +36,8 @@ TEST(RenderArticle, DecodesHeaderWordsAndAnIso2022JpBody) {
       "Content-Type: text/plain; charset=ISO-2022-JP",
       "",
       "\x1b$B-!-j\x1b(B",
-      "..emacs",
-      "...",
+      ".emacs",
+      "..",
   });
   EXPECT_EQ(Rendered(article),
             u8"From: 山田 <yamada@example.jp>\n"
@@ -197,7 +196,7 @@ TEST(RenderArticle, DropsAByteOrderMarkAtTheStartOfAUtf8Part) {
     std::string shown;
   } cases[] = {
       {{}, {bom + u8"本文", "2"}, u8"本文\n2\n"},
-      {{}, {bom + ".", "."}, ".\n"},
+      {{}, {bom + ".", "."}, ".\n.\n"},
       {{}, {bom}, "\n"},
       {{}, {"a", bom + "b"}, "a\n" + bom + "b\n"},
       {{"Content-Type: text/plain; charset=UTF-8"}, {bom + u8"本文\xff"}, u8"本文\uFFFD\n"},
@@ -225,8 +224,7 @@ TEST(RenderArticle, DropsAByteOrderMarkAtTheStartOfAUtf8Part) {
 }
 
 // A message enclosed in a part, or as the whole body, is shown as the
-// article is: its header's words decoded, its own parts, its dot-stuffing
-// undone.
+// article is: its header's words decoded, its own parts.
 TEST(RenderArticle, ShowsAnEnclosedMessageInline) {
   EXPECT_EQ(Rendered(Stored({
                 "Subject: Fwd",
@@ -246,7 +244,7 @@ TEST(RenderArticle, ShowsAnEnclosedMessageInline) {
                 "Content-Type: text/plain; charset=ISO-2022-JP",
                 "",
                 "\x1b$BK\\J8\x1b(B",
-                "..dot",
+                ".dot",
                 "--b2",
                 "Content-Type: text/html",
                 "",
@@ -366,7 +364,7 @@ TEST(RenderArticle, FieldNamesAndPartTypesAreDecodedToo) {
 
 TEST(RenderArticle, WhatTheServerCutShortIsShownAsFarAsItCame) {
   EXPECT_EQ(Rendered("Subject: only a head\r\n"), "Subject: only a head\n");
-  EXPECT_EQ(Rendered(".\r\n"), "");
+  EXPECT_EQ(Rendered(""), "");
   EXPECT_EQ(Rendered("Subject: s\r\n\r\nbody without end"), "Subject: s\n\nbody without end\n");
   // Base64 that is not: shown as it came.
   EXPECT_EQ(Rendered(Stored({"Content-Transfer-Encoding: base64", "", "YWJj", "*not base64*"})),

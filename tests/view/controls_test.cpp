@@ -145,7 +145,8 @@ TEST(Controls, LineFeedsStayOnlyWhenAskedFor) {
 // each made visible and ended by an LF.
 std::string VisibleLinesOneByOne(const std::string& text) {
   std::string out;
-  view::ArticleLines lines(text);
+  const view::PlainLines plain(text);
+  view::ArticleLines lines(plain);
   std::string_view line;
   while (lines.Next(line)) {
     view::AppendVisible(line, out);
@@ -154,11 +155,13 @@ std::string VisibleLinesOneByOne(const std::string& text) {
   return out;
 }
 
+// The same, one line at a time.
 std::string VisibleLines(const std::string& text) {
+  const view::PlainLines lines(text);
   std::string out;
   std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t next = view::AppendVisibleLines(text, at, out, out.size() + 1);
+  while (at < lines.End()) {
+    const std::size_t next = view::AppendVisibleLines(lines, at, lines.End(), out, out.size() + 1);
     EXPECT_GT(next, at) << text;
     if (next <= at) break;
     at = next;
@@ -166,19 +169,17 @@ std::string VisibleLines(const std::string& text) {
   return out;
 }
 
-TEST(VisibleLines, LineEndsDotsAndControlsAsTheLinesOneByOne) {
+TEST(VisibleLines, LineEndsPeriodsAndControlsAsTheLinesOneByOne) {
   const struct {
     std::string text;
     std::string shown;
   } cases[] = {
       {"a\r\nb\r\n", "a\nb\n"},
       {"a\nb", "a\nb\n"},
-      {"..emacs\r\n.\r\nafter\r\n", ".emacs\n"},
-      {".\r\n", ""},
-      {".", ""},
-      {".\r", ""},
-      {".\n", ""},
-      {".x\r\n", "x\n"},
+      // Periods are the text's own: the view knows no framing.
+      {"..emacs\r\n.\r\nafter\r\n", "..emacs\n.\nafter\n"},
+      {".", ".\n"},
+      {".x\r\n", ".x\n"},
       {"a\r", "a\n"},
       {"a\rb\r\n", "a^Mb\n"},
       {"a\r\r\n", "a^M\n"},
@@ -187,7 +188,7 @@ TEST(VisibleLines, LineEndsDotsAndControlsAsTheLinesOneByOne) {
       {"\xe2\x80\xae\r\n\xe2\x80\r\n", "<U+202E>\n\xe2\x80\n"},
       {"\xe2\x80\xa6\r\n", "\xe2\x80\xa6\n"},
       {"\r\n\r\n", "\n\n"},
-      {".\r\r\n", "^M\n"},
+      {".\r\r\n", ".^M\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(VisibleLines(c.text), c.shown) << c.text;
@@ -233,9 +234,10 @@ TEST(VisibleLines, StopsAfterTheLineThatFillsTheText) {
     std::size_t next;
     const char* shown;
   } cases[] = {{7, 10, "aaa\nbbb\n"}, {8, 10, "aaa\nbbb\n"}, {9, 15, "aaa\nbbb\nccc\n"}};
+  const view::PlainLines lines(text);
   for (const auto& c : cases) {
     std::string out;
-    EXPECT_EQ(view::AppendVisibleLines(text, 0, out, c.fill), c.next) << c.fill;
+    EXPECT_EQ(view::AppendVisibleLines(lines, 0, lines.End(), out, c.fill), c.next) << c.fill;
     EXPECT_EQ(out, c.shown) << c.fill;
   }
 }

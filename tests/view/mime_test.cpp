@@ -169,12 +169,17 @@ TEST(ParameterOf, GivesTheCharsetThatTheFirstPieceNames) {
   EXPECT_EQ(header.fileNameCharset, "UTF-8");
 }
 
-// The parts as "type/subtype:body" with the body's lines as they are stored.
+std::vector<view::MimePart> Find(const std::string& text, const MimeHeader& top) {
+  return view::FindParts(view::PlainLines(text), 0, top);
+}
+
+// The parts as "type/subtype:body" with the body's lines as they lie.
 std::vector<std::string> Parts(const std::string& text, const MimeHeader& top) {
+  const view::PlainLines lines(text);
   std::vector<std::string> shown;
-  for (const view::MimePart& part : view::FindParts(text, 0, top)) {
+  for (const view::MimePart& part : view::FindParts(lines, 0, top)) {
     shown.push_back(part.header.type + "/" + part.header.subtype + ":" +
-                    text.substr(part.begin, part.end - part.begin));
+                    std::string(lines.Bytes(part.begin, part.end)));
   }
   return shown;
 }
@@ -201,8 +206,7 @@ TEST(FindParts, WalksNestedMultipartsAndSkipsPreambleAndEpilogue) {
       "\r\n"
       "iVBO\r\n"
       "--outer--\r\n"
-      "epilogue\r\n"
-      ".\r\n";
+      "epilogue\r\n";
   EXPECT_EQ(Parts(body, top),
             (std::vector<std::string>{"text/plain:first\r\n", "text/plain:default text\r\n",
                                       "image/png:iVBO\r\n"}));
@@ -265,9 +269,9 @@ TEST(FindParts, ADelimiterInTheEpilogueOpensNoPart) {
 
 TEST(FindParts, AMultipartInWhichNoPartIsFoundIsItsBodyAsText) {
   const MimeHeader top = Header({"Content-Type: multipart/mixed; boundary=b"});
-  const std::string never = "preamble\r\n--c\r\n\r\nno part\r\n.\r\n";
+  const std::string never = "preamble\r\n--c\r\n\r\nno part\r\n";
   EXPECT_EQ(Parts(never, top), (std::vector<std::string>{"text/plain:" + never}));
-  std::vector<view::MimePart> parts = view::FindParts(never, 0, top);
+  std::vector<view::MimePart> parts = Find(never, top);
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_TRUE(parts[0].whole);
 
@@ -293,13 +297,12 @@ TEST(FindParts, AMultipartInWhichNoPartIsFoundIsItsBodyAsText) {
   EXPECT_EQ(Parts(nested, top),
             (std::vector<std::string>{"text/plain:inner text\r\n", "text/plain:related text\r\n",
                                       "text/plain:"}));
-  parts = view::FindParts(nested, 0, top);
+  parts = Find(nested, top);
   ASSERT_EQ(parts.size(), 3u);
   EXPECT_FALSE(parts[0].whole);
   // The multipart's charset and encoding go to its text.
-  parts = view::FindParts("YWJj\r\n", 0,
-                          Header({"Content-Type: multipart/mixed; boundary=b; charset=EUC-JP",
-                                  "Content-Transfer-Encoding: base64"}));
+  parts = Find("YWJj\r\n", Header({"Content-Type: multipart/mixed; boundary=b; charset=EUC-JP",
+                                   "Content-Transfer-Encoding: base64"}));
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_EQ(parts[0].header.charset, "EUC-JP");
   EXPECT_EQ(parts[0].header.encoding, TransferEncoding::kBase64);
@@ -320,7 +323,7 @@ TEST(FindParts, ADeepMultipartInWhichNoPartIsFoundIsOneTextPart) {
 }
 
 TEST(FindParts, ABodyThatIsNoMultipartIsOnePart) {
-  const std::vector<view::MimePart> parts = view::FindParts("x\r\n--b\r\n", 0, MimeHeader());
+  const std::vector<view::MimePart> parts = Find("x\r\n--b\r\n", MimeHeader());
   ASSERT_EQ(parts.size(), 1u);
   EXPECT_TRUE(parts[0].whole);
   EXPECT_EQ(parts[0].end, 8u);
