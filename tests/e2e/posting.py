@@ -73,6 +73,9 @@ class StandInEditor:
         env.update(LC_ALL=locale, HOME=self.home, VISUAL=self.editor, EDIT_PLAN=self.plan,
                    NAME="山田 太郎", EMAIL="taro@example.jp", TMPDIR=self.workdir)
         env.pop("ORGANIZATION", None)
+        # The view as a terminal gets it, whatever an earlier test file of
+        # the same run set for its own.
+        env.pop("TESSAVAR_VIEW", None)
         return env
 
     def edit(self, replace, encoding="utf-8", status=0, interrupt=False):
