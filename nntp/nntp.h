@@ -113,8 +113,8 @@ class CNNTP {
   // group selected, the login forgotten; the status text stays.
   void Drop();
 
-  // Posting (post.cpp): POST, and after its 340 the |article| as it goes
-  // on the wire (CR LF line ends, dot-stuffed, its "." line last). The
+  // Posting (post.cpp): POST, and after its 340 the |article| (CR LF line
+  // ends), dot-stuffed and with its "." line last (FramedBlock). The
   // status text is the last reply line: POST's own when it was not 340,
   // else the reply to the article; true when that is 240.
   bool Post(const std::string& article);

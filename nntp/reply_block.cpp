@@ -8,6 +8,20 @@ bool TakeContentLine(std::string_view& line) {
   return true;
 }
 
+std::string FramedBlock(std::string_view text) {
+  std::string framed;
+  framed.reserve(text.size() + text.size() / 64 + 3);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lf = text.find('\n', at);
+    const std::size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+    if (text[at] == '.') framed += '.';
+    framed.append(text, at, next - at);
+    at = next;
+  }
+  framed += ".\r\n";
+  return framed;
+}
+
 std::string_view ReplyBlock::LineAt(std::size_t at, std::size_t& next) const {
   // Every stored line ends in CR LF.
   const std::size_t lf = m_bytes.find('\n', at);

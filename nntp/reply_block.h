@@ -17,6 +17,10 @@ inline bool IsClosingLine(std::string_view line) { return line.size() == 1 && li
 // server put before a line that begins with one removed.
 bool TakeContentLine(std::string_view& line);
 
+// |text| (lines ending in CR LF) framed as a block that goes to the server:
+// a period before every line that begins with one, and the closing line.
+std::string FramedBlock(std::string_view text);
+
 class ReplyBlock {
  public:
   ReplyBlock() = default;

@@ -212,9 +212,9 @@ DraftVerdict CheckDraft(const ParsedDraft& draft, std::string_view attribution) 
   return DraftVerdict::kPostable;
 }
 
-bool HasOverlongLine(std::string_view wire) {
-  for (std::size_t at = 0; at < wire.size();) {
-    const std::size_t end = std::min(wire.find("\r\n", at), wire.size());
+bool HasOverlongLine(std::string_view article) {
+  for (std::size_t at = 0; at < article.size();) {
+    const std::size_t end = std::min(article.find("\r\n", at), article.size());
     if (end - at > kMaxWireLineBytes) return true;
     at = end + 2;
   }

@@ -68,14 +68,14 @@ enum class DraftVerdict {
 // |attribution| and empty lines.
 DraftVerdict CheckDraft(const ParsedDraft& draft, std::string_view attribution);
 
-// The most bytes a line may have on the wire (RFC 5322, 2.1.1), and the
+// The most bytes a line of an article may have (RFC 5322, 2.1.1), and the
 // columns past which a body line gets a warning.
 constexpr std::size_t kMaxWireLineBytes = 998;
 constexpr std::size_t kWarnedColumns = 79;
 
-// Whether a line of |wire| (lines ending in CR LF) is longer than
+// Whether a line of |article| (lines ending in CR LF) is longer than
 // kMaxWireLineBytes.
-bool HasOverlongLine(std::string_view wire);
+bool HasOverlongLine(std::string_view article);
 
 // The columns |line| takes at a Japanese terminal: ASCII and half-width
 // katakana one each, the rest (what Shift_JIS writes in two bytes) two.

@@ -121,7 +121,7 @@ std::string Article(const std::string& edited, const Draft& draft) {
   }
   if (const std::size_t line = FirstWideLine(parsed.body))
     PrintLine(messages::kDraftWideLine + std::to_string(parsed.bodyLine + line - 1));
-  view::RenderArticle(WireArticleLines(article),
+  view::RenderArticle(view::PlainLines(article),
                       [](std::string_view piece) { PrintRenderedText(piece); });
   if (charset == view::ComposeCharset::kUtf8) PrintLine(messages::kPostInUtf8);
   return article;

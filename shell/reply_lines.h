@@ -1,5 +1,5 @@
-// Articles as the reading view reads their lines: the framing that NNTP
-// puts around them taken off by the rule of nntp/reply_block.h.
+// An article as the reading view reads its lines: the framing that NNTP
+// puts around it taken off by the rule of nntp/reply_block.h.
 #pragma once
 
 #include <cstddef>
@@ -25,32 +25,4 @@ class ReplyLines final : public view::TextLines {
 
  private:
   const ReplyBlock& m_block;
-};
-
-// The content of an article as it goes out to the server: dot-stuffed, its
-// closing line last.
-class WireArticleLines final : public view::TextLines {
- public:
-  explicit WireArticleLines(std::string_view wire) : m_lines(wire) {
-    for (std::size_t next; m_end < m_lines.End(); m_end = next) {
-      if (IsClosingLine(m_lines.LineAt(m_end, next))) break;
-    }
-  }
-  std::size_t End() const override { return m_end; }
-  std::string_view LineAt(std::size_t at, std::size_t& next) const override {
-    std::string_view line = m_lines.LineAt(at, next);
-    TakeContentLine(line);
-    return line;
-  }
-  std::string_view Bytes(std::size_t from, std::size_t to) const override {
-    return m_lines.Bytes(from, to);
-  }
-  // Drafts are small: their lines are read one at a time.
-  std::string_view LinesAsTheyLie(std::size_t, std::size_t, std::size_t) const override {
-    return {};
-  }
-
- private:
-  view::PlainLines m_lines;
-  std::size_t m_end = 0;
 };

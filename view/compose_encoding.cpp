@@ -283,12 +283,10 @@ std::string EncodeArticle(const std::vector<ComposeField>& fields, std::string_v
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string wire =
         charset == ComposeCharset::kIso2022Jp ? Iso2022JpLine(line) : std::string(line);
-    if (!wire.empty() && wire[0] == '.') article += '.';
     article += wire;
     article += "\r\n";
     body.remove_prefix(std::min(end + 1, body.size()));
   }
-  article += ".\r\n";
   return article;
 }
 

@@ -2,7 +2,8 @@
 // in ISO-2022-JP (7 bit) when every character fits it, else in UTF-8
 // (8 bit); header fields with anything but ASCII as RFC 2047 B encoded
 // words in the body's character set, folded as RFC 5322 allows; the MIME
-// fields that name both; CR LF line ends and dot-stuffing (RFC 3977).
+// fields that name both; CR LF line ends. The framing that POST puts around
+// it is nntp/'s.
 #pragma once
 
 #include <string>
@@ -54,8 +55,7 @@ struct ComposeField {
 
 // The whole article for POST: the fields in order, then MIME-Version,
 // Content-Type and Content-Transfer-Encoding, the empty line, and the body
-// (UTF-8 lines ending in LF) in |charset|; every line ends in CR LF, a line
-// beginning with "." gets one more, and the "." line ends it.
+// (UTF-8 lines ending in LF) in |charset|; every line ends in CR LF.
 std::string EncodeArticle(const std::vector<ComposeField>& fields, std::string_view body,
                           ComposeCharset charset);
 

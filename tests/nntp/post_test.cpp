@@ -9,7 +9,9 @@
 
 namespace {
 
-const std::string kArticle = "Newsgroups: t\r\nSubject: s\r\n\r\n..dot\r\n.\r\n";
+// The article as written, and as it goes out: dot-stuffed, its "." line last.
+const std::string kArticle = "Newsgroups: t\r\nSubject: s\r\n\r\n.dot\r\n.\r\nend\r\n";
+const std::string kFramed = "Newsgroups: t\r\nSubject: s\r\n\r\n..dot\r\n..\r\nend\r\n.\r\n";
 
 // A server that greets with |greeting| and answers POST with |first|, the
 // article's "." line with |second|, other lines of the article with nothing.
@@ -33,7 +35,7 @@ TEST(Post, SendsTheArticleAfter340) {
   EXPECT_TRUE(nntp.Post(kArticle));
   EXPECT_EQ(nntp.GetStatus(), "240 <x@y> posted");
   nntp.Quit();
-  EXPECT_EQ(server.Received(), "POST\r\n" + kArticle + "QUIT\r\n");
+  EXPECT_EQ(server.Received(), "POST\r\n" + kFramed + "QUIT\r\n");
 }
 
 TEST(Post, ARefusalOfThePostOrOfTheArticleIsTheStatus) {
@@ -53,7 +55,7 @@ TEST(Post, ARefusalOfThePostOrOfTheArticleIsTheStatus) {
     EXPECT_FALSE(nntp.Post(kArticle));
     EXPECT_EQ(nntp.GetStatus(), c.status);
     nntp.Quit();
-    EXPECT_EQ(server.Received(), "POST\r\n" + (c.sent ? kArticle : "") + "QUIT\r\n") << c.first;
+    EXPECT_EQ(server.Received(), "POST\r\n" + (c.sent ? kFramed : "") + "QUIT\r\n") << c.first;
   }
 }
 

@@ -112,4 +112,32 @@ TEST(ReplyBlock, ACutBlockSaysSoAndAClearedOneWasNeverReceived) {
   EXPECT_FALSE(block.Received());
 }
 
+// What goes out is read back by the same rule as the content it was.
+TEST(ReplyBlock, AFramedBlockIsStuffedAndClosedAndReadsBackAsItsText) {
+  const struct {
+    std::string text, framed;
+  } cases[] = {
+      {"", ".\r\n"},
+      {"a\r\n", "a\r\n.\r\n"},
+      {".\r\n", "..\r\n.\r\n"},
+      {"..\r\n.x\r\nx.\r\n\r\n", "...\r\n..x\r\nx.\r\n\r\n.\r\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string framed = FramedBlock(c.text);
+    EXPECT_EQ(framed, c.framed) << c.text;
+    std::string back;
+    for (std::size_t at = 0; at < framed.size();) {
+      const std::size_t lf = framed.find('\n', at);
+      std::string_view line(framed.data() + at, lf - 1 - at);
+      at = lf + 1;
+      if (!TakeContentLine(line)) {
+        EXPECT_EQ(at, framed.size()) << c.text;
+        break;
+      }
+      back.append(line.data(), line.size()).append("\r\n");
+    }
+    EXPECT_EQ(back, c.text);
+  }
+}
+
 }  // namespace

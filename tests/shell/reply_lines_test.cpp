@@ -71,11 +71,4 @@ TEST(ReplyLines, APieceOfLinesAsTheyLieEndsAtTheFirstLineEndPastItsSize) {
   }
 }
 
-TEST(ReplyLines, AnArticleAsItGoesOutIsReadWithoutItsFraming) {
-  const WireArticleLines lines("a\r\n..b\r\n\r\n.\r\nafter\r\n");
-  std::string out;
-  EXPECT_EQ(view::AppendVisibleLines(lines, 0, lines.End(), out, 1000), lines.End());
-  EXPECT_EQ(out, "a\n.b\n\n");
-}
-
 }  // namespace

@@ -196,12 +196,11 @@ TEST(ComposeEncoding, ArticleInIso2022Jp) {
             "Content-Transfer-Encoding: 7bit\r\n"
             "\r\n"
             "\x1b$BF|K\\\x1b(B\r\n"
-            "..dot\r\n"
-            "...two\r\n"
-            "..\r\n"
+            ".dot\r\n"
+            "..two\r\n"
+            ".\r\n"
             "\r\n"
-            "end\r\n"
-            ".\r\n");
+            "end\r\n");
   for (char c : article) EXPECT_EQ(static_cast<unsigned char>(c) & 0x80, 0) << article;
 }
 
@@ -213,8 +212,7 @@ TEST(ComposeEncoding, ArticleInUtf8) {
             "Content-Transfer-Encoding: 8bit\r\n"
             "\r\n"
             "\xe2\x91\xa0\r\n"
-            "x\r\n"
-            ".\r\n");
+            "x\r\n");
 }
 
 }  // namespace
