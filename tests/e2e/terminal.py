@@ -208,13 +208,19 @@ class Terminal:
             return next(line for line in status if line.startswith("SigBlk:"))
 
     def wait(self, timeout=120) -> int:
-        """The reader's exit status, once it has ended; fails after
-        `timeout` seconds."""
+        """The reader's exit status, once it has ended and all it wrote has
+        been read from the terminal; fails after `timeout` seconds."""
         try:
-            return self.proc.wait(timeout=timeout)
+            status = self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             raise AssertionError(f"the reader did not end within {timeout} s; terminal: "
                                  f"{self.output[-400:]!r}") from None
+        # What the reader wrote last may still wait in the terminal: the
+        # thread that reads it ends once the terminal has closed, empty. (A
+        # program that the reader left running may hold it open: the join
+        # is bounded.)
+        self._reader.join(timeout=20)
+        return status
 
     def finish(self, timeout=120) -> bytes:
         """Everything shown until the reader ended, which it must do by
