@@ -290,7 +290,7 @@ TEST_P(TitlePipeline, ABreakFromASlowServerWaitsForTwoRepliesAtMost) {
     bool near;  // only near: far away the fast start asks for every article
   } cases[] = {
       {"slow from the start", 0, milliseconds(100), 10, false},
-      {"fast for 5 articles, then slow", 5, milliseconds(20), 80, true},
+      {"fast for 5 articles, then slow", 5, milliseconds(60), 40, true},
   };
   for (const auto& c : cases) {
     if (c.near && RoundTrip() != 0) continue;
