@@ -66,10 +66,7 @@ TEST_F(BoundedWait, NoOpenSocketFailsTheWait) {
 SOCKET Connecting(const UnansweredPort& port) {
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
   EXPECT_TRUE(platform::SetNonBlocking(s));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(port.Number());
+  sockaddr_in addr = LoopbackAddress(port.Number());
   EXPECT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), -1);
   EXPECT_EQ(errno, EINPROGRESS);
   return s;

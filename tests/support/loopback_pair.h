@@ -19,10 +19,7 @@ class LoopbackPair {
     const int listener = ListenOnLoopback(port, 1);
     EXPECT_GE(listener, 0);
     client = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(port);
+    sockaddr_in addr = LoopbackAddress(port);
     EXPECT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     peer = ::accept(listener, nullptr, nullptr);
     EXPECT_GE(peer, 0);

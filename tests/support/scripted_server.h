@@ -9,6 +9,8 @@
 // closes.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -133,6 +135,9 @@ inline Script RefusingReconnection(Script script) {
 // |port| (the client's end) |bytes| long, so that what the client sends
 // ahead cannot all wait in it; false when there is no such socket.
 bool ShrinkClientSendBuffer(unsigned short port, int bytes);
+
+// The IPv4 loopback address with |port| (0: any port, for a bind).
+sockaddr_in LoopbackAddress(unsigned short port = 0);
 
 // A socket listening on an ephemeral loopback port, which it puts in |port|;
 // -1 when it cannot listen.

@@ -174,10 +174,7 @@ void CuttingRelay::Relay() {
   // One connection only: a reconnection is refused at once.
   ::shutdown(m_listener, SHUT_RDWR);
   const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(m_target);
+  sockaddr_in addr = LoopbackAddress(m_target);
   if (::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
     char buffer[16384];
     for (;;) {

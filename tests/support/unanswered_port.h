@@ -19,10 +19,7 @@ class UnansweredPort {
     m_listener = ListenOnLoopback(m_port, 0);
     EXPECT_GE(m_listener, 0);
     m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(m_port);
+    sockaddr_in addr = LoopbackAddress(m_port);
     EXPECT_EQ(::connect(m_filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     // Not before the connection is in the queue: a SYN that came while its
     // handshake was still ending would be answered.
