@@ -108,7 +108,9 @@ inn_stop() {
 }
 
 # The sample groups: name and posting flag. Their articles come from
-# scripts/news-samples.
+# scripts/news-samples, except tessavar.many's: the tests that need a group
+# of thousands of articles fill it (scripts/lib/news_feed.py), so that no
+# other run waits for them.
 inn_fresh_spool() {
   rm -rf "${inn_spool:?}/articles/"* "${inn_spool:?}/overview/"* "$inn_spool/tradspool.map"
   rm -f "$inn_db"/history* "$inn_db/active.times"
@@ -120,6 +122,7 @@ tessavar.test 0000000000 0000000001 y
 tessavar.big 0000000000 0000000001 y
 tessavar.japanese 0000000000 0000000001 y
 tessavar.empty 0000000000 0000000001 y
+tessavar.many 0000000000 0000000001 y
 tessavar.moderated 0000000000 0000000001 m
 EOF
   cat >"$inn_db/newsgroups" <<'EOF'
@@ -127,6 +130,7 @@ tessavar.test	Plain ASCII articles, dot lines and a hole.
 tessavar.big	Many articles and a long one.
 tessavar.japanese	Shift_JIS and encoded subjects.
 tessavar.empty	No articles at all.
+tessavar.many	Thousands of short articles, filled by the tests that need them.
 tessavar.moderated	A moderated group.
 EOF
   touch "$inn_db/active.times" "$inn_db/history"

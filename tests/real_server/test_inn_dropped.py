@@ -16,10 +16,17 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 
+import news_feed  # noqa: E402
 from test_tls_login import LOGIN_HOST, PASSWORD, USER, SecureServerCase  # noqa: E402
 
 GROUP = b"tessavar.big"
+# In the view the reader asks for subjects with HDR in pieces of 2,000
+# numbers, so that the listing of this group spans several replies and TLS
+# records; filled here, as no other test wants it.
+MANY = b"tessavar.many"
+MANY_ARTICLES = 5000
 # The relay's address: the servers' good certificate names it.
 RELAY_HOST = "127.0.0.2"
 # Every end of a cut connection, as the reader meets it.
@@ -139,7 +146,20 @@ def reconnected(view: bool) -> bytes:
 PROMPT = GROUP + b">"
 
 
+def fill_many():
+    """Fills MANY unless an earlier run against the same server did."""
+    if news_feed.group_range(MANY)[0] == 0:
+        feed = news_feed.Feed()
+        news_feed.fill(feed, MANY, b"dropped", MANY_ARTICLES)
+        feed.close()
+
+
 class Dropped(SecureServerCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        fill_many()
+
     def setUp(self):
         super().setUp()
         self._locale = os.environ.get("LC_ALL")
@@ -156,21 +176,22 @@ class Dropped(SecureServerCase):
             os.environ["LC_ALL"] = self._locale
         super().tearDown()
 
-    def run_reader(self, commands, view, after=None, cuts=0, end="close"):
-        """The console of a session of `commands` through the relay."""
+    def run_reader(self, commands, view, after=None, cuts=0, end="close", group=GROUP):
+        """The console of a session of `commands` in `group` through the
+        relay."""
         self.relay.reset(after, cuts, end)
-        stdin = b"logon %s\ngroup %s\n%squit\n" % (self.address, GROUP, commands)
+        stdin = b"logon %s\ngroup %s\n%squit\n" % (self.address, group, commands)
         console = self.run_tessavar(stdin, "--view" if view else "--no-view", timeout=300).stdout
         self.assertNoPassword(console)
         return console
 
-    def cut_point(self, commands, view, share):
+    def cut_point(self, commands, view, share, group=GROUP):
         """The count of bytes from INN that ends the connection at `share`
         of the way through the replies to `commands`, and the console of a
         clean session of them."""
-        self.run_reader(b"", view)
+        self.run_reader(b"", view, group=group)
         before = self.relay.down
-        clean = self.run_reader(commands, view)
+        clean = self.run_reader(commands, view, group=group)
         self.assertEqual(len(before + self.relay.down), 2)
         return before[0] + int((self.relay.down[0] - before[0]) * share), clean
 
@@ -188,13 +209,18 @@ class Dropped(SecureServerCase):
         raise AssertionError("no long article in " + GROUP.decode())
 
     def test_a_listing_cut_midway_goes_on_after_the_reconnection(self):
-        for view in (False, True):
-            after, clean = self.cut_point(b"titles\n", view, 0.5)
-            listing = clean.split(PROMPT)[1]
-            self.assertGreater(listing.count(b"\n"), 100)
+        # Outside the view every article is a reply of its own, and the cut
+        # comes between two of them; in the view the listing of the sample
+        # group would be one reply in one TLS record, so there the group of
+        # many articles is listed.
+        for view, group, more_than in ((False, GROUP, 100), (True, MANY, MANY_ARTICLES - 1)):
+            prompt = group + b">"
+            after, clean = self.cut_point(b"titles\n", view, 0.5, group)
+            listing = clean.split(prompt)[1]
+            self.assertGreater(listing.count(b"\n"), more_than)
             for end in ENDS:
                 with self.subTest(view=view, end=end):
-                    cut = self.run_reader(b"titles\n", view, after=after, cuts=1, end=end)
+                    cut = self.run_reader(b"titles\n", view, after=after, cuts=1, end=end, group=group)
                     self.assertReconnectedOverTls(2)
                     self.assertEqual(cut.count(lost(view)), 1, cut)
                     before, rest = cut.split(reconnected(view))
@@ -202,15 +228,10 @@ class Dropped(SecureServerCase):
                     # reads, so the login went out again, and each
                     # subject came, so the group was selected again.
                     self.assertEqual(before + rest, clean)
-                    # Cut under the listing. Outside the view every article
-                    # is a reply of its own, and the cut comes between two
-                    # of them; in the view the listing is one reply, in one
-                    # TLS record, and none of it was shown before.
-                    shown = before.split(PROMPT)[1]
-                    if view:
-                        self.assertEqual(shown, b"")
-                    else:
-                        self.assertTrue(0 < shown.count(b"\n") < listing.count(b"\n") - 1, shown[-200:])
+                    # Cut under the listing, between two of its lines: some
+                    # came before the loss and some after.
+                    shown = before.split(prompt)[1]
+                    self.assertTrue(0 < shown.count(b"\n") < listing.count(b"\n") - 1, shown[-200:])
 
     def test_an_article_cut_midway_is_asked_for_again(self):
         for view in (False, True):
