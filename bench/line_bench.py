@@ -32,6 +32,10 @@ from collections import deque
 
 from bench_support import PORT, SERVER_HOST, wall_time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scripts", "lib"))
+
+from news_feed import Feed  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 INN = (SERVER_HOST, PORT)
 GROUP = b"tessavar.big"
@@ -127,20 +131,12 @@ def header_filler(n):
 
 
 def fill(articles):
-    feed = socket.create_connection(("::1", 119), timeout=120)
-    replies = feed.makefile("rb")
-    assert replies.readline().startswith(b"2")
+    feed = Feed(timeout=120)
     for n in range(1, articles + 1):
         msgid = b"<%d.line@samples.tessavar.test>" % n
-        feed.sendall(b"IHAVE " + msgid + b"\r\n")
-        if not replies.readline().startswith(b"335"):
-            raise SystemExit("INN does not want article %d" % n)
         head = [b"Newsgroups: " + GROUP, b"Date: Fri, 01 Jan 2027 00:00:00 +0000", b"Message-ID: " + msgid,
                 b"Subject: Re: =?UTF-8?B?5paH5a2X?= line benchmark article %d" % n] + header_filler(n)
-        feed.sendall(b"".join(x + b"\r\n" for x in head) + b"\r\nBody %d.\r\n-- \r\nBench\r\n.\r\n" % n)
-        if not replies.readline().startswith(b"235"):
-            raise SystemExit("INN refused article %d" % n)
-    feed.sendall(b"QUIT\r\n")
+        feed.add(msgid, head + [b"", b"Body %d." % n, b"-- ", b"Bench"])
     feed.close()
 
 
