@@ -16,12 +16,12 @@
 #include "../platform.h"
 #include "../terminal_input.h"
 #include "../utf8_lead.h"
+#include "wide_text.h"
 
 namespace platform {
 
 namespace {
 
-constexpr UINT kShiftJis = 932;
 constexpr std::size_t kTypedUnits = 4096;
 
 bool IsConsole(HANDLE handle) {
@@ -33,16 +33,6 @@ bool IsConsole(HANDLE handle) {
 // reports the operation aborted, or the control handler, which runs on a
 // thread of its own, has noted the key already.
 bool CtrlCBrokeRead() { return GetLastError() == ERROR_OPERATION_ABORTED || InterruptRequested(); }
-
-std::wstring Widened(UINT codePage, DWORD flags, std::string_view bytes) {
-  if (bytes.empty()) return std::wstring();
-  const int size = static_cast<int>(bytes.size());
-  const int units = MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
-  if (units <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(codePage, flags, bytes.data(), size, &wide[0], units);
-  return wide;
-}
 
 // |wide| in code page |codePage|; false when a character has no place there.
 bool Narrowed(UINT codePage, std::wstring_view wide, std::string& bytes) {
@@ -74,7 +64,7 @@ class Console final {
   bool Write(std::string_view text, std::string_view end, WriteBytes write) {
     if (KeepShownText::Keeping()) {
       if (!m_wideInput) return false;
-      KeepTyped(Widened(kShiftJis, 0, std::string(text) + std::string(end)), write);
+      KeepTyped(Widened(kShiftJis, std::string(text) + std::string(end)), write);
       return true;
     }
     if (!m_wide) return false;
@@ -98,13 +88,13 @@ class Console final {
   // console at any code page; elsewhere the console's output code page.
   void WriteUnicode(std::string_view utf8, std::string_view end, WriteBytes write) {
     if (KeepShownText::Keeping()) {
-      KeepTyped(Widened(CP_UTF8, 0, std::string(utf8) + std::string(end)), write);
+      KeepTyped(Widened(CP_UTF8, std::string(utf8) + std::string(end)), write);
       return;
     }
     while (!utf8.empty() || !end.empty()) {
       const std::size_t size = Utf8BlockSize(utf8);
       std::wstring wide;
-      for (wchar_t unit : Widened(CP_UTF8, 0, utf8.substr(0, size))) {
+      for (wchar_t unit : Widened(CP_UTF8, utf8.substr(0, size))) {
         if (unit == L'\n') wide += L'\r';
         wide += unit;
       }
@@ -188,7 +178,7 @@ class Console final {
       cut = m_bytes.substr(m_bytes.size() - 1);
       m_bytes.pop_back();
     }
-    WriteWide(Widened(kShiftJis, 0, m_bytes));
+    WriteWide(Widened(kShiftJis, m_bytes));
     m_bytes = cut;
   }
 
@@ -228,7 +218,7 @@ Console& TheConsole() {
 // |bytes| of code page |codePage| as code page 932; false when a character
 // has no place there.
 bool ToShiftJis(UINT codePage, std::string& bytes) {
-  std::wstring wide = Widened(codePage, 0, bytes);
+  std::wstring wide = Widened(codePage, bytes);
   if (wide.empty() && !bytes.empty()) return false;
   // A character beyond the first 65,536, which code page 932 never has, is
   // one character, and so one '?', not the two halves of its pair.
@@ -300,7 +290,7 @@ std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
   // The file system's names are UTF-16: the name's own characters, whatever
   // the system's ANSI code page is. Bytes that are no code page 932 text
   // name no file.
-  std::wstring wide = Widened(kShiftJis, MB_ERR_INVALID_CHARS, name);
+  std::wstring wide = Widened(kShiftJis, name, MB_ERR_INVALID_CHARS);
   if (wide.empty()) return nullptr;
   return _wfopen(wide.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
 }
@@ -308,14 +298,14 @@ std::FILE* OpenNamedFile(const std::string& name, const char* mode) {
 // What the reader takes from a console at another code page, and a command
 // line at another ANSI code page (CommandLineAsTyped), is UTF-8.
 std::FILE* OpenTypedName(const std::string& name, const char* mode) {
-  std::wstring wide = Widened(CP_UTF8, MB_ERR_INVALID_CHARS, name);
+  std::wstring wide = Widened(CP_UTF8, name, MB_ERR_INVALID_CHARS);
   if (wide.empty()) return nullptr;
   return _wfopen(wide.c_str(), std::wstring(mode, mode + std::strlen(mode)).c_str());
 }
 
 std::string CommandLineAsTyped(const char* argument) {
   std::string utf8;
-  if (GetACP() == kShiftJis || !Narrowed(CP_UTF8, Widened(CP_ACP, 0, argument), utf8))
+  if (GetACP() == kShiftJis || !Narrowed(CP_UTF8, Widened(CP_ACP, argument), utf8))
     return argument;
   return utf8;
 }

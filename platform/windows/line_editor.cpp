@@ -27,40 +27,16 @@
 
 #include "../history_lines.h"
 #include "../interrupt.h"
+#include "wide_text.h"
 
 namespace platform {
 
 namespace {
 
-constexpr UINT kShiftJis = 932;
 // The units of one read: the line so far and what is typed after it.
 constexpr DWORD kReadUnits = 8192;
 constexpr wchar_t kTab = L'\t';
 constexpr wchar_t kCtrlZ = L'\x1a';
-
-std::wstring Widened(UINT codePage, std::string_view bytes) {
-  if (bytes.empty()) return std::wstring();
-  const int size = static_cast<int>(bytes.size());
-  const int units = MultiByteToWideChar(codePage, 0, bytes.data(), size, nullptr, 0);
-  if (units <= 0) return std::wstring();
-  std::wstring wide(static_cast<std::size_t>(units), L'\0');
-  MultiByteToWideChar(codePage, 0, bytes.data(), size, &wide[0], units);
-  return wide;
-}
-
-std::string Narrowed(UINT codePage, std::wstring_view wide) {
-  if (wide.empty()) return std::string();
-  const int units = static_cast<int>(wide.size());
-  const int size =
-      WideCharToMultiByte(codePage, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return std::string();
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(codePage, 0, wide.data(), units, &bytes[0], size, nullptr, nullptr);
-  return bytes;
-}
-
-// The character set of the typed lines, as the reader takes them.
-UINT TypedCodePage() { return GetConsoleCP() == kShiftJis ? kShiftJis : CP_UTF8; }
 
 bool IsConsole(HANDLE handle) {
   DWORD mode;

@@ -8,12 +8,12 @@
 #include <string_view>
 
 #include "../console.h"
+#include "wide_text.h"
 
 namespace platform {
 
 namespace {
 
-constexpr UINT kShiftJis = 932;
 // The units kept of one line: each gives at most three bytes of UTF-8 or
 // two of code page 932, so a line of the longest size fits.
 constexpr std::size_t kLineUnits = 512;
@@ -87,7 +87,7 @@ bool EchoOff::ReadLine(std::string& line, std::size_t maxBytes) {
     SecureZeroMemory(&unit, sizeof unit);
   }
   // The text as the console's reader gives it (ReadInputByte).
-  const UINT codePage = GetConsoleCP() == kShiftJis ? kShiftJis : CP_UTF8;
+  const UINT codePage = TypedCodePage();
   char bytes[kLineBytes];
   const int size = kept == 0 ? 0
                              : WideCharToMultiByte(codePage, 0, typed, static_cast<int>(kept),
@@ -129,14 +129,7 @@ AnswerRead ReadConsoleAnswer(std::FILE* file, std::string& line, std::size_t max
   if (typed[end] == 0x1A) return AnswerRead::kEnded;
   typed.resize(end);
   // The text as the console's reader gives it (ReadInputByte).
-  const UINT codePage = GetConsoleCP() == kShiftJis ? kShiftJis : CP_UTF8;
-  if (typed.empty()) return AnswerRead::kLine;
-  const int units16 = static_cast<int>(typed.size());
-  const int size =
-      WideCharToMultiByte(codePage, 0, typed.data(), units16, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return AnswerRead::kLine;
-  line.resize(static_cast<std::size_t>(size));
-  WideCharToMultiByte(codePage, 0, typed.data(), units16, &line[0], size, nullptr, nullptr);
+  line = Narrowed(TypedCodePage(), typed);
   if (line.size() > maxBytes) line.resize(maxBytes);
   return AnswerRead::kLine;
 }
