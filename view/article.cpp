@@ -289,7 +289,7 @@ class ArticleRenderer {
     ArticleLines lines(m_article, part.begin, part.end);
     std::string_view line;
     if (part.header.encoding == TransferEncoding::kBase64) {
-      bytes.reserve(m_article.Bytes(part.begin, part.end).size() / 4 * 3);
+      bytes.reserve((part.end - part.begin) / 4 * 3);
       Base64Lines base64;
       while (lines.Next(line)) {
         if (!base64.Line(line, bytes)) {
@@ -298,7 +298,7 @@ class ArticleRenderer {
         }
       }
     } else {
-      bytes.reserve(m_article.Bytes(part.begin, part.end).size());
+      bytes.reserve(part.end - part.begin);
       while (lines.Next(line)) {
         if (!DecodeQuotedPrintableLine(line, bytes)) bytes += '\n';
       }
