@@ -15,7 +15,8 @@
 // the text, is pressed once the program has taken the keys before it, and
 // the rest typed after it). --window makes the
 // console's window ROWS rows high, 80 columns wide. --profile runs PROGRAM
-// with USERPROFILE set to DIR (Wine sets its own over the environment's).
+// with USERPROFILE set to DIR (Wine sets its own over the environment's);
+// without it, USERPROFILE is the folder it runs in.
 // With --answer, each
 // character of KEYS is typed (as --type types it) once the row of the cursor
 // begins with TEXT and the console's input is empty (the program has taken
@@ -131,7 +132,9 @@ bool TypeKey(HANDLE console, wchar_t c) {
     keys[i].Event.KeyEvent.bKeyDown = i == 0;
     keys[i].Event.KeyEvent.wRepeatCount = 1;
     keys[i].Event.KeyEvent.wVirtualKeyCode = VirtualKeyOf(c);
-    keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n' ? L'\r' : c == kUpKey || c == kLeftKey ? L'\0' : c;
+    keys[i].Event.KeyEvent.uChar.UnicodeChar = c == L'\n'                     ? L'\r'
+                                               : c == kUpKey || c == kLeftKey ? L'\0'
+                                                                              : c;
   }
   DWORD written = 0;
   return WriteConsoleInputW(console, keys, 2, &written) && written == 2;
@@ -246,6 +249,7 @@ void Answer(HANDLE screen, HANDLE input, HANDLE process, const std::wstring& tex
 int wmain(int argc, wchar_t** argv) {
   UINT codePage = 0;
   bool type = false;
+  bool profileGiven = false;
   SHORT windowRows = 0;
   std::wstring question, answers;
   for (;;) {
@@ -259,6 +263,7 @@ int wmain(int argc, wchar_t** argv) {
       argc -= 2;
     } else if (argc > 2 && std::wcscmp(argv[1], L"--profile") == 0) {
       if (!SetEnvironmentVariableW(L"USERPROFILE", argv[2])) return Fail("setting USERPROFILE");
+      profileGiven = true;
       argv += 2;
       argc -= 2;
     } else if (argc > 3 && std::wcscmp(argv[1], L"--answer") == 0) {
@@ -273,6 +278,14 @@ int wmain(int argc, wchar_t** argv) {
     } else {
       break;
     }
+  }
+  // Without --profile, the program's profile is the folder it runs in (a
+  // test's own), so that no test meets the history another left in Wine's.
+  if (!profileGiven) {
+    wchar_t folder[MAX_PATH];
+    const DWORD length = GetCurrentDirectoryW(MAX_PATH, folder);
+    if (length == 0 || length >= MAX_PATH || !SetEnvironmentVariableW(L"USERPROFILE", folder))
+      return Fail("setting USERPROFILE");
   }
   if (argc < 4) {
     std::fprintf(stderr,
